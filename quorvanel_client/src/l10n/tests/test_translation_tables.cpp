@@ -1,0 +1,169 @@
+#include "translation_tables.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using qv::detail::builtInTranslationTables;
+
+// Placeholders of an English template: the count of "{}" or, when numbered, the sorted numbers.
+QList<int> numberedPlaceholders(const QString& text, int* plainCount)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{(\\d*)\\}"));
+    QList<int> numbers;
+    *plainCount = 0;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const QString digits = it.next().captured(1);
+        if (digits.isEmpty()) {
+            ++*plainCount;
+        } else {
+            numbers.append(digits.toInt());
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+TEST(TranslationTables, RowCounts)
+{
+    const auto& tables = builtInTranslationTables();
+    EXPECT_EQ(tables.exact.size(), 479u);
+    EXPECT_EQ(tables.templates.size(), 103u);
+}
+
+TEST(TranslationTables, KeysAreUniqueAndEveryRowHasEnglish)
+{
+    const auto& tables = builtInTranslationTables();
+    for (const auto* table : {&tables.exact, &tables.templates}) {
+        QSet<QString> keys;
+        for (const auto& [turkish, english] : *table) {
+            SCOPED_TRACE(turkish.toStdString());
+            EXPECT_FALSE(turkish.isEmpty());
+            EXPECT_FALSE(english.isEmpty());
+            EXPECT_FALSE(keys.contains(turkish));
+            keys.insert(turkish);
+        }
+    }
+}
+
+TEST(TranslationTables, ExactRowsHaveNoPlaceholders)
+{
+    for (const auto& [turkish, english] : builtInTranslationTables().exact) {
+        SCOPED_TRACE(turkish.toStdString());
+        EXPECT_FALSE(turkish.contains(QStringLiteral("{}")));
+        EXPECT_FALSE(english.contains(QStringLiteral("{}")));
+    }
+}
+
+TEST(TranslationTables, TemplatePlaceholdersAgree)
+{
+    for (const auto& [turkish, english] : builtInTranslationTables().templates) {
+        SCOPED_TRACE(turkish.toStdString());
+        const int groups = static_cast<int>(turkish.count(QStringLiteral("{}")));
+        int plain = 0;
+        const QList<int> numbered = numberedPlaceholders(english, &plain);
+        if (numbered.isEmpty()) {
+            EXPECT_EQ(plain, groups);
+        } else {
+            // Numbered templates use every group exactly once and no plain placeholder.
+            EXPECT_EQ(plain, 0);
+            QList<int> expected;
+            for (int i = 1; i <= groups; ++i) {
+                expected.append(i);
+            }
+            EXPECT_EQ(numbered, expected);
+        }
+    }
+}
+
+struct GivenRow {
+    const char* turkish;
+    const char* english;
+};
+
+TEST(TranslationTables, FixedExactRows)
+{
+    const GivenRow rows[] = {
+        {"Kapat", "Close"},
+        {"Vazgeç", "Cancel"},
+        {"Yazma", "Never"},
+        {"Tür", "Type"},
+        {"dosyadaki katmanlar", "layers in the file"},
+        {"Dosyadaki katmanlar", "Layers in the file"},
+        {"BAŞ", "BOW"},
+        {"KIÇ", "STERN"},
+        {"SANCAK", "STBD"},
+        {"İSKELE", "PORT"},
+        {"(adsız)", "(unnamed)"},
+        {"Bakış · paralel", "View · parallel"},
+        {"Delip geçiyor · uç birleşimi olabilir", "Penetrates · may be an end joint"},
+        {"3 nokta", "3 points"},
+    };
+    const auto& exact = builtInTranslationTables().exact;
+    for (const GivenRow& row : rows) {
+        SCOPED_TRACE(row.turkish);
+        const auto found = std::find_if(exact.begin(), exact.end(),
+                                        [&](const auto& pair) { return pair.first == QString::fromUtf8(row.turkish); });
+        ASSERT_NE(found, exact.end());
+        EXPECT_EQ(found->second, QString::fromUtf8(row.english));
+    }
+    EXPECT_EQ(exact.front().first, QStringLiteral("Kapat"));
+    EXPECT_TRUE(exact.back().first.startsWith(QStringLiteral("Gemi modelleri için görüntüleyici")));
+}
+
+TEST(TranslationTables, FixedTemplateRowsInPlace)
+{
+    struct Row {
+        size_t number;  // 1-based position in the table
+        const char* turkish;
+        const char* english;
+    };
+    const Row rows[] = {
+        {3, "Görünüm {}", "View {}"},
+        {9, "{} dk önce", "{} min ago"},
+        {14, "Model eklenemedi: {}", "The model could not be added: {}"},
+        {18, "Model açılamadı:\n{}", "The model could not be opened:\n{}"},
+        {33, "Tek parça görünüyor", "One part shown"},
+        {49, "Kesit çizimi · {} · eğik", "Section drawing · {} · oblique"},
+        {50, "Kesit çizimi · {}", "Section drawing · {}"},
+        {60, "Çizim çok büyük: {} parçanın ilk {} tanesi gösteriliyor.",
+         "The drawing is too large: the first {2} of {1} segments are shown."},
+        {65, "{}: {} noktadan {} tanesi alındı", "{1}: {3} of {2} points taken"},
+        {87, "CL + {} SANCAK", "CL + {} STBD"},
+    };
+    const auto& templates = builtInTranslationTables().templates;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.turkish);
+        ASSERT_LE(row.number, templates.size());
+        EXPECT_EQ(templates[row.number - 1].first, QString::fromUtf8(row.turkish));
+        EXPECT_EQ(templates[row.number - 1].second, QString::fromUtf8(row.english));
+    }
+    EXPECT_EQ(templates.front().first, QStringLiteral("Görüntü kaydedildi: {}"));
+    EXPECT_TRUE(templates.back().first.startsWith(QStringLiteral("{} nesne/katmanın kaynak dosyada kimliği yok")));
+}
+
+TEST(TranslationTables, ParserRejectsOtherShapes)
+{
+    const char* bad[] = {
+        R"([])",
+        R"({"exact": []})",
+        R"({"exact": [["a"]], "templates": []})",
+        R"({"exact": [["a", 1]], "templates": []})",
+        R"({"exact": {}, "templates": []})",
+        R"(not json)",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_ANY_THROW(qv::detail::parseTranslationTables(QByteArray(text)));
+    }
+    const auto ok = qv::detail::parseTranslationTables(R"({"exact": [["a", "b"]], "templates": [["{} x", "{} y"]]})");
+    ASSERT_EQ(ok.exact.size(), 1u);
+    EXPECT_EQ(ok.templates[0].second, QStringLiteral("{} y"));
+}
+
+}  // namespace
