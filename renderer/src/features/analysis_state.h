@@ -1,0 +1,90 @@
+// Working state of one feature analysis, shared by its stages and dropped when the analysis ends.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "features.h"
+
+namespace kvr::detail::analysis {
+
+struct Vec3 {
+    double x, y, z;
+};
+
+inline Vec3 operator-(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator+(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator*(double s, Vec3 a) {
+    return {s * a.x, s * a.y, s * a.z};
+}
+inline double dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec3 cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double length(Vec3 a) {
+    return std::sqrt(dot(a, a));
+}
+inline Vec3 unit(Vec3 a) {
+    const double l = length(a);
+    return {a.x / l, a.y / l, a.z / l};
+}
+
+struct State {
+    Features* out = nullptr;
+
+    // Welded positions widened to double, one per welded vertex.
+    std::vector<Vec3> p;
+    // Per triangle: unit normal (zero when degenerate) and area (0 when degenerate).
+    std::vector<Vec3> normal;
+    std::vector<double> area;
+
+    // Feature edges as (lower, higher) welded numbers, in ascending key order.
+    std::vector<std::uint32_t> edgeLo, edgeHi;
+    // unit(p[hi] - p[lo]) per feature edge. The reverse direction is its exact negation (IEEE
+    // subtraction and division are sign-symmetric), so it is computed once per edge.
+    std::vector<Vec3> edgeDir;
+    // Feature edges of each welded vertex in the order added (ascending edge number), compressed:
+    // the edges of vertex v are vertexEdges[vertexEdgeStart[v] .. vertexEdgeStart[v + 1]).
+    std::vector<std::uint32_t> vertexEdgeStart;
+    std::vector<std::uint32_t> vertexEdges;
+
+    // Per welded vertex flags.
+    std::vector<std::uint8_t> corner;      // corner vertex by degree and turn (transitions added later)
+    std::vector<std::uint8_t> transition;  // straight run meets tessellated arc
+    std::vector<std::uint32_t> lineSide, arcSide;  // of transition vertices
+
+    std::vector<std::int32_t> edgeCircle;  // per feature edge, -1 initially
+    std::vector<Vec3> virtualCorners;
+
+    std::uint32_t degree(std::uint32_t v) const { return vertexEdgeStart[v + 1] - vertexEdgeStart[v]; }
+    std::uint32_t vertexEdge(std::uint32_t v, std::uint32_t k) const {
+        return vertexEdges[vertexEdgeStart[v] + k];
+    }
+    std::uint32_t otherEnd(std::uint32_t edge, std::uint32_t v) const {
+        return edgeLo[edge] == v ? edgeHi[edge] : edgeLo[edge];
+    }
+    Vec3 unitDirection(std::uint32_t from, std::uint32_t to) const { return unit(p[to] - p[from]); }
+    // Unit direction from v along feature edge `edge` to its other end.
+    Vec3 directionAlong(std::uint32_t edge, std::uint32_t v) const {
+        const Vec3 d = edgeDir[edge];
+        return edgeLo[edge] == v ? d : Vec3{-d.x, -d.y, -d.z};
+    }
+    bool isChainVertex(std::uint32_t v) const { return !corner[v] && degree(v) == 2; }
+    std::size_t welded() const { return p.size(); }
+};
+
+// Weld, triangle normals, the edge table walked in ascending key order, feature edges, neighbours.
+void buildTopology(const MeshView& mesh, State& s);
+// Corners, transition vertices, virtual corners, circles, feature points and polylines.
+void buildFeatureLines(State& s);
+// Planar regions and the form edges between regions of very different size.
+void buildFormEdges(State& s);
+
+}  // namespace kvr::detail::analysis
