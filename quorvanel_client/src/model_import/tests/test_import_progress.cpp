@@ -1,0 +1,101 @@
+#include "model_import/import_progress.h"
+#include "output_line_splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace qv {
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+TEST(ImportProgress, ParsesProgressLines) {
+    struct Row {
+        const char* name;
+        const char* line;
+        std::optional<ImportProgress> expected;
+    };
+    const Row rows[] = {
+        {"counts cut to integers", R"({"stage":"meshing","done":12.7,"total":40})",
+         ImportProgress{ImportStage::meshing, 12, 40}},
+        {"no counts", R"({"stage":"writing"})", ImportProgress{ImportStage::writing, 0, 0}},
+        {"negative and text counts", R"({"stage":"clash","done":-3,"total":"9"})",
+         ImportProgress{ImportStage::clash, 0, 0}},
+        {"bool is not a number", R"({"stage":"reading","done":true,"total":2})",
+         ImportProgress{ImportStage::reading, 0, 2}},
+        {"huge counts saturate", R"({"stage":"meshing","done":1e300,"total":18446744073709551615})",
+         ImportProgress{ImportStage::meshing, kMax, kMax}},
+        {"extra keys are ignored", R"({"stage":"reading","file":"a.3dm","error":"x"})",
+         ImportProgress{ImportStage::reading, 0, 0}},
+        {"leading blank", R"( {"stage":"reading"})", std::nullopt},
+        {"unknown stage", R"({"stage":"starting"})", std::nullopt},
+        {"stage not a text", R"({"stage":3})", std::nullopt},
+        {"not an object", R"(["stage","reading"])", std::nullopt},
+        {"not JSON", R"({stage: reading})", std::nullopt},
+        {"free text", "reading file", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ImportProgress::parse(QString::fromUtf8(row.line)), row.expected);
+    }
+}
+
+TEST(ImportProgress, ParsesErrorLines) {
+    EXPECT_EQ(ImportProgress::parseError(QStringLiteral(R"({"error":"Dosya açılamadı"})")),
+              QStringLiteral("Dosya açılamadı"));
+    EXPECT_EQ(ImportProgress::parseError(QStringLiteral(R"(  {"error":"x"} )")), QStringLiteral("x"));
+    EXPECT_EQ(ImportProgress::parseError(QStringLiteral(R"({"error":5})")), std::nullopt);
+    EXPECT_EQ(ImportProgress::parseError(QStringLiteral(R"({"stage":"reading"})")), std::nullopt);
+    EXPECT_EQ(ImportProgress::parseError(QStringLiteral("error: x")), std::nullopt);
+}
+
+TEST(ImportProgress, LabelsAndFractions) {
+    struct Row {
+        ImportProgress progress;
+        const char* label;
+        std::optional<double> fraction;
+    };
+    const Row rows[] = {
+        {{ImportStage::starting, 0, 0}, "Başlatılıyor", std::nullopt},
+        {{ImportStage::reading, 5, 10}, "Dosya okunuyor", 0.5},
+        {{ImportStage::meshing, 12, 40}, "Nesneler işleniyor 12 / 40", 0.3},
+        {{ImportStage::writing, 0, 0}, "Model yazılıyor 0 / 0", std::nullopt},
+        {{ImportStage::clash, 50, 40}, "Çakışma analizi 50 / 40", 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(row.progress.label(), QString::fromUtf8(row.label));
+        EXPECT_EQ(row.progress.fraction(), row.fraction);
+    }
+}
+
+TEST(ImportProgress, TextFormEqualityAndHash) {
+    const ImportProgress a{ImportStage::meshing, 12, 40};
+    const ImportProgress b{ImportStage::meshing, 12, 40};
+    EXPECT_EQ(a.toString(), QStringLiteral("ImportProgress(meshing, 12/40)"));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<ImportProgress>{}(a), std::hash<ImportProgress>{}(b));
+    EXPECT_NE(a, (ImportProgress{ImportStage::writing, 12, 40}));
+}
+
+TEST(OutputLineSplitter, SplitsAtEveryKindOfLineBreakAcrossChunks) {
+    detail::OutputLineSplitter splitter;
+    QStringList lines;
+    lines += splitter.feed("one\r");           // CR at the end of a chunk ...
+    lines += splitter.feed("\ntwo\r\nthree");  // ... and its LF at the start of the next: one break
+    lines += splitter.feed("\rfour\n\nfive");
+    lines += splitter.finish();
+    EXPECT_EQ(lines, (QStringList{"one", "two", "three", "four", "", "five"}));
+}
+
+TEST(OutputLineSplitter, DecodesUtf8SplitAcrossChunksAndReplacesMalformedBytes) {
+    detail::OutputLineSplitter splitter;
+    QStringList lines;
+    lines += splitter.feed(QByteArray("Kar\xC5", 4));  // "ş" split between two chunks
+    lines += splitter.feed(QByteArray("\x9F\n\xFF ok\n", 7));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Karş"), QString(QChar::ReplacementCharacter) + " ok"}));
+}
+
+}  // namespace
+}  // namespace qv
