@@ -1,0 +1,71 @@
+// Package open and mesh read throughput on a generated ship.
+//   bench_package_open [objects]   (default 100000; the package is written once into a temp folder)
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+#include "kvclash/mesh_file.h"
+#include "shipgen/ship_model.h"
+
+namespace {
+
+std::filesystem::path g_folder;
+std::uint64_t g_jsonl_bytes = 0;
+std::uint64_t g_mesh_bytes = 0;
+
+void BM_OpenPackage(benchmark::State& state) {
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        const kv::model::Package p = kv::model::open_package(g_folder.string());
+        objects = p.objects.size();
+        benchmark::DoNotOptimize(objects);
+    }
+    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["jsonl MB/s"] = benchmark::Counter(g_jsonl_bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ReadAllMeshes(benchmark::State& state) {
+    kv::model::Package p = kv::model::open_package(g_folder.string());
+    std::uint64_t triangles = 0;
+    for (auto _ : state) {
+        triangles = 0;
+        for (std::size_t i = 0; i < p.objects.size(); ++i) {
+            if (!p.objects[i].mesh) continue;
+            triangles += kv::model::read_object_mesh(p, i).indices.size() / 3;
+        }
+        benchmark::DoNotOptimize(triangles);
+    }
+    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(p.objects.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["mesh MB/s"] = benchmark::Counter(g_mesh_bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+BENCHMARK(BM_OpenPackage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadAllMeshes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint64_t objects = 100000;
+    if (argc > 1 && argv[1][0] != '-') objects = std::strtoull(argv[1], nullptr, 10);
+    g_folder = std::filesystem::temp_directory_path() / ("kv-bench-ship-" + std::to_string(::getpid()));
+    kv::shipgen::ShipOptions options;
+    options.target_objects = objects;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto ship = kv::shipgen::writeShipPackage(g_folder, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    g_jsonl_bytes = std::filesystem::file_size(g_folder / "objects.jsonl");
+    g_mesh_bytes = std::filesystem::file_size(g_folder / "meshes.bin");
+    std::cout << "ship: " << ship.objects.size() << " objects, " << ship.triangle_count << " triangles, objects.jsonl "
+              << g_jsonl_bytes / 1e6 << " MB, meshes.bin " << g_mesh_bytes / 1e6 << " MB, written in " << seconds
+              << " s\n";
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(g_folder);
+    return 0;
+}

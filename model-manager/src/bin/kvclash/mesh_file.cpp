@@ -1,0 +1,159 @@
+#include "mesh_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace kv::model {
+
+namespace {
+
+constexpr std::uint64_t kHeaderSize = 16;
+constexpr std::uint64_t kRecordSize = 32;
+constexpr char kMagic[8] = {'K', 'V', 'M', 'E', 'S', 'H', 0x00, 0x01};
+
+std::string os_text(int error_number) {
+    return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+}
+
+MeshFileError io_error(const std::string& text) {
+    return MeshFileError(MeshFileError::Kind::Io, "mesh file I/O error: " + text);
+}
+MeshFileError corrupt(const std::string& detail) {
+    return MeshFileError(MeshFileError::Kind::Corrupt, "corrupt mesh file: " + detail);
+}
+MeshFileError not_mesh_file() {
+    return MeshFileError(MeshFileError::Kind::NotMeshFile, "not a QuorVanel mesh file (or unsupported version)");
+}
+
+// Reads exactly n bytes at `offset`. A read that meets the end of the file first fails the way a
+// buffered reader reports it.
+void read_exact(int fd, std::uint64_t offset, char* out, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw io_error(os_text(errno));
+        }
+        if (got == 0) throw io_error("failed to fill whole buffer");
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+std::uint32_t u32_at(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+}  // namespace
+
+MeshFile::MeshFile(const std::string& path) {
+    do {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) throw MeshFileError(MeshFileError::Kind::Io, path + ": " + os_text(errno), path);
+    try {
+        const off_t end = ::lseek(fd_, 0, SEEK_END);
+        if (end < 0) throw io_error(os_text(errno));
+        size_ = static_cast<std::uint64_t>(end);
+
+        char header[kHeaderSize];
+        if (size_ < kHeaderSize) throw not_mesh_file();
+        try {
+            read_exact(fd_, 0, header, kHeaderSize);
+        } catch (const MeshFileError&) {
+            throw not_mesh_file();
+        }
+        if (std::memcmp(header, kMagic, 8) != 0) throw not_mesh_file();
+
+        const std::uint64_t count = u32_at(header + 8);
+        const std::uint64_t table_end = kHeaderSize + kRecordSize * count;  // < 2^38: no wrap
+        if (table_end > size_) throw corrupt("record table extends past end of file");
+
+        // The table is read in slices so that memory stays small for any count.
+        records_.reserve(static_cast<std::size_t>(count));
+        constexpr std::uint64_t kSlice = 2048;
+        std::vector<char> slice(kSlice * kRecordSize);
+        for (std::uint64_t first = 0; first < count; first += kSlice) {
+            const std::uint64_t n = std::min(kSlice, count - first);
+            read_exact(fd_, kHeaderSize + kRecordSize * first, slice.data(), static_cast<std::size_t>(n * kRecordSize));
+            for (std::uint64_t k = 0; k < n; ++k) {
+                const char* r = slice.data() + k * kRecordSize;
+                MeshRecord rec;
+                rec.id = u32_at(r);
+                rec.vertex_count = u32_at(r + 4);
+                rec.triangle_count = u32_at(r + 8);
+                std::memcpy(rec.color.data(), r + 12, 4);
+                rec.visible = (static_cast<unsigned char>(r[16]) & 1u) != 0;
+                std::memcpy(&rec.data_offset, r + 24, 8);
+                // 12 * (V + T) < 2^37, so only the addition to the offset can wrap.
+                const std::uint64_t block = 12 * (std::uint64_t{rec.vertex_count} + rec.triangle_count);
+                if (rec.data_offset < table_end || rec.data_offset > UINT64_MAX - block ||
+                    rec.data_offset + block > size_) {
+                    throw corrupt("mesh data lies outside the file");
+                }
+                records_[rec.id] = rec;
+            }
+        }
+    } catch (const MeshFileError& e) {
+        ::close(fd_);
+        fd_ = -1;
+        throw MeshFileError(e.kind(), path + ": " + e.what(), path);
+    }
+}
+
+MeshFile::~MeshFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+ObjectMesh MeshFile::read(const MeshRecord& record, const std::array<double, 3>& origin_mm) {
+    const std::uint64_t v = record.vertex_count;
+    const std::uint64_t t = record.triangle_count;
+    // Offsets were checked against the file size when the file was opened, so the block size is
+    // bounded by the file; a file truncated since then fails the read.
+    std::vector<char> block(static_cast<std::size_t>(12 * (v + t)));
+    read_exact(fd_, record.data_offset, block.data(), block.size());
+
+    ObjectMesh mesh;
+    mesh.indices.resize(static_cast<std::size_t>(3 * t));
+    if (t > 0) std::memcpy(mesh.indices.data(), block.data() + 12 * v, static_cast<std::size_t>(12 * t));
+    for (const std::uint32_t index : mesh.indices) {
+        if (index >= v) throw corrupt("triangle index out of range");
+    }
+    mesh.positions.resize(static_cast<std::size_t>(3 * v));
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+        float metres;
+        std::memcpy(&metres, block.data() + 4 * i, 4);
+        mesh.positions[i] = static_cast<double>(metres) * 1000.0 + origin_mm[i % 3];
+    }
+    return mesh;
+}
+
+Package open_package(const std::string& folder) {
+    Package package;
+    try {
+        package = read_package_manifest(folder);
+    } catch (const PackageError& e) {
+        throw PackageError(e.kind(), folder + ": " + e.what(), e.file(), e.position());
+    }
+    package.mesh_file = std::make_shared<MeshFile>((std::filesystem::path(folder) / "meshes.bin").string());
+    return package;
+}
+
+ObjectMesh read_object_mesh(Package& package, std::size_t object_index) {
+    const std::uint32_t render_id = package.objects.at(object_index).render_id;
+    const auto& records = package.mesh_file->records();
+    const auto it = records.find(render_id);
+    if (it == records.end()) {
+        throw MeshFileError(MeshFileError::Kind::MissingRecord,
+                            "meshes.bin'de " + std::to_string(render_id) + " numaralı nesne yok");
+    }
+    return package.mesh_file->read(it->second, package.header.origin_mm);
+}
+
+}  // namespace kv::model

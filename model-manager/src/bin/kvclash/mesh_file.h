@@ -1,0 +1,76 @@
+#pragma once
+// meshes.bin, the triangle meshes of a package, and the last stage of opening a package.
+//
+// The file is opened once per package; its header and record table are read and checked then, and
+// each object's data block is read on demand with one seek and one read of exactly its size. One
+// package serves one reader at a time (the read position is shared).
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model_manager/errors.h"
+#include "model_manager/package.h"
+
+namespace kv::model {
+
+class MeshFileError : public ModelError {
+public:
+    enum class Kind { Io, NotMeshFile, Corrupt, MissingRecord };
+    MeshFileError(Kind kind, const std::string& message, std::string file = {})
+        : ModelError(message, std::move(file)), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+struct MeshRecord {
+    std::uint64_t data_offset = 0;
+    std::uint32_t id = 0;
+    std::uint32_t vertex_count = 0;
+    std::uint32_t triangle_count = 0;
+    std::array<std::uint8_t, 4> color{};
+    bool visible = false;
+};
+
+// One object's mesh in model millimetres.
+struct ObjectMesh {
+    std::vector<double> positions;       // x, y, z per vertex
+    std::vector<std::uint32_t> indices;  // three per triangle, below positions.size() / 3
+};
+
+class MeshFile {
+public:
+    // Opens and checks the file. Throws MeshFileError whose message is "{path}: {error text}".
+    explicit MeshFile(const std::string& path);
+    ~MeshFile();
+    MeshFile(const MeshFile&) = delete;
+    MeshFile& operator=(const MeshFile&) = delete;
+
+    // Later records with the same id replace earlier ones.
+    const std::unordered_map<std::uint32_t, MeshRecord>& records() const { return records_; }
+
+    // Reads the record's block and converts it: metres relative to `origin_mm` become millimetres.
+    // Throws MeshFileError with a bare text (no path).
+    ObjectMesh read(const MeshRecord& record, const std::array<double, 3>& origin_mm);
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    std::unordered_map<std::uint32_t, MeshRecord> records_;
+};
+
+// Reads manifest.json, objects.jsonl and objects.idx, then opens meshes.bin. Throws ModelError:
+// a PackageError with the message "{folder}: {package error text}", or a MeshFileError with the
+// message "{folder/meshes.bin}: {mesh error text}".
+Package open_package(const std::string& folder);
+
+// Reads the mesh of object `object_index` (below package.objects.size()) by its render id.
+// Throws MeshFileError with a bare text: "meshes.bin'de {} numaralı nesne yok" when the render id has
+// no record, else the mesh file's I/O or corrupt text. The package stays usable after a failure.
+ObjectMesh read_object_mesh(Package& package, std::size_t object_index);
+
+}  // namespace kv::model

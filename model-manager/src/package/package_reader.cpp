@@ -1,0 +1,163 @@
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "file_input.h"
+#include "model_manager/package.h"
+#include "record_fields.h"
+#include "record_json.h"
+
+namespace kv::model {
+
+namespace {
+
+constexpr const char* kManifest = "manifest.json";
+constexpr const char* kObjects = "objects.jsonl";
+constexpr const char* kIndex = "objects.idx";
+
+constexpr std::uint64_t kIndexHeaderSize = 16;
+constexpr std::uint64_t kIndexRecordSize = 32;
+// A hostile manifest may claim any object count; the list is reserved up to this many entries and
+// grows beyond it only as real lines arrive.
+constexpr std::uint64_t kMaxReservedObjects = 1u << 20;
+
+std::string join(const std::string& folder, const char* name) {
+    return (std::filesystem::path(folder) / name).string();
+}
+
+std::uint32_t load_u32(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;  // little-endian host (x86-64, aarch64 Linux)
+}
+std::int32_t load_i32(const char* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+std::uint64_t load_u64(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+PackageError unreadable(const std::system_error& e, const char* file) {
+    return PackageError::unreadable(detail::os_error_text(e.code().value()), file);
+}
+
+struct ObjectLines {
+    std::vector<ManifestObject> objects;
+    std::vector<std::uint64_t> offsets;  // one per object
+    std::uint64_t end_offset = 0;
+};
+
+ObjectLines read_object_lines(const std::string& path, std::uint64_t declared_count) {
+    ObjectLines out;
+    const auto reserve = static_cast<std::size_t>(std::min(declared_count, kMaxReservedObjects));
+    out.objects.reserve(reserve);
+    out.offsets.reserve(reserve + 1);
+    try {
+        detail::InputFile file(path);
+        detail::LineReader reader(file);
+        std::string line;
+        std::uint64_t offset = 0;
+        while (reader.next(line)) {
+            out.offsets.push_back(offset);
+            try {
+                out.objects.push_back(
+                    detail::object_from_json(detail::parse_record(line, detail::RecordKind::Object)));
+            } catch (const detail::JsonReadError& e) {
+                throw PackageError::corrupt(std::string(kObjects) + ": " + e.what(), kObjects,
+                                            out.objects.size());
+            }
+            offset += line.size();
+        }
+        out.end_offset = offset;
+    } catch (const std::system_error& e) {
+        throw unreadable(e, kObjects);
+    }
+    return out;
+}
+
+void check_index(const std::string& path, const ObjectLines& lines) {
+    const std::uint64_t n = lines.objects.size();
+    std::string idx;
+    std::uint64_t size = 0;
+    try {
+        detail::InputFile file(path);
+        size = file.size();
+        // The size test comes first so that a huge or hostile index is never loaded.
+        if (size == kIndexHeaderSize + 8 + (kIndexRecordSize + 4) * n) idx = file.read_all();
+    } catch (const std::system_error& e) {
+        throw unreadable(e, kIndex);
+    }
+    const auto bad = [](const char* detail) { return PackageError::corrupt(detail, kIndex); };
+    if (idx.size() != kIndexHeaderSize + 8 + (kIndexRecordSize + 4) * n || std::memcmp(idx.data(), "KVOI", 4) != 0 ||
+        load_u32(idx.data() + 4) != 1 || load_u32(idx.data() + 8) != n) {
+        throw bad("objects.idx header or size");
+    }
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const char* rec = idx.data() + kIndexHeaderSize + kIndexRecordSize * i;
+        const ManifestObject& object = lines.objects[i];
+        const std::int32_t layer = load_i32(rec + 8);
+        const std::uint32_t flags = load_u32(rec + 12);
+        const bool layer_ok = layer < 0 ? !object.layer.has_value()
+                                        : object.layer.has_value() && *object.layer == static_cast<std::uint64_t>(layer);
+        const bool ok = load_u64(rec) == lines.offsets[i] && layer_ok && ((flags & 1u) != 0) == object.visible &&
+                        ((flags & 2u) != 0) == object.mesh.has_value() &&
+                        std::memcmp(rec + 16, object.object_id.bytes.data(), 16) == 0;
+        if (!ok) throw bad("objects.idx record does not match its object");
+    }
+    const char* tail = idx.data() + kIndexHeaderSize + kIndexRecordSize * n;
+    if (load_u64(tail) != lines.end_offset) throw bad("objects.idx end offset");
+    const char* sorted = tail + 8;
+    std::vector<bool> seen(static_cast<std::size_t>(n), false);
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const std::uint32_t entry = load_u32(sorted + 4 * k);
+        if (entry >= n || seen[entry]) throw bad("objects.idx sorted section is not a permutation");
+        seen[entry] = true;
+        if (k > 0) {
+            const std::uint32_t previous = load_u32(sorted + 4 * (k - 1));
+            if (lines.objects[entry].object_id < lines.objects[previous].object_id) {
+                throw bad("objects.idx sorted section is not sorted");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Package read_package_manifest(const std::string& folder) {
+    Package package;
+    std::string manifest_text;
+    try {
+        detail::InputFile file(join(folder, kManifest));
+        manifest_text = file.read_all();
+    } catch (const std::system_error& e) {
+        throw unreadable(e, kManifest);
+    }
+    try {
+        package.header = detail::header_from_json(detail::parse_record(manifest_text, detail::RecordKind::Header));
+    } catch (const detail::JsonReadError& e) {
+        throw PackageError::corrupt(std::string(kManifest) + ": " + e.what(), kManifest);
+    }
+    if (package.header.format != 2) throw PackageError::unsupported_format(package.header.format, kManifest);
+
+    ObjectLines lines = read_object_lines(join(folder, kObjects), package.header.object_count);
+    if (lines.objects.size() != package.header.object_count) {
+        throw PackageError::corrupt("object count does not match objects.jsonl", kObjects);
+    }
+    check_index(join(folder, kIndex), lines);
+    package.objects = std::move(lines.objects);
+    return package;
+}
+
+std::unordered_map<Uuid, std::size_t, UuidHash> object_index_map(const std::vector<ManifestObject>& objects) {
+    std::unordered_map<Uuid, std::size_t, UuidHash> map;
+    map.reserve(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) map[objects[i].object_id] = i;
+    return map;
+}
+
+}  // namespace kv::model
