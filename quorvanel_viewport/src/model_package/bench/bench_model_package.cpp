@@ -1,0 +1,148 @@
+// Opening and lookups on a large generated package (100,000 objects by default; set
+// QV_BENCH_OBJECTS to change it). Prints open time and lookups per second.
+
+#include <model_package/model_package.h>
+
+#include "../tests/package_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using namespace qv::testing;
+
+// prefix + number (written this way: g++ 12 warns falsely on "text" + std::to_string(n)).
+std::string numbered(const char* prefix, int number)
+{
+    std::string text(prefix);
+    text += std::to_string(number);
+    return text;
+}
+
+struct LargePackage {
+    QTemporaryDir dir;
+    PackageFiles files;
+    int count = 0;
+
+    LargePackage()
+    {
+        const char* wanted = std::getenv("QV_BENCH_OBJECTS");
+        count = wanted ? std::atoi(wanted) : 100000;
+        FixturePackage package;
+        for (int block = 0; block < 20; ++block) {
+            package.layers.push_back({numbered("Blok ", block), std::nullopt, {90, 120, 200, 255}, true});
+        }
+        for (int block = 0; block < 20; ++block) {
+            package.layers.push_back({"Sac", block, {90, 120, 200, 255}, true});
+        }
+        package.objects.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const int frame = i / 50;
+            package.objects.push_back(
+                {numbered("Parça ", i), 20 + (i % 20), i % 97 != 0, i % 31 != 0,
+                 {{"BLOK", numbered("B", i % 20)}, {"PANEL", numbered("P", i % 7)},
+                  {"POZ", numbered("", 1000 + i)}, {"POSTA", numbered("FR", frame)}},
+                 std::nullopt,
+                 std::array<double, 6>{frame * 700.0, -5000, 0, frame * 700.0 + 600, 5000, 12000},
+                 {}});
+        }
+        files = buildPackageFiles(package);
+        writePackageFiles(dir.path(), files);
+    }
+};
+
+LargePackage& large()
+{
+    static LargePackage package;
+    return package;
+}
+
+void BM_Open(benchmark::State& state)
+{
+    LargePackage& data = large();
+    for (auto _ : state) {
+        auto package = qv::ModelPackage::load(data.dir.path());
+        benchmark::DoNotOptimize(package);
+    }
+    state.counters["objects"] = data.count;
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+void BM_ObjectAtUncached(benchmark::State& state)
+{
+    LargePackage& data = large();
+    const auto package = qv::ModelPackage::load(data.dir.path());
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> pick(0, data.count - 1);
+    for (auto _ : state) {
+        auto object = package->objectAt(pick(random));  // random over 100k: almost always a cache miss
+        benchmark::DoNotOptimize(object);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ObjectAtUncached);
+
+void BM_ObjectAtCached(benchmark::State& state)
+{
+    LargePackage& data = large();
+    const auto package = qv::ModelPackage::load(data.dir.path());
+    for (auto _ : state) {
+        for (int i = 0; i < 256; ++i) {
+            auto object = package->objectAt(i);
+            benchmark::DoNotOptimize(object);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_ObjectAtCached);
+
+void BM_ObjectById(benchmark::State& state)
+{
+    LargePackage& data = large();
+    const auto package = qv::ModelPackage::load(data.dir.path());
+    std::vector<QString> ids;
+    for (int i = 0; i < 4096; ++i) {
+        ids.push_back(QString::fromStdString(uuidText(data.files.ids[static_cast<size_t>((i * 7919) % data.count)])));
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        auto object = package->objectById(ids[next++ % ids.size()]);
+        benchmark::DoNotOptimize(object);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ObjectById);
+
+void BM_VisibleRenderIds(benchmark::State& state)
+{
+    LargePackage& data = large();
+    const auto package = qv::ModelPackage::load(data.dir.path());
+    const std::vector<bool> flags(package->layers().size(), true);
+    for (auto _ : state) {
+        auto ids = package->visibleRenderIds(flags);
+        benchmark::DoNotOptimize(ids);
+    }
+    state.SetItemsProcessed(state.iterations() * data.count);
+}
+BENCHMARK(BM_VisibleRenderIds)->Unit(benchmark::kMillisecond);
+
+void BM_GroupObjectsFile(benchmark::State& state)
+{
+    LargePackage& data = large();
+    const QString path = data.dir.filePath(QStringLiteral("objects.jsonl"));
+    for (auto _ : state) {
+        auto grouping = qv::groupObjectsFile(path, {QStringLiteral("BLOK"), QStringLiteral("PANEL")});
+        benchmark::DoNotOptimize(grouping);
+    }
+    state.SetItemsProcessed(state.iterations() * data.count);
+}
+BENCHMARK(BM_GroupObjectsFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

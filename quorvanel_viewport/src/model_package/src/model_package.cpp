@@ -1,0 +1,404 @@
+#include <model_package/model_package.h>
+
+#include "manifest_reader.h"
+#include "object_index.h"
+#include "object_record.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+namespace qv {
+namespace {
+
+constexpr int kCacheLimit = 512;
+constexpr int kExampleObjects = 300;
+// No real object line comes near this; a longer range can only come from a corrupt index and would
+// otherwise make one read allocate most of the file.
+constexpr std::uint64_t kMaxLineBytes = 64ull * 1024 * 1024;
+
+QByteArray readWholeFile(QFile& file)
+{
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(file.fileName(), file.errorString()));
+    }
+    return bytes;
+}
+
+void openForReading(QFile& file)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(file.fileName(), file.errorString()));
+    }
+}
+
+// The 16 bytes of a UUID text with or without hyphens, in either case; none for another form.
+std::optional<std::array<unsigned char, 16>> uuidBytes(const QString& text)
+{
+    QString hex = text;
+    hex.remove(u'-');
+    if (hex.size() != 32) {
+        return std::nullopt;
+    }
+    std::array<unsigned char, 16> bytes{};
+    for (int i = 0; i < 16; ++i) {
+        bool ok = false;
+        const uint value = QStringView(hex).mid(2 * i, 2).toUInt(&ok, 16);
+        // toUInt accepts a sign or blank in front; only two hexadecimal digits make a byte here.
+        if (!ok || !isxdigit(hex[2 * i].toLatin1()) || !isxdigit(hex[2 * i + 1].toLatin1())) {
+            return std::nullopt;
+        }
+        bytes[static_cast<size_t>(i)] = static_cast<unsigned char>(value);
+    }
+    return bytes;
+}
+
+// For each layer: it and every ancestor carry a true flag. The walk ends as shown after one step
+// more than the number of layers, so a parent cycle cannot loop forever.
+std::vector<bool> shownLayers(const std::vector<ModelLayer>& layers, const std::vector<bool>& flags)
+{
+    const size_t count = layers.size();
+    std::vector<bool> shown(count, false);
+    for (size_t i = 0; i < count; ++i) {
+        bool visible = true;
+        std::optional<int> current = static_cast<int>(i);
+        for (size_t steps = 0; current && steps <= count; ++steps) {
+            const auto index = static_cast<size_t>(*current);
+            if (index >= count || index >= flags.size() || !flags[index]) {
+                visible = false;
+                break;
+            }
+            current = layers[index].parent;
+        }
+        shown[i] = visible;
+    }
+    return shown;
+}
+
+}  // namespace
+
+struct ModelPackage::Impl {
+    QString folderPath;
+    QString objectsPath;
+    detail::Manifest manifest;
+    std::optional<Vec3> sizeMm;
+    detail::ObjectIndex index;
+    std::optional<LayerGrouping> grouping;
+    std::optional<QString> nameAttribute;
+    int nameRevision = 0;
+
+    // Least recently used first.
+    mutable std::list<std::pair<qint64, ModelObject>> cache;
+    mutable std::unordered_map<qint64, std::list<std::pair<qint64, ModelObject>>::iterator> cacheEntries;
+
+    void clearCache()
+    {
+        cache.clear();
+        cacheEntries.clear();
+    }
+
+    // The layer an object counts on: the grouping's, else its index record's.
+    std::int32_t layerOf(qint64 i) const
+    {
+        return grouping ? grouping->objectLayer[static_cast<size_t>(i)] : index.layer(i);
+    }
+};
+
+ModelPackage::ModelPackage()
+    : impl_(std::make_unique<Impl>())
+{
+}
+
+ModelPackage::~ModelPackage() = default;
+
+std::shared_ptr<ModelPackage> ModelPackage::load(const QString& folderPath)
+{
+    QFile manifestFile(folderPath + QStringLiteral("/manifest.json"));
+    openForReading(manifestFile);
+    const QByteArray manifestText = readWholeFile(manifestFile);
+    QFile indexFile(folderPath + QStringLiteral("/objects.idx"));
+    openForReading(indexFile);
+
+    detail::Json decoded;
+    detail::Manifest manifest = detail::readManifestHead(manifestText, &decoded);
+    // The size is checked before reading, so a wrong or hostile index is never loaded whole.
+    if (indexFile.size() != detail::ObjectIndex::expectedSize(manifest.objectCount)) {
+        throw PackageFormatError(QStringLiteral("objects.idx manifest ile uyuşmuyor"));
+    }
+    detail::ObjectIndex index(readWholeFile(indexFile), manifest.objectCount);
+    detail::readManifestRest(decoded, &manifest);
+
+    std::shared_ptr<ModelPackage> package(new ModelPackage);
+    Impl& impl = *package->impl_;
+    impl.folderPath = folderPath;
+    impl.objectsPath = folderPath + QStringLiteral("/objects.jsonl");
+    impl.manifest = std::move(manifest);
+    impl.index = std::move(index);
+    if (impl.manifest.boundsMinMm && impl.manifest.boundsMaxMm) {
+        const Vec3& min = *impl.manifest.boundsMinMm;
+        const Vec3& max = *impl.manifest.boundsMaxMm;
+        impl.sizeMm = Vec3{max[0] - min[0], max[1] - min[1], max[2] - min[2]};
+    }
+    return package;
+}
+
+QFuture<std::shared_ptr<ModelPackage>> ModelPackage::loadAsync(const QString& folderPath)
+{
+    return QtConcurrent::run([folderPath] { return load(folderPath); });
+}
+
+const QString& ModelPackage::folderPath() const { return impl_->folderPath; }
+QString ModelPackage::meshFilePath() const { return impl_->folderPath + QStringLiteral("/meshes.bin"); }
+const QString& ModelPackage::modelId() const { return impl_->manifest.modelId; }
+const QString& ModelPackage::fileName() const { return impl_->manifest.fileName; }
+int ModelPackage::objectCount() const { return static_cast<int>(impl_->manifest.objectCount); }
+const ImportSummary& ModelPackage::summary() const { return impl_->manifest.summary; }
+QStringList ModelPackage::warnings() const { return impl_->manifest.summary.warnings(); }
+const std::optional<Vec3>& ModelPackage::boundsMinMm() const { return impl_->manifest.boundsMinMm; }
+const std::optional<Vec3>& ModelPackage::boundsMaxMm() const { return impl_->manifest.boundsMaxMm; }
+const std::optional<Vec3>& ModelPackage::sizeMm() const { return impl_->sizeMm; }
+const Vec3& ModelPackage::originMm() const { return impl_->manifest.originMm; }
+const std::vector<ModelLayer>& ModelPackage::manifestLayers() const { return impl_->manifest.layers; }
+
+const std::vector<ModelLayer>& ModelPackage::layers() const
+{
+    return impl_->grouping ? impl_->grouping->layers : impl_->manifest.layers;
+}
+
+const LayerGrouping* ModelPackage::grouping() const
+{
+    return impl_->grouping ? &*impl_->grouping : nullptr;
+}
+
+void ModelPackage::setGrouping(std::optional<LayerGrouping> grouping)
+{
+    if (grouping && grouping->objectLayer.size() != static_cast<size_t>(objectCount())) {
+        grouping.reset();
+    }
+    if (grouping == impl_->grouping) {
+        return;
+    }
+    impl_->grouping = std::move(grouping);
+    impl_->clearCache();
+}
+
+const std::optional<QString>& ModelPackage::nameAttribute() const { return impl_->nameAttribute; }
+
+void ModelPackage::setNameAttribute(std::optional<QString> key)
+{
+    if (key == impl_->nameAttribute) {
+        return;
+    }
+    impl_->nameAttribute = std::move(key);
+    ++impl_->nameRevision;
+    impl_->clearCache();
+}
+
+int ModelPackage::nameRevision() const { return impl_->nameRevision; }
+
+ModelObject ModelPackage::readObject(qint64 index) const
+{
+    const auto [start, end] = impl_->index.lineRange(index);
+    if (end - start > kMaxLineBytes) {
+        throw PackageFormatError(QStringLiteral("objects.idx bozuk: %1. nesnenin satırı çok uzun").arg(index));
+    }
+    QFile file(impl_->objectsPath);
+    openForReading(file);
+    if (end > static_cast<std::uint64_t>(file.size())) {
+        throw PackageFormatError(
+            QStringLiteral("objects.idx bozuk: %1. nesnenin satırı objects.jsonl dosyasının dışında").arg(index));
+    }
+    const auto length = static_cast<qint64>(end - start);
+    QByteArray line;
+    if (!file.seek(static_cast<qint64>(start)) || (line = file.read(length)).size() != length) {
+        throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(impl_->objectsPath, file.errorString()));
+    }
+    file.close();
+
+    const bool grouped = impl_->grouping.has_value();
+    std::optional<int> groupingLayer;
+    if (grouped) {
+        const std::int32_t layer = impl_->grouping->objectLayer[static_cast<size_t>(index)];
+        if (layer >= 0) {
+            groupingLayer = layer;
+        }
+    }
+    try {
+        return detail::parseObjectRecord(line, grouped, groupingLayer, impl_->nameAttribute);
+    } catch (const std::exception& error) {
+        throw PackageFormatError(QStringLiteral("objects.jsonl içindeki %1. nesne okunamadı: %2")
+                                     .arg(index)
+                                     .arg(QString::fromUtf8(error.what())));
+    }
+}
+
+std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const
+{
+    if (index < 0 || index >= objectCount()) {
+        return std::nullopt;
+    }
+    Impl& impl = *impl_;
+    if (const auto found = impl.cacheEntries.find(index); found != impl.cacheEntries.end()) {
+        impl.cache.splice(impl.cache.end(), impl.cache, found->second);
+        return found->second->second;
+    }
+    ModelObject object = readObject(index);
+    impl.cache.emplace_back(index, object);
+    impl.cacheEntries[index] = std::prev(impl.cache.end());
+    if (impl.cache.size() > static_cast<size_t>(kCacheLimit)) {
+        impl.cacheEntries.erase(impl.cache.front().first);
+        impl.cache.pop_front();
+    }
+    return object;
+}
+
+std::optional<ModelObject> ModelPackage::objectByRenderId(qint64 renderId) const
+{
+    return objectAt(renderId - 1);
+}
+
+std::optional<ModelObject> ModelPackage::objectById(const QString& uuid) const
+{
+    const auto wanted = uuidBytes(uuid);
+    if (!wanted) {
+        return std::nullopt;
+    }
+    const detail::ObjectIndex& index = impl_->index;
+    qint64 low = 0;
+    qint64 high = index.count() - 1;
+    while (low <= high) {
+        const qint64 middle = (low + high) / 2;
+        const std::uint32_t record = index.sortedEntry(middle);
+        if (record >= static_cast<std::uint64_t>(index.count())) {
+            throw PackageFormatError(QStringLiteral("objects.idx bozuk: sıralı bölümde geçersiz kayıt %1").arg(record));
+        }
+        const int order = std::memcmp(index.uuid(record), wanted->data(), 16);
+        if (order == 0) {
+            return objectAt(record);
+        }
+        if (order < 0) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return std::nullopt;
+}
+
+ModelPackage::ObjectSequence ModelPackage::objects() const
+{
+    return ObjectSequence(this);
+}
+
+std::optional<QString> ModelPackage::sourceLayerNameOf(qint64 renderId) const
+{
+    const qint64 i = renderId - 1;
+    if (i < 0 || i >= objectCount()) {
+        return std::nullopt;
+    }
+    const std::int32_t layer = impl_->index.layer(i);
+    const auto& layers = impl_->manifest.layers;
+    if (layer < 0 || static_cast<size_t>(layer) >= layers.size()) {
+        return std::nullopt;
+    }
+    return layers[static_cast<size_t>(layer)].name;
+}
+
+std::vector<int> ModelPackage::visibleRenderIds(const std::vector<bool>& layerFlags) const
+{
+    const std::vector<ModelLayer>& currentLayers = layers();
+    const std::vector<bool> shown = shownLayers(currentLayers, layerFlags);
+    std::vector<bool> manifestShown;
+    const auto& manifestLayerList = impl_->manifest.layers;
+    if (impl_->grouping) {
+        std::vector<bool> ownFlags;
+        ownFlags.reserve(manifestLayerList.size());
+        for (const ModelLayer& layer : manifestLayerList) {
+            ownFlags.push_back(layer.visible);
+        }
+        manifestShown = shownLayers(manifestLayerList, ownFlags);
+    }
+    const detail::ObjectIndex& index = impl_->index;
+    std::vector<int> ids;
+    for (qint64 i = 0; i < index.count(); ++i) {
+        if (!index.visible(i) || !index.hasMesh(i)) {
+            continue;
+        }
+        if (impl_->grouping) {
+            const std::int32_t manifestLayer = index.layer(i);
+            if (manifestLayer >= 0 && static_cast<size_t>(manifestLayer) < manifestShown.size() &&
+                !manifestShown[static_cast<size_t>(manifestLayer)]) {
+                continue;
+            }
+        }
+        const std::int32_t layer = impl_->layerOf(i);
+        if (layer < 0 || (static_cast<size_t>(layer) < shown.size() && shown[static_cast<size_t>(layer)])) {
+            ids.push_back(static_cast<int>(i + 1));
+        }
+    }
+    return ids;
+}
+
+std::vector<int> ModelPackage::renderIdsInLayers(const QSet<int>& layerIndexes) const
+{
+    const detail::ObjectIndex& index = impl_->index;
+    std::vector<int> ids;
+    for (qint64 i = 0; i < index.count(); ++i) {
+        if (index.hasMesh(i) && layerIndexes.contains(impl_->layerOf(i))) {
+            ids.push_back(static_cast<int>(i + 1));
+        }
+    }
+    return ids;
+}
+
+std::vector<int> ModelPackage::meshCountsByLayer() const
+{
+    std::vector<int> counts(layers().size(), 0);
+    const detail::ObjectIndex& index = impl_->index;
+    for (qint64 i = 0; i < index.count(); ++i) {
+        const std::int32_t layer = impl_->layerOf(i);
+        if (index.hasMesh(i) && layer >= 0 && static_cast<size_t>(layer) < counts.size()) {
+            ++counts[static_cast<size_t>(layer)];
+        }
+    }
+    return counts;
+}
+
+UserStrings ModelPackage::attributeExamples() const
+{
+    UserStrings examples;
+    const qint64 count = std::min<qint64>(objectCount(), kExampleObjects);
+    for (qint64 i = 0; i < count; ++i) {
+        const ModelObject object = readObject(i);
+        for (const auto& [key, value] : object.userStrings) {
+            if (value.trimmed().isEmpty()) {
+                continue;
+            }
+            const bool known = std::any_of(examples.begin(), examples.end(),
+                                           [&key = key](const auto& example) { return example.first == key; });
+            if (!known) {
+                examples.emplace_back(key, value);
+            }
+        }
+    }
+    return examples;
+}
+
+Vec3 ModelPackage::toScene(const Vec3& pointMm) const
+{
+    const Vec3& origin = originMm();
+    return {(pointMm[0] - origin[0]) / 1000.0, (pointMm[1] - origin[1]) / 1000.0, (pointMm[2] - origin[2]) / 1000.0};
+}
+
+int ModelPackage::cachedObjectCount() const
+{
+    return static_cast<int>(impl_->cache.size());
+}
+
+}  // namespace qv

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <model_package/model_object.h>
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace qv::detail {
+
+// Makes the ModelObject of one objects.jsonl line (line break included or not). `layer` replaces
+// the record's "layer" when `useGroupingLayer` is set (the grouping's layer, none for negative).
+// `nameAttribute` chooses the label. Throws JsonShapeError or nlohmann::json::exception (malformed
+// JSON or UTF-8).
+ModelObject parseObjectRecord(const QByteArray& line, bool useGroupingLayer, std::optional<int> groupingLayer,
+                              const std::optional<QString>& nameAttribute);
+
+}  // namespace qv::detail

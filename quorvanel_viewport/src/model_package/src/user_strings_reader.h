@@ -1,0 +1,13 @@
+#pragma once
+
+#include "json_fields.h"
+
+#include <model_package/model_object.h>
+
+namespace qv::detail {
+
+// The "user_strings" member of an object record: an object whose values are all texts, in record
+// order. Absent or null gives an empty list when `required` is false; throws JsonShapeError otherwise.
+UserStrings readUserStrings(const Json& record, bool required);
+
+}  // namespace qv::detail

@@ -1,0 +1,174 @@
+#include <model_package/layer_grouping.h>
+#include <model_package/package_error.h>
+
+#include "package_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::LayerGrouping;
+using qv::ModelLayer;
+using qv::UserStrings;
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+UserStrings strings(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    UserStrings result;
+    for (const auto& [key, value] : pairs) {
+        result.emplace_back(u(key), u(value));
+    }
+    return result;
+}
+
+constexpr std::uint32_t kFirstColour = 0xFF5EA0DE;
+constexpr std::uint32_t kSecondColour = 0xFFE28E3E;
+
+TEST(LayerGrouping, TwoKeysWithMissingValues)
+{
+    const LayerGrouping grouping = LayerGrouping::build(
+        {u("BLOK"), u("PANEL")}, {
+                                     strings({{"BLOK", "B1"}, {"PANEL", "P2"}}),  // 0
+                                     strings({{"BLOK", "B1"}}),                   // 1: no PANEL
+                                     strings({{"PANEL", "P9"}}),                  // 2: no BLOK
+                                     strings({{"BLOK", " B1 "}, {"PANEL", "P10"}}),  // 3: spaces trimmed
+                                     strings({{"BLOK", "B2"}, {"PANEL", "   "}}),    // 4: blank PANEL
+                                     strings({{"BLOK", "B1"}, {"PANEL", "P2"}}),  // 5: same as 0
+                                 });
+    const std::vector<ModelLayer> expected = {
+        {u("B1"), std::nullopt, kFirstColour, true},             // 0
+        {u("P2"), 0, kFirstColour, true},                        // 1
+        {u("P10"), 0, kFirstColour, true},                       // 2
+        {u("Belirtilmemiş"), 0, kFirstColour, true},             // 3
+        {u("B2"), std::nullopt, kSecondColour, true},            // 4
+        {u("Belirtilmemiş"), 4, kSecondColour, true},            // 5
+        {u("Belirtilmemiş"), std::nullopt, 0xFF6CB860, true},    // 6
+    };
+    EXPECT_EQ(grouping.keys, (QStringList{u("BLOK"), u("PANEL")}));
+    EXPECT_EQ(grouping.layers, expected);
+    EXPECT_EQ(grouping.objectLayer, (std::vector<qint32>{1, 3, 6, 2, 5, 1}));
+}
+
+TEST(LayerGrouping, EmptyKeyListGivesNoLayers)
+{
+    const LayerGrouping grouping = LayerGrouping::build({}, {strings({{"A", "1"}}), {}});
+    EXPECT_TRUE(grouping.layers.empty());
+    EXPECT_EQ(grouping.objectLayer, (std::vector<qint32>{-1, -1}));
+}
+
+TEST(LayerGrouping, PaletteRepeatsAfterTwelve)
+{
+    std::vector<UserStrings> objects;
+    for (int i = 1; i <= 13; ++i) {
+        const std::string block = "Blok " + std::to_string(i);
+        objects.push_back(strings({{"B", block.c_str()}, {"P", "x"}}));
+    }
+    const LayerGrouping grouping = LayerGrouping::build({u("B"), u("P")}, objects);
+    ASSERT_EQ(grouping.layers.size(), 26u);
+    EXPECT_EQ(grouping.layers[0].name, u("Blok 1"));
+    EXPECT_EQ(grouping.layers[2].name, u("Blok 2")) << "natural order, not text order";
+    EXPECT_EQ(grouping.layers[24].name, u("Blok 13"));
+    EXPECT_EQ(grouping.layers[24].color, kFirstColour) << "the thirteenth top-level layer";
+    EXPECT_EQ(grouping.layers[22].color, 0xFFBEAA78u);
+    EXPECT_EQ(grouping.layers[25].color, kFirstColour) << "children share their top-level colour";
+    EXPECT_EQ(grouping.layers[3].color, kSecondColour);
+}
+
+TEST(LayerGrouping, NaturalOrder)
+{
+    struct Row {
+        const char* name;
+        const char* a;
+        const char* b;
+        bool aFirst;
+        bool bFirst;
+    };
+    const Row rows[] = {
+        {"numbers by value", "Blok 2", "Blok 10", true, false},
+        {"case ignored", "b3", "B3", false, false},
+        {"unspecified last", "Belirtilmemiş", "zzz", false, true},
+        {"unspecified equal to itself", "Belirtilmemiş", "Belirtilmemiş", false, false},
+        {"digits against letters by code", "9", "a", true, false},
+        {"fewer chunks first", "P", "P1", true, false},
+        {"leading zeros equal", "07", "7", false, false},
+        {"beyond 64 bits as text", "99999999999999999999", "100000000000000000000", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(qv::naturalLess(u(row.a), u(row.b)), row.aFirst);
+        EXPECT_EQ(qv::naturalLess(u(row.b), u(row.a)), row.bFirst);
+    }
+    const LayerGrouping grouping = LayerGrouping::build(
+        {u("K")}, {strings({{"K", "10"}}), strings({{"K", "9"}}), strings({}), strings({{"K", "a"}})});
+    std::vector<QString> names;
+    for (const ModelLayer& layer : grouping.layers) {
+        names.push_back(layer.name);
+    }
+    EXPECT_EQ(names, (std::vector<QString>{u("9"), u("10"), u("a"), u("Belirtilmemiş")}));
+}
+
+TEST(LayerGrouping, FromObjectsFileInTheBackground)
+{
+    using namespace qv::testing;
+    FixturePackage package;
+    package.objects = {
+        {"a", std::nullopt, true, true, {{"BLOK", "B2"}}, {}, {}, {}},
+        {"b", std::nullopt, true, true, {{"BLOK", "B1"}}, {}, {}, {}},
+        {"c", std::nullopt, true, true, {}, {}, {}, {}},
+    };
+    QTemporaryDir dir;
+    PackageFiles files = buildPackageFiles(package);
+    // An absent "user_strings" counts as empty; blank lines are skipped.
+    const auto at = files.objects.find(",\"user_strings\":{}");
+    ASSERT_NE(at, std::string::npos);
+    files.objects.erase(at, 18);
+    files.objects += "\n  \n";
+    writePackageFiles(dir.path(), files);
+
+    auto future = qv::groupObjectsFileAsync(dir.filePath(u("objects.jsonl")), {u("BLOK")});
+    const LayerGrouping grouping = future.result();
+    EXPECT_EQ(grouping.layers.size(), 3u);
+    EXPECT_EQ(grouping.objectLayer, (std::vector<qint32>{1, 0, 2}));
+}
+
+TEST(LayerGrouping, ObjectsFileErrors)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(qv::groupObjectsFile(dir.filePath(u("missing.jsonl")), {u("K")}), qv::PackageError);
+    const struct {
+        const char* name;
+        const char* content;
+        const char* message;
+    } rows[] = {
+        {"not JSON", "{\"user_strings\":{}}\n{oops\n", nullptr},
+        {"not an object", "[1,2]\n", "objects.jsonl satır 1 okunamadı: satır bir nesne değil"},
+        {"value not a text", "{}\n{\"user_strings\":{\"K\":1}}\n",
+         "objects.jsonl satır 2 okunamadı: \"user_strings\" içinde \"K\" bir metin değil"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(u(row.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.content);
+        file.close();
+        auto future = qv::groupObjectsFileAsync(path, {u("K")});
+        try {
+            future.waitForFinished();
+            ADD_FAILURE() << "grouped";
+        } catch (const qv::PackageFormatError& error) {
+            if (row.message) {
+                EXPECT_EQ(error.message().toStdString(), std::string(row.message));
+            }
+        }
+    }
+}
+
+}  // namespace
