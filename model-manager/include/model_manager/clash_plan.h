@@ -1,0 +1,129 @@
+#pragma once
+// The clash plan: from layer choices and a package's layer table to the clash engine's input (groups,
+// group rules, objects with boxes) and the lookups the runs use while they work.
+//
+// Layer path: a layer's name preceded by its ancestors' names, root first, joined with "::". Paths are
+// compared byte for byte. Parent indexes and object layer indexes outside the layer table are treated
+// as absent (the layer is a root, the object has no layer); the table is never read outside its bounds.
+// Parent cycles never hang a walk: every walk visits at most (number of layers + 1) layers.
+//
+// Errors are kv::clash::EngineError (UnknownLayer, InvalidMesh). All results are plain values built
+// once per analysis, on one thread.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <clash_engine/broad_phase.h>
+#include <clash_engine/clash_run.h>
+
+#include "model_manager/package.h"
+
+namespace kv::model {
+
+struct ClashRule {
+    std::string a;              // side a: a layer path
+    std::string b;              // side b: a layer path
+    double clearance_mm = 0.0;  // 0: penetrations only
+    friend bool operator==(const ClashRule&, const ClashRule&) = default;
+};
+
+struct ClashPlan {
+    std::vector<ClashRule> rules;  // a rule's number is its position
+    double contact_tolerance_mm = 1.0;
+};
+
+// One side index per rule side; `a == b` gives the same index twice.
+struct RuleSides {
+    std::vector<std::string> sides;                                // distinct texts, first appearance order
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rules;    // (side of a, side of b) per rule
+};
+
+struct GroupRules {
+    std::vector<clash::GroupRule> rules;
+    std::vector<std::size_t> rule_table;  // for each group rule, the number of its ClashRule
+};
+
+struct ObjectCounters {
+    std::uint32_t analysed_objects = 0;
+    std::uint32_t hidden_objects = 0;
+    std::uint32_t objects_without_mesh = 0;
+    std::uint32_t approximate_objects = 0;
+    std::uint32_t incomplete_objects = 0;
+    ObjectCounters& operator+=(const ObjectCounters& o);
+    friend bool operator==(const ObjectCounters&, const ObjectCounters&) = default;
+};
+
+struct FilteredObjects {
+    std::vector<clash::BroadObject> objects;  // package order
+    std::vector<std::size_t> positions;       // position in the package's object list, per object
+    ObjectCounters counters;
+};
+
+using PositionMap = std::unordered_map<Uuid, std::size_t, UuidHash>;
+struct ObjectOrigin {
+    std::uint32_t model = 0;   // 0 first package, 1 second
+    std::size_t position = 0;  // in that package's object list
+};
+using OriginMap = std::unordered_map<Uuid, ObjectOrigin, UuidHash>;
+
+std::vector<std::string> layer_path(const std::vector<ManifestLayer>& layers);
+std::vector<bool> effective_layer_visibility(const std::vector<ManifestLayer>& layers);
+
+// Every pair of visible root layers (table order, i < j), clearance 0; tolerance 1.0.
+ClashPlan default_rules(const Header& header);
+// Rules from --a and --b values; an omitted side stands for the visible roots. Mirror pairs are skipped.
+std::vector<ClashRule> user_rules(const std::vector<std::string>& a_values, const std::vector<std::string>& b_values,
+                                  const std::vector<ManifestLayer>& layers);
+
+// Throws EngineError::unknown_layer(rule number, text) for the first side that is no layer's path.
+RuleSides rule_sides(const std::vector<ClashRule>& rules, const std::vector<std::string>& paths);
+// One ascending side list per layer in [begin, end): the sides whose text is the path of the layer or
+// of one of its ancestors.
+std::vector<std::vector<std::uint32_t>> side_layer_sets(const std::vector<ManifestLayer>& layers,
+                                                        const std::vector<std::string>& paths,
+                                                        const std::vector<std::string>& sides, std::size_t begin,
+                                                        std::size_t end);
+// The group of each layer (none for an empty list); new lists are appended to `group_table`.
+std::vector<std::optional<std::uint32_t>> intern_side_sets(const std::vector<std::vector<std::uint32_t>>& side_sets,
+                                                           std::vector<std::vector<std::uint32_t>>& group_table);
+GroupRules group_rules(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& rule_side_pairs,
+                       const std::vector<std::vector<std::uint32_t>>& group_table,
+                       const std::vector<double>& clearances_mm);
+
+// Two packages: none without values; else one flag per layer (the layer or an ancestor is given).
+// Throws EngineError::unknown_layer(rule_number, value) for the first value that is no layer's path.
+std::optional<std::vector<bool>> select_layers(const std::vector<std::string>& values,
+                                               const std::vector<ManifestLayer>& layers,
+                                               const std::vector<std::string>& paths, std::uint64_t rule_number);
+
+// How an object's group is found: none means the object does not take part (and is not counted).
+using GroupOf = std::function<std::optional<std::uint32_t>(const ManifestObject&)>;
+// Hidden, mesh-less and approximate objects are counted and skipped; the others need a valid
+// "bounds_mm", else EngineError::invalid_mesh(position).
+FilteredObjects filter_objects(const Package& package, const GroupOf& group_of,
+                               const std::vector<bool>& effective_visibility);
+
+// The group finder of a one-package analysis: the group of the object's layer.
+GroupOf layer_group_finder(const std::vector<std::optional<std::uint32_t>>& layer_groups);
+// The group finder of a two-package analysis: `group` for objects on a selected layer (or every
+// object without a selection).
+GroupOf selection_group_finder(std::optional<std::vector<bool>> selection, std::uint32_t group);
+
+// The object's "instance_path", or none.
+const std::optional<std::string>& object_instance_key(const Package& package, const PositionMap& positions,
+                                                      const Uuid& id);
+// Whether the object's layer lies on the side; false for an object without a layer.
+bool object_on_side(const Package& package, const PositionMap& positions,
+                    const std::vector<std::vector<std::uint32_t>>& layer_side_lists, const Uuid& id,
+                    std::uint32_t side);
+
+// Id conversions between the package's and the engine's identical 16-byte ids.
+clash::ObjectId to_object_id(const Uuid& id);
+Uuid to_uuid(const clash::ObjectId& id);
+
+}  // namespace kv::model
