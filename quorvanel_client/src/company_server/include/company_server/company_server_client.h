@@ -1,0 +1,72 @@
+#pragma once
+
+#include "company_server/company_server_settings.h"
+#include "company_server/device_identity.h"
+#include "company_server/device_key.h"
+#include "company_server/server_errors.h"
+#include "company_server/transport_limits.h"
+
+#include <QCoroTask>
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+
+namespace qv {
+
+// The app's only way to talk to the company server: signed HTTPS POSTs of JSON objects to paths
+// under "/v1/". Every request body gets a fresh "nonce" as its last member and is signed with the
+// device key (header "X-KV-Signature", standard Base64 of the Ed25519 signature over the request
+// label, the path, a line feed and the body). Every reply must carry the server's signature over the
+// response label, the same path, a line feed and the reply body; the HTTP status is never looked at.
+//
+// All fields are fixed at construction; the client has no changing state, so several posts may run
+// at once. UI thread (it creates Qt network objects). Nothing it sends or receives is logged.
+class CompanyServerClient {
+public:
+    CompanyServerClient(DeviceIdentity identity, DeviceKeyPair keyPair, CompanyServerSettings settings,
+                        std::string appVersion, TransportLimits limits = {});
+
+    const DeviceIdentity& identity() const noexcept { return identity_; }
+    const DeviceKeyPair& keyPair() const noexcept { return keyPair_; }
+    const std::string& appVersion() const noexcept { return appVersion_; }
+    const CompanyServerSettings& settings() const noexcept { return settings_; }
+    const TransportLimits& limits() const noexcept { return limits_; }
+
+    // Posts `fields` (an ordered JSON object) to `path` ("/v1/login" and so on) and returns the reply
+    // object with "_nonce" set to the request's nonce; every other member is as the server sent it.
+    //
+    // Throws ServerRefusal when a trusted reply's "ok" is not exactly true (code and message from its
+    // "error" and "message"), and ServerUnreachable for everything that goes wrong on the way:
+    //   "sunucu yanıt vermedi"                  a step exceeded its time limit;
+    //   "bağlantı kurulamadı (<reason>)"        connection refused, not resolved, TLS, reset, HTTP
+    //                                           protocol error (the reason has no URLs in it);
+    //   "yanıt firma sunucusundan gelmedi"      no signature header, or a body over 1 MiB;
+    //   "sunucunun imzası geçersiz"             the signature does not verify;
+    //   "yanıt okunamadı"                       signature or body not decodable, body not an object;
+    //   "sunucunun yanıtı bu isteğe ait değil"  a refusal carrying another request's nonce or none;
+    //   the settings' problem text              the installation has no usable server settings.
+    // A caller's mistake (fields not an object, a path not under "/v1/", text that is not UTF-8)
+    // throws std::invalid_argument or nlohmann's type_error before anything is sent.
+    //
+    // The coroutine keeps copies of what it needs, so the client may be destroyed while a post is in
+    // flight. Each post uses its own connection, closed when the post ends.
+    QCoro::Task<nlohmann::ordered_json> post(std::string path, nlohmann::ordered_json fields) const;
+
+    // 32 lower-case hexadecimal characters from 16 random bytes; new for every call.
+    static std::string newNonce();
+
+    // The members every session-bound request starts with, in this order: "license" (the account
+    // identifier the server issued in the session token), "user", "device_id" (this identity's id),
+    // "session" (the session identifier).
+    nlohmann::ordered_json sessionFields(const std::string& account, const std::string& user,
+                                         const std::string& session) const;
+
+private:
+    DeviceIdentity identity_;
+    DeviceKeyPair keyPair_;
+    CompanyServerSettings settings_;
+    std::string appVersion_;
+    TransportLimits limits_;
+};
+
+} // namespace qv

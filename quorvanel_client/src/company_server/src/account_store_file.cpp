@@ -1,0 +1,27 @@
+#include "account_store_file.h"
+
+#include "private_file.h"
+
+#include <nlohmann/json.hpp>
+
+namespace qv::detail {
+
+nlohmann::ordered_json readStore(const std::filesystem::path& file)
+{
+    const std::optional<std::string> text = readWholeFile(file);
+    if (!text) {
+        return nlohmann::ordered_json::object();
+    }
+    nlohmann::ordered_json content = nlohmann::ordered_json::parse(*text, nullptr, false);
+    if (content.is_discarded() || !content.is_object()) {
+        return nlohmann::ordered_json::object();
+    }
+    return content;
+}
+
+void writeStore(const std::filesystem::path& file, const nlohmann::ordered_json& content)
+{
+    replacePrivateFile(file, content.dump(), "Hesap dosyası");
+}
+
+} // namespace qv::detail

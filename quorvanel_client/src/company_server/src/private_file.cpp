@@ -1,0 +1,123 @@
+#include "private_file.h"
+
+#include "company_server/server_errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv::detail {
+
+namespace {
+
+[[noreturn]] void fail(std::string_view what, const std::filesystem::path& path, int error)
+{
+    throw AccountFileError(std::string(what) + " yazılamadı (" + path.string() + "): " + std::strerror(error));
+}
+
+// Writes all of `content` to `fd`, retrying short writes and interrupted calls.
+bool writeAll(int fd, std::string_view content)
+{
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+void syncFolder(const std::filesystem::path& folder)
+{
+    // Makes the rename durable. Some file systems refuse fsync on a folder; the rename itself has
+    // already happened then, so that is not a failure.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void ensurePrivateFolder(const std::filesystem::path& folder, std::string_view what)
+{
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) {
+        ensurePrivateFolder(folder.parent_path() == folder ? std::filesystem::path() : folder.parent_path(), what);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            fail(what, folder, errno);
+        }
+        return;
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        fail(what, folder, errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        fail(what, folder, ENOTDIR);
+    }
+    if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
+        ::chmod(folder.c_str(), info.st_mode & 0700);
+    }
+}
+
+void replacePrivateFile(const std::filesystem::path& target, std::string_view content, std::string_view what)
+{
+    const std::filesystem::path folder = target.parent_path();
+    ensurePrivateFolder(folder, what);
+
+    std::filesystem::path temporary = target;
+    temporary += ".yeni";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fail(what, temporary, errno);
+    }
+    // A left-over temporary file may have been made with wider rights.
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        fail(what, target, error);
+    }
+    syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+} // namespace qv::detail
