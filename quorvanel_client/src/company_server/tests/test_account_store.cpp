@@ -74,6 +74,10 @@ TEST_F(AccountStoreTest, AccountWithTokenRoundTripsAndWithoutTokenLeavesNoRememb
 
 TEST_F(AccountStoreTest, FilesAreReadableByTheUserOnlyAndReplacedThroughATemporaryFile)
 {
+    // A folder that others could read is closed to them before secrets are put in it.
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                | fs::perms::others_read | fs::perms::others_exec);
     setAccount(here, "ACME", "ali", "t");
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);

@@ -346,6 +346,12 @@ TEST_F(CompanyServerClientTest, EveryStepHasItsOwnLimit)
     reply.body = R"({"ok":true,"late":1})";
     server.script(reply);
     EXPECT_EQ(post("/v1/test", ordered_json::object(), {1000ms, 1000ms, 1000ms})["late"], 1);
+
+    // A slow answer is bounded by the waiting limit alone, not by the (short) connecting limit.
+    ScriptedReply slowAnswer;
+    slowAnswer.delayBeforeHeaders = 700ms;
+    server.script(slowAnswer);
+    EXPECT_EQ(post("/v1/test", ordered_json::object(), {300ms, 2000ms, 300ms})["ok"], true);
 }
 
 TEST_F(CompanyServerClientTest, TimedOutRequestClosesItsConnection)
