@@ -32,10 +32,18 @@ struct ObjectId {
 
 struct ObjectIdHash {
   std::size_t operator()(const ObjectId& id) const noexcept {
-    // UUIDs are already well mixed; fold the halves and scramble once for ids that are not random.
-    std::uint64_t h = id.high() ^ (id.low() * 0x9E3779B97F4A7C15ull);
-    h ^= h >> 32;
-    return static_cast<std::size_t>(h * 0xD6E8FEB86659FD93ull);
+    // Both halves go through a full 64-bit mixer: ids need not be random (generated ids may share
+    // or mirror halves), and a weak fold would put many of them in one bucket.
+    return static_cast<std::size_t>(mix(id.high() + mix(id.low())));
+  }
+
+ private:
+  static std::uint64_t mix(std::uint64_t x) noexcept {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
   }
 };
 
