@@ -68,7 +68,8 @@ std::string report_number(double x) {
         out += '.';
         out.append(d.digits, 1);
     }
-    out += "e" + std::to_string(d.exponent);
+    out += 'e';
+    out += std::to_string(d.exponent);
     return out;
 }
 

@@ -1,0 +1,220 @@
+// The clash plan: layer paths, rules, sides and groups, layer selection and the object filter.
+#include <gtest/gtest.h>
+
+#include "model_manager/clash_plan.h"
+#include "program.h"
+
+namespace kv::model {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+ManifestLayer layer(const std::string& name, std::optional<std::uint64_t> parent = std::nullopt, bool visible = true) {
+    ManifestLayer l;
+    l.name = name;
+    l.parent = parent;
+    l.visible = visible;
+    return l;
+}
+
+std::vector<ClashRule> rules_of(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    std::vector<ClashRule> out;
+    for (const auto& [a, b] : pairs) out.push_back({a, b, 0.0});
+    return out;
+}
+
+TEST(ClashPlan, LayerPathsAndCycles) {
+    const std::vector<ManifestLayer> layers = {layer("Boru"), layer("Balast", 0), layer("Pompa", 1),
+                                               layer("Döngü", 4), layer("Geri", 3), layer("Yetim", 99)};
+    const Strings paths = layer_path(layers);
+    EXPECT_EQ(paths[0], "Boru");
+    EXPECT_EQ(paths[1], "Boru::Balast");
+    EXPECT_EQ(paths[2], "Boru::Balast::Pompa");
+    // A two-layer loop stops after (number of layers + 1) names.
+    EXPECT_EQ(paths[3], "Döngü::Geri::Döngü::Geri::Döngü::Geri::Döngü");
+    EXPECT_EQ(paths[5], "Yetim");  // a parent outside the table counts as none
+}
+
+TEST(ClashPlan, EffectiveVisibility) {
+    const std::vector<ManifestLayer> layers = {layer("A", std::nullopt, false), layer("A1", 0), layer("B"),
+                                               layer("B1", 2, false), layer("C", 5), layer("D", 4)};
+    EXPECT_EQ(effective_layer_visibility(layers), (std::vector<bool>{false, false, true, false, true, true}));
+}
+
+TEST(ClashPlan, DefaultRulesPairVisibleRoots) {
+    Header h;
+    h.layers = {layer("A"), layer("Gizli", std::nullopt, false), layer("A1", 0), layer("B"), layer("C")};
+    const ClashPlan plan = default_rules(h);
+    EXPECT_EQ(plan.rules, rules_of({{"A", "B"}, {"A", "C"}, {"B", "C"}}));
+    EXPECT_EQ(plan.contact_tolerance_mm, 1.0);
+    h.layers = {layer("A"), layer("B", std::nullopt, false)};
+    EXPECT_TRUE(default_rules(h).rules.empty());
+}
+
+TEST(ClashPlan, UserRules) {
+    const std::vector<ManifestLayer> layers = {layer("A"), layer("B")};
+    EXPECT_EQ(user_rules({"A"}, {}, layers), rules_of({{"A", "A"}, {"A", "B"}}));
+    EXPECT_EQ(user_rules({"A", "B"}, {"B", "A"}, layers), rules_of({{"A", "B"}, {"A", "A"}, {"B", "B"}}));
+    EXPECT_EQ(user_rules({"X"}, {}, {layer("Gizli", std::nullopt, false)}), std::vector<ClashRule>{});
+}
+
+TEST(ClashPlan, UnknownLayerNamesRuleAndText) {
+    const std::vector<ManifestLayer> layers = {layer("Boru"), layer("Balast", 0)};
+    const Strings paths = layer_path(layers);
+    const struct {
+        const char* name;
+        std::vector<ClashRule> rules;
+        const char* text;
+    } rows[] = {
+        {"unknown a", rules_of({{"X", "Boru"}}), "clash rule #0 refers to a layer that does not exist: X"},
+        {"name without path", rules_of({{"Boru", "Boru"}, {"Boru", "Balast"}}),
+         "clash rule #1 refers to a layer that does not exist: Balast"},
+        {"a before b", rules_of({{"Y", "Z"}}), "clash rule #0 refers to a layer that does not exist: Y"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            rule_sides(row.rules, paths);
+            FAIL();
+        } catch (const clash::EngineError& e) {
+            EXPECT_EQ(e.kind(), clash::EngineError::Kind::UnknownLayer);
+            EXPECT_STREQ(e.what(), row.text);
+        }
+    }
+}
+
+TEST(ClashPlan, LayerAndItsSubLayerFormTwoGroups) {
+    // Boru, Boru::Balast, Boru::Balast::Vana, Boru::Yakıt, Tekne
+    const std::vector<ManifestLayer> layers = {layer("Boru"), layer("Balast", 0), layer("Vana", 1), layer("Yakıt", 0),
+                                               layer("Tekne")};
+    const Strings paths = layer_path(layers);
+    const auto plan_rules = user_rules({"Boru"}, {"Boru::Balast"}, layers);
+    const RuleSides sides = rule_sides(plan_rules, paths);
+    EXPECT_EQ(sides.sides, (Strings{"Boru", "Boru::Balast"}));
+    const auto lists = side_layer_sets(layers, paths, sides.sides, 0, layers.size());
+    using L = std::vector<std::uint32_t>;
+    EXPECT_EQ(lists, (std::vector<L>{{0}, {0, 1}, {0, 1}, {0}, {}}));
+    std::vector<L> table;
+    const auto groups = intern_side_sets(lists, table);
+    EXPECT_EQ(groups, (std::vector<std::optional<std::uint32_t>>{0u, 1u, 1u, 0u, std::nullopt}));
+    const GroupRules gr = group_rules(sides.rules, table, {7.5});
+    ASSERT_EQ(gr.rules.size(), 1u);  // group 1 is not tested against itself
+    EXPECT_EQ(gr.rules[0].group_a, 0u);
+    EXPECT_EQ(gr.rules[0].group_b, 1u);
+    EXPECT_EQ(gr.rules[0].clearance_mm, 7.5);
+    EXPECT_EQ(gr.rule_table, (std::vector<std::size_t>{0}));
+}
+
+TEST(ClashPlan, SideAgainstItselfPairsEveryGroupWithItself) {
+    const std::vector<ManifestLayer> layers = {layer("A"), layer("A1", 0), layer("B")};
+    const Strings paths = layer_path(layers);
+    const auto sides = rule_sides(rules_of({{"A", "A"}, {"A", "B"}}), paths);
+    const auto lists = side_layer_sets(layers, paths, sides.sides, 0, layers.size());
+    std::vector<std::vector<std::uint32_t>> table;
+    intern_side_sets(lists, table);
+    const GroupRules gr = group_rules(sides.rules, table, {0.0, 0.0});
+    ASSERT_EQ(gr.rules.size(), 2u);
+    EXPECT_EQ(std::make_pair(gr.rules[0].group_a, gr.rules[0].group_b), std::make_pair(0u, 0u));
+    EXPECT_EQ(std::make_pair(gr.rules[1].group_a, gr.rules[1].group_b), std::make_pair(0u, 1u));
+    EXPECT_EQ(gr.rule_table, (std::vector<std::size_t>{0, 1}));
+}
+
+TEST(ClashPlan, SelectLayersByFullPath) {
+    const std::vector<ManifestLayer> layers = {layer("Boru"), layer("Balast", 0), layer("Tekne"), layer("Balast", 2)};
+    const Strings paths = layer_path(layers);
+    EXPECT_FALSE(select_layers({}, layers, paths, 0).has_value());
+    EXPECT_EQ(*select_layers({"Boru::Balast"}, layers, paths, 0), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(*select_layers({"Tekne"}, layers, paths, 0), (std::vector<bool>{false, false, true, true}));
+    try {
+        select_layers({"Balast"}, layers, paths, 1);
+        FAIL();
+    } catch (const clash::EngineError& e) {
+        EXPECT_STREQ(e.what(), "clash rule #1 refers to a layer that does not exist: Balast");
+    }
+}
+
+ManifestObject object(std::optional<std::uint64_t> layer_index, bool visible, GeometryKind geometry, bool mesh,
+                      MeshSource source = MeshSource::Object, bool complete = true, bool bounds = true) {
+    static std::uint8_t next = 1;
+    ManifestObject o;
+    o.object_id.bytes[15] = next++;
+    o.layer = layer_index;
+    o.visible = visible;
+    o.geometry = geometry;
+    if (mesh) o.mesh = ManifestMesh{source, complete, 3, 1, std::nullopt, false};
+    if (bounds) o.bounds_mm = Bounds{{0, 0, 0}, {1, 1, 1}};
+    return o;
+}
+
+TEST(ClashPlan, ObjectFilterCounters) {
+    Package p;
+    // 0 reached, 1 reached but hidden layer, 2 not reached by any side (hidden too)
+    p.header.layers = {layer("A"), layer("Gizli", 0, false), layer("Dış", std::nullopt, false)};
+    p.objects = {
+        object(0, true, GeometryKind::Brep, true),                                   // analysed
+        object(0, false, GeometryKind::Brep, true),                                  // hidden object
+        object(1, true, GeometryKind::Brep, true),                                   // hidden layer
+        object(2, false, GeometryKind::Brep, true),                                  // not reached: not counted
+        object(std::nullopt, true, GeometryKind::Brep, true),                        // no layer: not counted
+        object(0, true, GeometryKind::Curve, false),                                 // curve without mesh: skipped
+        object(0, true, GeometryKind::Brep, false),                                  // without mesh
+        object(0, true, GeometryKind::Subd, true, MeshSource::SubdControlNet),       // approximate
+        object(0, true, GeometryKind::Mesh, true, MeshSource::CachedRender, false),  // incomplete, analysed
+        object(7, true, GeometryKind::Brep, true),                                   // layer outside the table
+    };
+    const auto visibility = effective_layer_visibility(p.header.layers);
+    const auto filtered = filter_objects(p, layer_group_finder({0u, 0u, std::nullopt}), visibility);
+    EXPECT_EQ(filtered.counters, (ObjectCounters{2, 2, 1, 1, 1}));
+    EXPECT_EQ(filtered.positions, (std::vector<std::size_t>{0, 8}));
+    EXPECT_EQ(filtered.objects[1].group, 0u);
+
+    // Two packages without selection: every object takes part.
+    const auto all = filter_objects(p, selection_group_finder(std::nullopt, 1), visibility);
+    EXPECT_EQ(all.counters.hidden_objects, 3u);
+    EXPECT_EQ(all.objects.size(), 4u);
+    EXPECT_EQ(all.objects[0].group, 1u);
+}
+
+TEST(ClashPlan, MeshObjectWithoutBoundsStopsTheAnalysis) {
+    Package p;
+    p.header.layers = {layer("A")};
+    p.objects = {object(0, true, GeometryKind::Brep, true), object(0, true, GeometryKind::Curve, false, {}, true, false),
+                 object(0, true, GeometryKind::Brep, true, MeshSource::Object, true, false)};
+    try {
+        filter_objects(p, layer_group_finder({0u}), {true});
+        FAIL();
+    } catch (const clash::EngineError& e) {
+        EXPECT_STREQ(e.what(), "object #2 has an invalid mesh");
+    }
+    p.objects[2].bounds_mm = Bounds{{0, 0, 0}, {-1, 1, 1}};  // min above max
+    EXPECT_THROW(filter_objects(p, layer_group_finder({0u}), {true}), clash::EngineError);
+}
+
+TEST(ClashPlan, ObjectLabels) {
+    const std::vector<ManifestLayer> layers = {layer("Balast")};
+    const auto make = [](std::string name, std::optional<std::string> instance, std::optional<std::uint64_t> l) {
+        ManifestObject o;
+        o.name = std::move(name);
+        o.instance_name = std::move(instance);
+        o.layer = l;
+        return o;
+    };
+    const struct {
+        const char* row;
+        ManifestObject object;
+        const char* label;
+    } rows[] = {
+        {"unnamed on a layer", make("", std::nullopt, 0), "(adsız) [Balast]"},
+        {"instance and name", make("Vana", "V-1", std::nullopt), "V-1 / Vana"},
+        {"empty name and instance", make("", "", std::nullopt), ""},
+        {"instance only", make("", "V-2", 0), "V-2 [Balast]"},
+        {"name only", make("Sac", std::nullopt, std::nullopt), "Sac"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        EXPECT_EQ(kvclash::object_label(layers, row.object), row.label);
+    }
+}
+
+}  // namespace
+}  // namespace kv::model
