@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgl-dev libx11-dev
   fonts-dejavu-core
+  time
 )
 
 missing=()
