@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# kvclash on a generated whole ship: wall time, candidate pairs, exact checks and peak memory.
+#
+#   model-manager/bench/bench_kvclash.sh <build folder> [objects] [extra kvclash options...]
+#
+# The ship (default 100000 objects, about 10 million triangles) is written by shipgen into a private
+# temporary folder and removed afterwards. Three runs: the default rules (every pair of visible root
+# layers), the same with a 50 mm clearance, and the hull structure against itself.
+set -euo pipefail
+build="${1:?usage: bench_kvclash.sh <build folder> [objects] [kvclash options...]}"
+objects="${2:-100000}"
+shift $(( $# >= 2 ? 2 : 1 ))
+shipgen="$build/tools/shipgen"
+kvclash="$build/stage/importer/kvclash"
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package 'time')" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+echo "== shipgen --objects $objects"
+/usr/bin/time -f "   written in %e s" "$shipgen" "$work/ship" --objects "$objects"
+
+field() { sed -n "s/^ *\"$1\": \([0-9]*\).*/\1/p" "$work/clashes.json" | tail -1; }
+
+run() {
+  local title="$1"
+  shift
+  echo "== kvclash $title"
+  /usr/bin/time -v "$kvclash" "$work/ship" --quiet --output "$work/clashes.json" "$@" > "$work/out.txt" 2> "$work/time.txt" || {
+    cat "$work/out.txt" "$work/time.txt"
+    return 1
+  }
+  sed 's/^/   /' "$work/out.txt"
+  echo "   wall time        $(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")"
+  echo "   candidate pairs  $(field candidate_pairs)"
+  echo "   exact checks     $(field exact_checks)"
+  echo "   contact pairs    $(field contact_pairs)"
+  echo "   peak memory      $(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt") kB"
+}
+
+run "default rules" "$@"
+run "clearance 50 mm" --clearance-mm 50 "$@"
+run "hull against hull" --a Tekne --b Tekne "$@"
