@@ -1,4 +1,6 @@
-// Entry points: scene content.
+// Entry points: scene content. Every change to the object set or to visibility also marks the camera, so
+// that the near and far planes follow the visible objects; highlight changes do not.
+#include <algorithm>
 #include <optional>
 
 #include "api_guard.h"
@@ -18,28 +20,56 @@ KV_RENDERER_API int kv_renderer_add_mesh(KvRenderer* renderer, uint32_t id, cons
             !meshCountsValid(vertexCount, indexCount)) {
             return kInvalidArgument;
         }
+        if (renderer->scene.contains(id)) return kDuplicateId;
         if (!indicesInRange(indices, indexCount, vertexCount)) return kInvalidArgument;
-        if (!finiteBox(xyz, vertexCount)) return kInvalidArgument;
+        const std::optional<FloatBox> box = finiteBox(xyz, vertexCount);
+        if (!box) return kInvalidArgument;
+        // Out of memory: the scene throws before any change is visible, the guard answers Failed.
+        renderer->scene.addObject(id, xyz, uint32_t(vertexCount), indices, uint32_t(indexCount), *box,
+                                  colourBytes(rgba));
+        renderer->camera.cameraDirty = true;
         return kOk;
     });
 }
 
-KV_RENDERER_API int kv_renderer_remove_object(KvRenderer* renderer, uint32_t) {
-    return guardResult([&] { return renderer == nullptr ? kInvalidArgument : kUnknownId; });
+KV_RENDERER_API int kv_renderer_remove_object(KvRenderer* renderer, uint32_t id) {
+    return guardResult([&] {
+        if (renderer == nullptr) return kInvalidArgument;
+        if (!renderer->scene.removeObject(id)) return kUnknownId;
+        renderer->camera.cameraDirty = true;
+        return kOk;
+    });
 }
 
-KV_RENDERER_API void kv_renderer_clear(KvRenderer*) {}
-
-KV_RENDERER_API int kv_renderer_set_visible(KvRenderer* renderer, uint32_t, int) {
-    return guardResult([&] { return renderer == nullptr ? kInvalidArgument : kUnknownId; });
+KV_RENDERER_API void kv_renderer_clear(KvRenderer* renderer) {
+    guardVoid([&] {
+        if (renderer == nullptr) return;
+        renderer->scene.clear();
+        renderer->camera.cameraDirty = true;
+    });
 }
 
-KV_RENDERER_API int kv_renderer_set_highlighted(KvRenderer* renderer, uint32_t, int) {
-    return guardResult([&] { return renderer == nullptr ? kInvalidArgument : kUnknownId; });
+KV_RENDERER_API int kv_renderer_set_visible(KvRenderer* renderer, uint32_t id, int visible) {
+    return guardResult([&] {
+        if (renderer == nullptr) return kInvalidArgument;
+        const ObjectEntry* entry = renderer->scene.findObject(id);
+        if (entry == nullptr) return kUnknownId;
+        if (entry->visible == (visible != 0)) return kOk;
+        renderer->scene.setVisible(id, visible != 0);
+        renderer->camera.cameraDirty = true;
+        return kOk;
+    });
 }
 
-KV_RENDERER_API int kv_renderer_set_highlight_style(KvRenderer* renderer, uint32_t, uint32_t style) {
-    return guardResult([&] { return renderer == nullptr || style > 2 ? kInvalidArgument : kUnknownId; });
+KV_RENDERER_API int kv_renderer_set_highlight_style(KvRenderer* renderer, uint32_t id, uint32_t style) {
+    return guardResult([&] {
+        if (renderer == nullptr || style > kMaxHighlightStyle) return kInvalidArgument;
+        return renderer->scene.setHighlightStyle(id, uint8_t(style)) ? kOk : kUnknownId;
+    });
+}
+
+KV_RENDERER_API int kv_renderer_set_highlighted(KvRenderer* renderer, uint32_t id, int on) {
+    return kv_renderer_set_highlight_style(renderer, id, on != 0 ? 1 : 0);
 }
 
 KV_RENDERER_API int kv_renderer_set_helper_mesh(KvRenderer* renderer, const float* xyz, const uint32_t* rgba8,
@@ -70,11 +100,27 @@ KV_RENDERER_API int kv_renderer_set_helper_mesh(KvRenderer* renderer, const floa
     });
 }
 
-KV_RENDERER_API int kv_renderer_object_mesh(KvRenderer* renderer, uint32_t, float*, size_t, uint32_t*, size_t,
-                                            size_t* vertexCount, size_t* indexCount) {
+KV_RENDERER_API int kv_renderer_object_mesh(KvRenderer* renderer, uint32_t id, float* xyz, size_t xyzCapacity,
+                                            uint32_t* indices, size_t indexCapacity, size_t* vertexCount,
+                                            size_t* indexCount) {
     return guardResult([&] {
         if (renderer == nullptr || vertexCount == nullptr || indexCount == nullptr) return kInvalidArgument;
-        return kUnknownId;
+        ObjectLocation location;
+        const ObjectEntry* entry = renderer->scene.findObject(id, &location);
+        if (entry == nullptr) return kUnknownId;
+        *vertexCount = entry->vertexCount;
+        *indexCount = entry->indexCount;
+        if (xyz == nullptr && indices == nullptr) return kOk;
+        if (xyz == nullptr || indices == nullptr || xyzCapacity / 3 < entry->vertexCount ||
+            indexCapacity < entry->indexCount) {
+            return kInvalidArgument;
+        }
+        const MeshChunk& chunk = renderer->scene.chunks[location.chunk];
+        const float* positions = objectPositions(chunk, *entry);
+        std::copy(positions, positions + 3 * size_t(entry->vertexCount), xyz);
+        const uint32_t* first = chunk.indices.data() + entry->firstIndex;
+        for (uint32_t i = 0; i < entry->indexCount; ++i) indices[i] = first[i] - entry->firstVertex;
+        return kOk;
     });
 }
 

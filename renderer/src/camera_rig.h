@@ -69,12 +69,64 @@ struct PixelPoint {
 };
 std::optional<PixelPoint> projectPoint(const ViewState& state, Vec3 p, uint32_t width, uint32_t height);
 
-// The renderer's camera: the state used for drawing and every query, and the planes it was last placed
-// with.
+inline constexpr double kParallelFovDegrees = 0.5;
+inline constexpr double kMinDistance = 0.001;
+inline constexpr double kMaxDistance = 1e7;
+
+// Nanoseconds of a steady (monotonic) clock; replaceable so that tests can drive transitions.
+using SteadyClock = int64_t (*)();
+int64_t steadyNanoseconds();
+
+// The renderer's camera: the state used for drawing and every query, the pivot, programmatic
+// transitions and the planes it was last placed with. Gestures (orbit, pan, zoom) change `current` at
+// once and end a running transition where it stands; programmatic changes (set view, parallel view,
+// framing, set state) start from destinationState() and glide over `transitionSeconds`. Every change
+// marks the camera for placement at the next frame tick. Angles are radians unless named in degrees.
 struct CameraRig {
     ViewState current;
+    bool pivotSet = false;
+    Vec3 pivot;
+    double transitionSeconds = 0.0;  // 0 = immediate
+    bool animating = false;
+    ViewState transitionStart;
+    ViewState transitionEnd;
+    int64_t transitionStartTime = 0;  // nanoseconds of `clock`
+    SteadyClock clock = &steadyNanoseconds;
     bool cameraDirty = true;  // the engine camera must be placed again at the next frame tick
     ClipRange clip;           // planes of the last placement
+
+    // Where the camera is heading: the transition's end while one runs, else `current`.
+    ViewState destinationState() const { return animating ? transitionEnd : current; }
+
+    // Sets `state` at once, or starts a transition to it (turning the short way round in yaw).
+    void apply(const ViewState& state);
+    // Advances a running transition to the present time (smoothstep; the visible size at the target
+    // changes geometrically).
+    void stepTransition();
+
+    // Gestures.
+    void orbit(double dyaw, double dpitch);
+    void pan(double dx, double dy, uint32_t height);
+    void zoom(double factor);
+    // Zoom keeping the point under pixel (px, py) in place. `hitDepth` is the depth of the surface under
+    // the pixel when one was hit: the target then moves to that depth along the view axis first.
+    void zoomAt(double factor, double px, double py, uint32_t width, uint32_t height,
+                std::optional<double> hitDepth);
+
+    // Programmatic changes.
+    void setView(double yaw, double pitch);
+    void setParallel(bool on);
+    // A validated state (distance > 0, all finite); the pitch is clamped, the view angle kept, the pivot
+    // forgotten.
+    void setState(Vec3 target, double distance, double yaw, double pitch);
+    // Frames a sphere so that it fills the smaller of the two view angles, with 5 % to spare.
+    void frameSphere(Vec3 centre, double radius, uint32_t width, uint32_t height);
+    void setTransitionSeconds(double seconds);
+    void setPivot(Vec3 point);
+    void clearPivot();
+
+private:
+    void endTransition();
 };
 
 }  // namespace kvr::detail

@@ -12,7 +12,7 @@ namespace kvr::detail {
 void updateCamera(KvRenderer& renderer) {
     std::optional<FloatBox> helper;
     if (renderer.scene.helperPresent) helper = renderer.scene.helperBox;
-    renderer.camera.clip = fitClipRange(renderer.camera.current, std::nullopt, helper);
+    renderer.camera.clip = fitClipRange(renderer.camera.current, renderer.scene.visibleBounds(), helper);
     if (renderer.gpu) {
         placeCamera(*renderer.gpu, renderer.camera.current, renderer.camera.clip, renderer.width,
                     renderer.height);
@@ -52,6 +52,8 @@ void answerOutlines(KvRenderer& renderer) {
 }  // namespace
 
 void runFrameTick(KvRenderer& renderer) {
+    if (renderer.gpu) flushDirtyChunks(*renderer.gpu, renderer.scene);
+    renderer.camera.stepTransition();
     if (renderer.camera.cameraDirty) {
         updateCamera(renderer);
         renderer.camera.cameraDirty = false;

@@ -299,7 +299,54 @@ bool replaceHelperMesh(GpuState& gpu, SceneState& scene, const float* xyz, const
     return true;
 }
 
+void flushDirtyChunks(GpuState& gpu, SceneState& scene) {
+    for (RenderableGpu& retired : scene.retiredRenderables) releaseRenderable(gpu, retired);
+    scene.retiredRenderables.clear();
+
+    for (const uint32_t chunkNumber : scene.dirtyChunks) {
+        MeshChunk& chunk = scene.chunks[chunkNumber];
+        chunk.queued = false;
+        const size_t vertexCount = chunk.vertexCount();
+        const size_t indexCount = chunk.indices.size();
+        if (chunk.geometryDirty) {
+            releaseRenderable(gpu, chunk.gpu);
+            void* positions = copyBuffer(chunk.positions.data(), vertexCount * 12);
+            void* colours = copyBuffer(chunk.colours.data(), vertexCount * 4);
+            void* indices = std::malloc(std::max<size_t>(indexCount * 4, 1));
+            if (positions == nullptr || colours == nullptr || indices == nullptr) {
+                std::free(positions);
+                std::free(colours);
+                std::free(indices);
+                continue;
+            }
+            writeMaskedIndices(chunk, static_cast<uint32_t*>(indices));
+            buildRenderable(gpu, chunk.gpu, positions, colours, indices, uint32_t(vertexCount),
+                            uint32_t(indexCount), chunk.bounds);
+        } else {
+            if (chunk.indicesDirty && chunk.gpu.indexBuffer != nullptr) {
+                void* indices = std::malloc(std::max<size_t>(indexCount * 4, 1));
+                if (indices == nullptr) continue;
+                writeMaskedIndices(chunk, static_cast<uint32_t*>(indices));
+                chunk.gpu.indexBuffer->setBuffer(*gpu.engine, handOver(indices, indexCount * 4));
+            }
+            if (chunk.coloursDirty && chunk.gpu.vertexBuffer != nullptr) {
+                void* colours = copyBuffer(chunk.colours.data(), vertexCount * 4);
+                if (colours == nullptr) continue;
+                chunk.gpu.vertexBuffer->setBufferAt(*gpu.engine, 1, handOver(colours, vertexCount * 4));
+            }
+        }
+        chunk.geometryDirty = false;
+        chunk.indicesDirty = false;
+        chunk.coloursDirty = false;
+        putInScene(gpu, chunk.gpu, chunk.visibleCount > 0);
+    }
+    scene.dirtyChunks.clear();
+}
+
 void releaseSceneGpu(GpuState& gpu, SceneState& scene) {
+    for (RenderableGpu& retired : scene.retiredRenderables) releaseRenderable(gpu, retired);
+    scene.retiredRenderables.clear();
+    for (MeshChunk& chunk : scene.chunks) releaseRenderable(gpu, chunk.gpu);
     releaseRenderable(gpu, scene.helperGpu);
 }
 

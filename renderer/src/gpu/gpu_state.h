@@ -79,7 +79,14 @@ inline constexpr int kReadBackPasses = 100;
 bool drawAndReadFrame(GpuState& gpu, uint32_t width, uint32_t height, void* pixels,
                       int maxPasses = kReadBackPasses);
 
-// Releases every renderable of the scene (chunks and helper mesh) while the engine still exists.
+// Uploads every queued chunk: a chunk whose geometry changed gets new buffers and a new renderable, one
+// whose masking or colours changed gets a new index or colour buffer; then each renderable is put into
+// or taken out of the engine scene according to whether anything in it is visible. Renderables of
+// emptied chunks are released first. A chunk whose buffer copies cannot be allocated keeps its marks,
+// has no renderable and is rebuilt the next time it is queued.
+void flushDirtyChunks(GpuState& gpu, SceneState& scene);
+
+// Releases every renderable of the scene (chunks, retired chunks, helper mesh) while the engine exists.
 void releaseSceneGpu(GpuState& gpu, SceneState& scene);
 
 // Replaces the helper mesh's renderable with new geometry (already validated): vertexCount positions
