@@ -161,6 +161,11 @@ TEST(PackageReader, EditedPackagesGiveTheirMessage) {
          "paket bozuk: objects.jsonl: invalid value: integer `256` for field `color`, expected u8"},
         {"text after the value", [](const auto& d) { edit_line(d, 0, "}\n", "} x\n", false); },
          "paket bozuk: objects.jsonl: parse error at line 1*"},
+        {"byte-order mark",
+         [](const auto& d) {
+             test::write_bytes(d / "manifest.json", "\xEF\xBB\xBF" + test::read_bytes(d / "manifest.json"));
+         },
+         "paket bozuk: manifest.json: expected value at line 1 column 1"},
         {"layer 0 but index -1", [](const auto& d) { patch_idx_u32(d, 16 + 8, 0xffffffffu); },
          "paket bozuk: objects.idx record does not match its object"},
         {"wrong line offset", [](const auto& d) { patch_idx_u32(d, 48, 1); },

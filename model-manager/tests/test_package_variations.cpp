@@ -32,6 +32,15 @@ TEST(PackageVariations, CrlfLineEndings) {
     EXPECT_EQ(p.objects[2].name, "Kutu 2");
 }
 
+TEST(PackageVariations, MinusZeroIsZero) {
+    TempFolder dir;
+    test::write_small_package(dir.path(), 2);
+    std::string text = lines_of(dir);
+    text.replace(text.find("\"render_id\":1"), 13, "\"render_id\":-0");
+    set_lines(dir, text);
+    EXPECT_EQ(open_package(dir.str()).objects[0].render_id, 0u);
+}
+
 TEST(PackageVariations, NoLineFeedAfterLastLine) {
     TempFolder dir;
     test::write_small_package(dir.path(), 3);

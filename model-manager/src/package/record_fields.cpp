@@ -67,6 +67,8 @@ std::uint64_t as_unsigned(std::string_view key, const Json& v, std::uint64_t max
         return n;
     }
     if (v.is_number_integer()) {
+        // "-0" reads as a signed zero integer; it is the value 0.
+        if (v.get<std::int64_t>() == 0) return 0;
         throw JsonReadError("invalid value: integer `" + std::to_string(v.get<std::int64_t>()) +
                             "` for field `" + std::string(key) + "`, expected " + std::string(type));
     }

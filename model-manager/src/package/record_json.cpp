@@ -150,6 +150,10 @@ std::string without_exception_prefix(const std::string& what) {
 }  // namespace
 
 Json parse_record(std::string_view text, RecordKind kind) {
+    // The JSON reader skips a byte-order mark; the package format allows only whitespace around a record.
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        throw JsonReadError("expected value at line 1 column 1");
+    }
     Json result;
     RecordSax sax(result, kind == RecordKind::Header ? Shape::Header : Shape::Object);
     try {
