@@ -1,0 +1,141 @@
+// The clash run: candidate pairs from the broad phase, each tested with the exact mesh test on meshes
+// loaded on demand and kept in a triangle-budgeted cache until their last pair is done.
+#include <clash_engine/clash_run.h>
+
+#include <clash_engine/mesh_cache.h>
+#include <clash_engine/narrow/mesh_distance.h>
+
+#include <cassert>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace kv::clash {
+
+namespace {
+
+// Negative, zero, infinite and NaN values all count as 0.
+double positive_or_zero(double v) { return std::isfinite(v) && v > 0.0 ? v : 0.0; }
+
+struct PairOutcome {
+  NarrowResult result;
+  const CandidatePair* pair;
+  double clearance;
+  PenetrationShape shape;
+};
+
+}  // namespace
+
+void validate_settings(double contact_tolerance_mm, std::span<const double> clearances_mm) {
+  // -0.0 passes: it is not less than 0.
+  auto acceptable = [](double v) { return std::isfinite(v) && !(v < 0.0); };
+  if (!acceptable(contact_tolerance_mm)) {
+    throw EngineError::invalid_settings("contact tolerance must be finite and non-negative");
+  }
+  for (double clearance : clearances_mm) {
+    if (!acceptable(clearance)) {
+      throw EngineError::invalid_settings("clearance must be finite and non-negative");
+    }
+  }
+}
+
+ClashOutcome run_clash(std::span<const BroadObject> objects, std::span<const GroupRule> rules,
+                       const ClashSettings& settings, const ClashOperations& operations) {
+  if (!operations.load_mesh) throw std::invalid_argument("run_clash needs a mesh loader");
+  const double contact = positive_or_zero(settings.contact_tolerance_mm);
+  const double deviation = positive_or_zero(settings.mesh_deviation_mm);
+  const double limit = positive_or_zero(settings.small_shape_limit_mm);
+
+  // A rule with a clearance searches that far (plus the mesh deviation); one without searches the
+  // contact tolerance.
+  std::vector<BroadRule> broad_rules;
+  std::vector<double> margins;
+  broad_rules.reserve(rules.size());
+  for (const GroupRule& rule : rules) {
+    const double clearance = positive_or_zero(rule.clearance_mm);
+    const double margin = clearance > 0.0 ? clearance + deviation : contact;
+    margins.push_back(margin);
+    broad_rules.push_back({margin, rule.group_a, rule.group_b});
+  }
+
+  std::vector<CandidatePair> pairs = broad_phase(objects, broad_rules);
+  if (operations.keep_pair) {
+    std::vector<CandidatePair> kept;
+    kept.reserve(pairs.size());
+    for (const CandidatePair& pair : pairs) {
+      if (operations.keep_pair(pair)) kept.push_back(pair);
+    }
+    pairs = std::move(kept);
+  }
+  const std::uint64_t total = pairs.size();
+
+  std::unordered_map<ObjectId, std::uint64_t, ObjectIdHash> pending;
+  for (const CandidatePair& pair : pairs) {
+    ++pending[pair.first];
+    ++pending[pair.second];
+  }
+
+  auto progress = [&](std::uint64_t done) {
+    if (operations.on_progress) operations.on_progress(done, total);
+  };
+
+  std::vector<PairOutcome> outcomes;
+  {
+    // The cache owns every loaded mesh and frees what is left when the run ends or a loader throws.
+    MeshCache cache;
+    for (std::uint64_t k = 0; k < total; ++k) {
+      const CandidatePair& pair = pairs[k];
+      progress(k);
+      const bool known_rule = pair.rule < rules.size();
+      const double clearance = known_rule ? positive_or_zero(rules[pair.rule].clearance_mm) : 0.0;
+      const double search = known_rule ? margins[pair.rule] : 0.0;
+
+      for (const ObjectId& id : {pair.first, pair.second}) {
+        if (!cache.access(id)) cache.insert(id, operations.load_mesh(id));
+      }
+      cache.evict(settings.mesh_cache_triangles, pair.first, pair.second);
+      const TriMesh* mesh_first = cache.find(pair.first);
+      const TriMesh* mesh_second = cache.find(pair.second);
+      assert(mesh_first && mesh_second && "eviction keeps the current pair");
+
+      const NarrowResult result = mesh_distance(*mesh_first, *mesh_second, search, contact);
+      const PenetrationShape shape = result.kind == NarrowKind::Penetrating
+                                         ? penetration_shape(*mesh_first, *mesh_second, limit)
+                                         : PenetrationShape::None;
+
+      for (const ObjectId& id : {pair.first, pair.second}) {
+        auto count = pending.find(id);
+        assert(count != pending.end() && count->second > 0);
+        if (--count->second == 0) cache.remove(id);
+      }
+      if (result.kind != NarrowKind::Beyond) outcomes.push_back({result, &pair, clearance, shape});
+    }
+  }
+
+  ClashOutcome outcome;
+  outcome.candidate_pairs = total;
+  for (const PairOutcome& item : outcomes) {
+    ClashRecord record;
+    record.first = item.pair->first;
+    record.second = item.pair->second;
+    record.rule = item.pair->rule;
+    record.point_first_mm = item.result.point_a;
+    record.point_second_mm = item.result.point_b;
+    if (item.result.kind == NarrowKind::Penetrating) {
+      record.distance_mm = 0.0;
+      record.shape = item.shape;
+      record.kind = RecordKind::Penetration;
+    } else if (item.clearance > 0.0 && item.clearance > item.result.distance) {
+      record.distance_mm = item.result.distance;
+      record.kind = RecordKind::Clearance;
+    } else {
+      if (item.result.distance <= contact) ++outcome.contact_pairs;
+      continue;
+    }
+    outcome.records.push_back(record);
+  }
+  progress(total);
+  return outcome;
+}
+
+}  // namespace kv::clash
