@@ -149,6 +149,31 @@ TEST(ArcFinder, WhereGrowthStops)
     }
 }
 
+TEST(ArcFinder, FitTolerance)
+{
+    // Radius 100: points may lie 0.002 * 100 + 0.05 = 0.25 mm off the circle. Point 3 is no fitting
+    // point of any trim, so its offset decides alone.
+    for (const auto& [offMm, arcs] : {std::pair{0.2, 1u}, std::pair{0.3, 0u}}) {
+        SCOPED_TRACE(offMm);
+        auto points = arcPoints(0, 0, 100, 0, 10, 9);
+        const double a = 30 * std::numbers::pi / 180;
+        points[3] = {(100 + offMm) * std::cos(a), (100 + offMm) * std::sin(a)};
+        EXPECT_EQ(drawingOf(polyline(points)).arcs().size(), arcs);
+    }
+}
+
+TEST(ArcFinder, SeedInTheMiddleGrowsBothWays)
+{
+    // The arc's middle line comes first, so the chain grows at its start and then at its end; the turn
+    // sign is shared by both directions.
+    auto lines = polyline(arcPoints(0, 0, 100, 0, 10, 9));
+    std::swap(lines[0], lines[4]);
+    const SectionDrawing d = drawingOf(lines);
+    ASSERT_EQ(d.arcs().size(), 1u);
+    EXPECT_EQ(d.arcs()[0].lines.size(), 9u);
+    EXPECT_EQ(d.arcs()[0].lines[4], 0); // the seed sits in the middle of the chain
+}
+
 TEST(ArcFinder, ThreeLinesAtAPointStopGrowth)
 {
     // Two arcs of one part meet where a third line also ends: not joined into one arc.

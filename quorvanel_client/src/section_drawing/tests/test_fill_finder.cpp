@@ -35,6 +35,10 @@ TEST(FillFinder, LoopRoleBySize)
         {"100 x 10: cut profile", 100, 10, DrawingRole::profile},
         {"1000 x 500: plate lying in the plane", 1000, 500, DrawingRole::face},
         {"640 x 40: profile (diagonal 641 mm)", 640, 40, DrawingRole::profile},
+        {"200 x 63: mean width 60.1, face", 200, 63, DrawingRole::face},
+        {"200 x 62: mean width 59.2, profile", 200, 62, DrawingRole::profile},
+        {"650 x 10: diagonal 650.08, plate", 650, 10, DrawingRole::plate},
+        {"649 x 10: diagonal 649.08, profile", 649, 10, DrawingRole::profile},
     };
     for (const RoleRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -30,8 +30,11 @@ TEST(FormLineFilter, WhichFormEdgesAreWanted)
         {"exactly 100 mm", lineOf(100, 250, 200, 250, 1), true},
         {"99 mm is too short", lineOf(100, 250, 199, 250, 1), false},
         {"runs along the part's outline", lineOf(100, 1, 900, 1, 1), false},
-        {"near the outline over less than 60 %", lineOf(-500, 2, 500, 2, 1), true},
-        {"part reaches only 40 mm from it", lineOf(100, 1020, 900, 1020, 2), false},
+        {"near the outline over 50 %", lineOf(-500, 2, 500, 2, 1), true},
+        {"near the outline over 65 %", lineOf(-350, 2, 650, 2, 1), false},
+        {"part reaches only 20 mm from it", lineOf(100, 1020, 900, 1020, 2), false},
+        {"part reaches exactly 50 mm from it", lineOf(100, 990, 900, 990, 2), true},
+        {"part reaches 49 mm from it", lineOf(100, 991, 900, 991, 2), false},
         {"part without sight lines", lineOf(100, 250, 900, 250, 3), false},
     };
     for (const FormRow& row : rows) {

@@ -38,6 +38,8 @@ TEST(SegmentChaining, WhatJoins)
         {"three segments at one point stay apart", {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 2, 0, 0}, {1, 0, 0, 1, 1, 0}}, 3},
         {"1 degree kink of 1 m segments does not join", {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 2, kink1deg, 0}}, 2},
         {"0.01 mm kink joins", {{0, 0, 0, 1, 0.00001f, 0}, {1, 0.00001f, 0, 2, 0, 0}}, 1},
+        {"0.035 mm kink over 2 m joins (tolerance 0.04 mm)", {{0, 0, 0, 1, 0.000035f, 0}, {1, 0.000035f, 0, 2, 0, 0}}, 1},
+        {"0.045 mm kink over 2 m does not", {{0, 0, 0, 1, 0.000045f, 0}, {1, 0.000045f, 0, 2, 0, 0}}, 2},
         {"fold back along the seed does not join", {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 0.5f, 0, 0}}, 2},
         {"zero-length segment is ignored", {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}, {1, 0, 0, 2, 0, 0}}, 1},
         {"other part does not join", {{0, 0, 0, 1, 0, 0, 1}, {1, 0, 0, 2, 0, 0, 2}}, 2},

@@ -59,6 +59,9 @@ TEST(DepthClipping, EndExactlyAtTheLimitStays)
     const auto a = qv::test::arraysOf({{0.125f, 0, 0.5f, 0.25f, 0, 0.4945f}});
     const qv::LineArrays out = qv::detail::clipToDepth(a, planeZ(-494.5), 5, {});
     EXPECT_EQ(out, a);
+    // Both ends exactly at the limit on one side: kept, not dropped.
+    const auto along = qv::test::arraysOf({{0.125f, 0, 0.5f, 0.25f, 0, 0.5f}});
+    EXPECT_EQ(qv::detail::clipToDepth(along, planeZ(-494.5), 5, {}), along);
 }
 
 TEST(DepthClipping, OneEndBeyondIsPulledOntoTheLimit)
