@@ -51,6 +51,21 @@ void syncFolder(const std::filesystem::path& folder)
     }
 }
 
+// Creates `folder` and its missing parents, each with mode 0700; existing folders are left as they are.
+void createMissingFolders(const std::filesystem::path& folder, std::string_view what)
+{
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec)) {
+        return;
+    }
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        createMissingFolders(folder.parent_path(), what);
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        fail(what, folder, errno);
+    }
+}
+
 } // namespace
 
 void ensurePrivateFolder(const std::filesystem::path& folder, std::string_view what)
@@ -58,21 +73,18 @@ void ensurePrivateFolder(const std::filesystem::path& folder, std::string_view w
     if (folder.empty()) {
         return;
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(folder, ec)) {
-        ensurePrivateFolder(folder.parent_path() == folder ? std::filesystem::path() : folder.parent_path(), what);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            fail(what, folder, errno);
-        }
-        return;
-    }
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
-        fail(what, folder, errno);
+        if (errno != ENOENT) {
+            fail(what, folder, errno);
+        }
+        createMissingFolders(folder, what);
+        return;
     }
     if (!S_ISDIR(info.st_mode)) {
         fail(what, folder, ENOTDIR);
     }
+    // Only the folder that holds the files is closed to others, never the folders above it.
     if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
         ::chmod(folder.c_str(), info.st_mode & 0700);
     }

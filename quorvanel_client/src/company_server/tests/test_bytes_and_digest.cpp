@@ -29,11 +29,11 @@ TEST(Digest, IsSha256)
 TEST(RandomBytes, GivesTheCountAskedForAndDiffersBetweenCalls)
 {
     EXPECT_TRUE(randomBytes(0).empty());
-    std::set<std::vector<std::uint8_t>> seen;
+    std::set<std::string> seen;
     for (int i = 0; i < 8; ++i) {
         const std::vector<std::uint8_t> bytes = randomBytes(16);
         EXPECT_EQ(bytes.size(), 16u);
-        seen.insert(bytes);
+        seen.insert(hex(bytes));
     }
     EXPECT_EQ(seen.size(), 8u);
 }

@@ -109,6 +109,15 @@ TEST_F(CompanyServerClientTest, BodyKeepsFieldOrderWithNonceLastAndIsSignedByThe
     EXPECT_EQ(reply.value("_nonce", ""), request.nonce);
 }
 
+TEST_F(CompanyServerClientTest, CallersNonceMemberIsReplacedByTheFreshOneAtTheEnd)
+{
+    post("/v1/test", ordered_json{{"nonce", "mine"}, {"a", 1}});
+    ASSERT_EQ(server.requests().size(), 1u);
+    const test::ReceivedRequest& request = server.requests()[0];
+    EXPECT_NE(request.nonce, "mine");
+    EXPECT_EQ(request.body.toStdString(), R"({"a":1,"nonce":")" + request.nonce + R"("})");
+}
+
 TEST_F(CompanyServerClientTest, SessionBoundBodyStartsWithTheSessionFields)
 {
     const CompanyServerClient client = makeClient();

@@ -48,6 +48,11 @@ protected:
 
 TEST_F(DeviceIdentityTest, MissingFileGetsANewIdThatStaysOnRereading)
 {
+    fs::permissions(fs::path(temp.path().toStdString()), fs::perms::owner_all | fs::perms::group_read
+                                                             | fs::perms::group_exec | fs::perms::others_read
+                                                             | fs::perms::others_exec);
+    const mode_t parentMode = modeOf(fs::path(temp.path().toStdString()));
+    ASSERT_EQ(parentMode, 0755u);
     const DeviceIdentity first = read();
     const std::string stored = readFile(file);
     EXPECT_TRUE(std::regex_match(stored, std::regex("[0-9a-f]{64}"))) << stored; // no line end either
@@ -63,6 +68,8 @@ TEST_F(DeviceIdentityTest, MissingFileGetsANewIdThatStaysOnRereading)
     // The id and the sealing keys derive from this file: only the user may read it.
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder.parent_path()), 0700u); // made here too
+    EXPECT_EQ(modeOf(folder.parent_path().parent_path()), parentMode); // existing: left alone
     EXPECT_FALSE(fs::exists(file.string() + ".yeni"));
 }
 
