@@ -153,8 +153,8 @@ TEST(ClashRuns, LayerAgainstItsOwnSubLayer) {
     TempFolder work;
     shipgen::PackageWriter w(work.path() / "p", layered_info());
     w.add(box(1, "Ana boru", {0, 0, 0}, 125, 1));
-    w.add(box(2, "Balast A", {62.5, 0, 0}, 125, 2));
-    w.add(box(3, "Balast B", {93.75, 0, 0}, 125, 2));  // overlaps 2: both lie on both sides, not tested
+    w.add(box(2, "Balast A", {62.5, 31.25, 15.625}, 125, 2));
+    w.add(box(3, "Balast B", {93.75, 46.875, 31.25}, 125, 2));  // overlaps 2: both lie on both sides, not tested
     w.finish();
     const RunResult r = run_kvclash({(work.path() / "p").string(), "--a", "Boru", "--b", "Boru::Balast"}, work);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -188,7 +188,9 @@ TEST(ClashRuns, InstancePathFilterKeepsPairsOfDifferentInstances) {
                    {5, "I/3", 0, 1000},  {6, std::nullopt, 1, 1062.5}, // one without: kept
                    {7, "", 0, 1500},     {8, "", 1, 1562.5}};          // two empty paths are equal: dropped
     for (const auto& o : objects) {
-        auto spec = box(o.id, "Parça", {o.x, 0, 0}, 125, o.layer);
+        // Partners are offset on every axis so that they cross rather than share face planes.
+        const double shift = o.id % 2 == 0 ? 31.25 : 0.0;
+        auto spec = box(o.id, "Parça", {o.x, shift, shift}, 125, o.layer);
         spec.instance_path = o.path;
         w.add(spec);
     }
@@ -273,7 +275,9 @@ TEST(ClashRuns, AnalysisErrors) {
         test::rebuild_index(work.path() / "missing");
     }
     {
-        shipgen::PackageWriter w(work.path() / "nobox", layered_info());
+        shipgen::PackageInfo info = layered_info();
+        info.model_id = id_of(201);
+        shipgen::PackageWriter w(work.path() / "nobox", info);
         w.add(box(1, "Sac", {0, 0, 0}, 125, 0));
         auto b = box(2, "Boru", {62.5, 0, 0}, 125, 1);
         b.write_bounds = false;
@@ -291,7 +295,9 @@ TEST(ClashRuns, AnalysisErrors) {
          "çakışma analizi yapılamadı: object #1 has an invalid mesh\n"},
         {"unknown layer", {(work.path() / "nobox").string(), "--a", "Balast"},
          "çakışma analizi yapılamadı: clash rule #0 refers to a layer that does not exist: Balast\n"},
-        {"unknown second layer", {(work.path() / "nobox").string(), (work.path() / "missing").string(), "--b", "X"},
+        {"first package's error first", {(work.path() / "nobox").string(), (work.path() / "missing").string(), "--b", "X"},
+         "çakışma analizi yapılamadı: object #1 has an invalid mesh\n"},
+        {"unknown second layer", {(work.path() / "missing").string(), (work.path() / "nobox").string(), "--b", "X"},
          "çakışma analizi yapılamadı: clash rule #1 refers to a layer that does not exist: X\n"},
     };
     for (const auto& row : rows) {

@@ -307,7 +307,8 @@ private:
 
     void girder(int i) {
         MeshBuilder m;
-        m.box({frame_x(i) + 8.0, -6.0, kShellThickness + 4.0}, {frame_x(i + 1) - 8.0, 6.0, inner_bottom_ - kGap});
+        m.box({frame_x(i) + 8.0, -6.0, kShellThickness + 4.0},
+              {frame_x(i + 1) - 8.0, 6.0, inner_bottom_ - 12.0 - kGap});
         ObjectSpec spec;
         spec.name = "Merkez kuşağı " + bay_name(i);
         spec.layer = kCentreLine;
@@ -316,7 +317,7 @@ private:
         add(std::move(spec), std::move(m));
     }
 
-    double pipe_z() const { return inner_bottom_ + 12.0 + 700.0; }
+    double pipe_z() const { return inner_bottom_ + 700.0; }
 
     void pipes(int i) {
         const int end = std::min(i + 2, bays_);
@@ -353,7 +354,7 @@ private:
     void pump(int i) {
         const double x = frame_x(i) + 100.0;
         const double y = 0.125 * hull_.breadth;
-        const double z = inner_bottom_ + 12.0 + kEquipmentGap;
+        const double z = inner_bottom_ + kEquipmentGap;
         const std::string tag = "P-" + std::to_string(++pumps_);
         MeshBuilder body;
         body.box({x, y - 500.0, z}, {x + 500.0, y + 500.0, z + 900.0});
@@ -396,7 +397,7 @@ private:
             const Vec3 p = hull_.at(x, f, 0, 0, +1);
             if (p[2] < hull_.bilge_radius + 100.0 || p[2] > hull_.depth - 100.0) continue;
             double score = 1e300;
-            for (double deck : {inner_bottom_ + 12.0, second_deck_, hull_.depth}) {
+            for (double deck : {inner_bottom_, second_deck_, hull_.depth}) {
                 score = std::min(score, std::abs(p[2] - deck) - 420.0);
             }
             if (score > best_score) {
@@ -429,7 +430,7 @@ private:
         {
             const double x = frame_x(k + 1) + 200.0;
             const double y = -0.125 * hull_.breadth;
-            const double z = inner_bottom_ + 12.0 + 0.5;
+            const double z = inner_bottom_ + 0.5;
             MeshBuilder m;
             m.prism_x(x, x + 12.0, {{{y, z}, {y + 300.0, z}, {y, z + 300.0}}});
             ObjectSpec spec;
@@ -445,7 +446,7 @@ private:
         {
             const double x = frame_x(k + 2) + 100.0;
             const double y = -0.25 * hull_.breadth + kPipeRadius + 30.0;
-            const double z = inner_bottom_ + 12.0 + kEquipmentGap;
+            const double z = inner_bottom_ + kEquipmentGap;
             MeshBuilder m;
             m.box({x, y, z}, {x + 500.0, y + 700.0, z + 900.0});
             ObjectSpec spec;
@@ -456,8 +457,8 @@ private:
             spec.geometry = "mesh";
             spec.user_strings = {{"Etiket", "YP-1"}};
             const auto& p = add(std::move(spec), std::move(m));
-            result_.clashes.push_back({ExpectedClash::Kind::Clearance, p.id, fire_main(k + 2), "Donatım::Pompalar",
-                                       "Boru::Yangın", 30.0, "pompa yangın borusuna 30 mm yakın"});
+            result_.clashes.push_back({ExpectedClash::Kind::Clearance, fire_main(k + 2), p.id, "Boru::Yangın",
+                                       "Donatım::Pompalar", 30.0, "pompa yangın borusuna 30 mm yakın"});
         }
         // Objects the clash program skips: a cover without a mesh and an approximate SubD hood.
         {
