@@ -45,6 +45,8 @@ struct BoundingSphere {
 struct FloatBox {
     float min[3] = {0.0f, 0.0f, 0.0f};
     float max[3] = {0.0f, 0.0f, 0.0f};
+
+    friend bool operator==(const FloatBox&, const FloatBox&) = default;
 };
 
 struct ClipRange {

@@ -48,6 +48,8 @@ struct RenderableGpu {
     filament::VertexBuffer* vertexBuffer = nullptr;
     filament::IndexBuffer* indexBuffer = nullptr;
     bool inScene = false;
+
+    friend bool operator==(const RenderableGpu&, const RenderableGpu&) = default;
 };
 
 // One object inside a chunk.
@@ -62,6 +64,8 @@ struct ObjectEntry {
     bool visible = true;
     uint8_t highlight = 0;  // 0 own colour, 1 orange, 2 blue
     bool removed = false;   // the entry stays so that positions in the chunk keep their meaning
+
+    friend bool operator==(const ObjectEntry&, const ObjectEntry&) = default;
 };
 
 // One batch of objects, drawn as one renderable.
@@ -80,12 +84,16 @@ struct MeshChunk {
     bool queued = false;         // the chunk's number is in dirtyChunks
 
     uint32_t vertexCount() const { return uint32_t(positions.size() / 3); }
+
+    friend bool operator==(const MeshChunk&, const MeshChunk&) = default;
 };
 
 // Where a live object sits.
 struct ObjectLocation {
     uint32_t chunk = 0;
     uint32_t entry = 0;
+
+    friend bool operator==(const ObjectLocation&, const ObjectLocation&) = default;
 };
 
 // A copy of `chunk.indices` in which the index range of every hidden or removed object is 0, so its
