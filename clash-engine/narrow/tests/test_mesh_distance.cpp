@@ -1,0 +1,167 @@
+#include <clash_engine/narrow/mesh_distance.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "mesh_fixtures.h"
+
+namespace kv::clash {
+namespace {
+
+using fixtures::box_triangles;
+using fixtures::mesh_from;
+using fixtures::octahedron_triangles;
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+// Contact tolerance of the rows: small against the features (0.5 and up), large against rounding.
+constexpr double kTolerance = 0.01;
+// After a rotation far from the origin coordinates are ~1e5, whose ulp is ~1.5e-11; a handful of
+// operations stay well inside this.
+constexpr double kRounding = 1e-9;
+
+double distance(const Point3& p, const Point3& q) {
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                   (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+// Distance from p to the nearest triangle of a mesh.
+double distance_to_mesh(const Point3& p, const std::vector<Triangle>& mesh) {
+  double best = INFINITY;
+  for (const Triangle& t : mesh) best = std::min(best, distance(p, closest_point_on_triangle(p, t)));
+  return best;
+}
+
+// A flat square from (0,0) to (2,2) at z = 0, split along its diagonal x = y.
+std::vector<Triangle> square() {
+  return {{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, {{0, 0, 0}, {2, 2, 0}, {0, 2, 0}}};
+}
+
+struct Row {
+  const char* name;
+  std::vector<Triangle> a;
+  std::vector<Triangle> b;
+  double search;
+  NarrowKind kind;
+  double distance;        // for Separated
+  bool has_point = false;  // crossing point or closest point on a to check
+  Point3 point{};
+  // Results that hang on an exact tie (a distance equal to the search, a crossing exactly on an
+  // edge) are only checked under motions that keep the coordinates exact or small.
+  bool needs_small_coordinates = false;
+};
+
+std::vector<Row> rows() {
+  std::vector<Row> out;
+  out.push_back({"bounds apart: beyond", box_triangles({0, 0, 0}, {1, 1, 1}),
+                 box_triangles({6, 0, 0}, {7, 1, 1}), 1.0, NarrowKind::Beyond, 0});
+  out.push_back({"NaN search acts as 0", box_triangles({0, 0, 0}, {1, 1, 1}),
+                 box_triangles({1.5, 0, 0}, {2.5, 1, 1}), kNan, NarrowKind::Beyond, 0});
+  out.push_back({"negative search acts as 0 and touching still counts",
+                 box_triangles({0, 0, 0}, {1, 1, 1}), box_triangles({1, 0, 0}, {2, 1, 1}), -4.0,
+                 NarrowKind::Separated, 0, false, {}, true});
+  out.push_back({"within search", box_triangles({0, 0, 0}, {1, 1, 1}),
+                 box_triangles({3, 0.25, 0.5}, {4, 2, 2}), 5.0, NarrowKind::Separated, 2});
+  out.push_back({"distance equal to the search: separated", box_triangles({0, 0, 0}, {1, 1, 1}),
+                 box_triangles({3, 0, 0}, {4, 1, 1}), 2.0, NarrowKind::Separated, 2, false, {},
+                 true});
+  out.push_back({"just beyond the search", box_triangles({0, 0, 0}, {1, 1, 1}),
+                 box_triangles({3, 0, 0}, {4, 1, 1}), 1.999, NarrowKind::Beyond, 0});
+  out.push_back({"nested without contact", box_triangles({-10, -10, -10}, {10, 10, 10}),
+                 box_triangles({-1, -2, -3}, {1, 2, 3}), 50.0, NarrowKind::Separated, 7});
+  out.push_back({"two copies touch without penetrating", box_triangles({0, 0, 0}, {3, 2, 1}),
+                 box_triangles({0, 0, 0}, {3, 2, 1}), 1.0, NarrowKind::Separated, 0});
+  out.push_back({"corner within the tolerance of a face", box_triangles({0, 0, -1}, {10, 10, 0}),
+                 octahedron_triangles({7, 2, 1 - 0.5 * kTolerance}, 1.0), 1.0,
+                 NarrowKind::Separated, 0});
+  out.push_back({"clean edge through a face", box_triangles({0, 0, -1}, {10, 10, 0}),
+                 {{{3, 2, -0.5}, {3, 2, 1}, {3, 3, 1}}}, 1.0, NarrowKind::Penetrating, 0, true,
+                 {3, 2, 0}});
+  out.push_back({"edge through the shared edge of two coplanar triangles", square(),
+                 {{{1, 1, -1}, {1, 1, 1}, {5, 5, 1}}}, 1.0, NarrowKind::Penetrating, 0, true,
+                 {1, 1, 0}, true});
+  // The edge x = 1, y = 0 meets the plate (z = 0) on its border, but lies in the wall (y = 0)
+  // below it; the other mesh's edge along the border lies in b's second triangle: only grazing.
+  out.push_back({"edge on a shared edge that a neighbour shows grazing",
+                 {{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 0, 0}, {2, 0, 0}, {1, 0, -2}}},
+                 {{{1, 0, -1}, {1, 0, 1}, {1.5, -3, 1}}, {{1, 0, -1}, {1, 0, 1}, {3, 0, 0}}}, 1.0,
+                 NarrowKind::Separated, 0, false, {}, true});
+  // The first walker triangle only touches (best becomes 0); the second passes through. A test
+  // that examined only new best pairs would stop at contact.
+  out.push_back({"penetration after the first contact",
+                 {{{0.5, 1.5, 0}, {0.7, 1.5, 1}, {0.5, 1.7, 1}},
+                  {{1.5, 0.5, -1}, {1.5, 0.5, 1}, {1.7, 0.5, 1}}},
+                 square(), 1.0, NarrowKind::Penetrating, 0, true, {1.5, 0.5, 0}});
+  out.push_back({"box and octahedron apart (12 against 8 triangles)",
+                 box_triangles({0, 0, 0}, {1, 1, 1}), octahedron_triangles({3, 0.5, 0.5}, 1.0),
+                 5.0, NarrowKind::Separated, 1, true, {1, 0.5, 0.5}});
+  out.push_back({"box and octahedron penetrating", box_triangles({0, 0, 0}, {1, 1, 1}),
+                 octahedron_triangles({1.5, 0.5, 0.5}, 1.0), 5.0, NarrowKind::Penetrating, 0});
+  return out;
+}
+
+void check(const Row& row, const std::vector<Triangle>& a, const std::vector<Triangle>& b,
+           const NarrowResult& got, const fixtures::Transform& tf) {
+  ASSERT_EQ(got.kind, row.kind);
+  if (got.kind == NarrowKind::Beyond) return;
+  EXPECT_NEAR(got.distance, row.distance, kRounding);
+  EXPECT_NEAR(distance(got.point_a, got.point_b), got.distance, kRounding);
+  EXPECT_LE(distance_to_mesh(got.point_a, a), kRounding) << "point_a lies on a";
+  EXPECT_LE(distance_to_mesh(got.point_b, b), kRounding) << "point_b lies on b";
+  if (got.kind == NarrowKind::Penetrating) {
+    EXPECT_EQ(got.point_a, got.point_b);
+  }
+  if (row.has_point) {
+    const Point3 want = tf.apply(row.point);
+    EXPECT_LE(distance(got.point_a, want), kRounding);
+  }
+}
+
+TEST(MeshDistance, TableUnderMotions) {
+  for (const auto& tf : fixtures::transforms()) {
+    SCOPED_TRACE(tf.name);
+    const bool far = !tf.exact && std::fabs(tf.shift[0]) > 1000;
+    for (const Row& row : rows()) {
+      SCOPED_TRACE(row.name);
+      if (row.needs_small_coordinates && (far || (!tf.exact && row.search == row.distance))) {
+        continue;
+      }
+      const auto a = tf.apply(row.a);
+      const auto b = tf.apply(row.b);
+      check(row, a, b, mesh_distance(mesh_from(a), mesh_from(b), row.search, kTolerance), tf);
+    }
+  }
+}
+
+TEST(MeshDistance, SwappingTheMeshesKeepsKindAndDistance) {
+  for (const auto& tf : fixtures::transforms()) {
+    SCOPED_TRACE(tf.name);
+    for (const Row& row : rows()) {
+      SCOPED_TRACE(row.name);
+      if (row.needs_small_coordinates && !tf.exact) continue;
+      const auto a = tf.apply(row.a);
+      const auto b = tf.apply(row.b);
+      const NarrowResult forward = mesh_distance(mesh_from(a), mesh_from(b), row.search, kTolerance);
+      const NarrowResult swapped = mesh_distance(mesh_from(b), mesh_from(a), row.search, kTolerance);
+      ASSERT_EQ(forward.kind, swapped.kind);
+      if (forward.kind == NarrowKind::Beyond) continue;
+      EXPECT_NEAR(forward.distance, swapped.distance, kRounding);
+      // The points are reported as (on the first argument, on the second) either way.
+      EXPECT_LE(distance_to_mesh(swapped.point_a, b), kRounding);
+      EXPECT_LE(distance_to_mesh(swapped.point_b, a), kRounding);
+    }
+  }
+}
+
+TEST(MeshDistance, ToleranceThatIsNotFiniteCountsAsZero) {
+  // A corner 0.005 into the plate: contact under the tolerance, penetration without one.
+  const TriMesh plate = mesh_from(box_triangles({0, 0, -1}, {10, 10, 0}));
+  const TriMesh tip = mesh_from(octahedron_triangles({7, 2, 1 - 0.005}, 1.0));
+  EXPECT_EQ(mesh_distance(plate, tip, 1.0, 0.01).kind, NarrowKind::Separated);
+  EXPECT_EQ(mesh_distance(plate, tip, 1.0, 0.0).kind, NarrowKind::Penetrating);
+  EXPECT_EQ(mesh_distance(plate, tip, 1.0, kNan).kind, NarrowKind::Penetrating);
+}
+
+}  // namespace
+}  // namespace kv::clash

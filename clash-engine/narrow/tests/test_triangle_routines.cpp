@@ -1,0 +1,188 @@
+#include <clash_engine/narrow/mesh_distance.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "mesh_fixtures.h"
+#include "segment_closest.h"
+
+namespace kv::clash {
+namespace {
+
+using detail::segment_closest_points;
+
+// Rows with integer or halves-only data give exact results untransformed; after a general rotation
+// far from the origin (|coordinates| ~ 1e5) a few ulps of 1e5 remain.
+constexpr double kExact = 0.0;
+constexpr double kRotated = 1e-9;
+
+void expect_point(const Point3& got, const Point3& want, double tolerance) {
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], tolerance) << "axis " << k;
+}
+
+TEST(SegmentClosestPoints, Table) {
+  struct Row {
+    const char* name;
+    Point3 p1, d1, p2, d2;
+    double s, t;
+    Point3 on_first, on_second;
+  };
+  const Row rows[] = {
+      {"perpendicular, crossing in projection", {0, 0, 0}, {2, 0, 0}, {1, -1, 1}, {0, 2, 0},
+       0.5, 0.5, {1, 0, 0}, {1, 0, 1}},
+      {"parallel: s starts at 0 and t falls inside", {0, 0, 0}, {2, 0, 0}, {-1, 1, 0}, {4, 0, 0},
+       0, 0.25, {0, 0, 0}, {0, 1, 0}},
+      {"parallel: t below 0 clamps and s is recomputed", {0, 0, 0}, {2, 0, 0}, {1, 1, 0},
+       {2, 0, 0}, 0.5, 0, {1, 0, 0}, {1, 1, 0}},
+      {"t above 1 clamps", {-1, 0, 0}, {2, 0, 0}, {0, -3, 0}, {0, 1, 0}, 0.5, 1, {0, 0, 0},
+       {0, -2, 0}},
+      {"first has zero length", {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {4, 0, 0}, 0, 0.25, {1, 1, 1},
+       {1, 0, 0}},
+      {"second has zero length", {0, 0, 0}, {4, 0, 0}, {3, 2, 0}, {0, 0, 0}, 0.75, 0, {3, 0, 0},
+       {3, 2, 0}},
+      {"both zero length", {0, 0, 0}, {0, 0, 0}, {1, 2, 2}, {0, 0, 0}, 0, 0, {0, 0, 0}, {1, 2, 2}},
+      {"first shorter than epsilon counts as a point", {1, 1, 1}, {1e-9, 0, 0}, {0, 0, 0},
+       {4, 0, 0}, 0, 0.25, {1, 1, 1}, {1, 0, 0}},
+      {"s clamps to 1", {0, 0, 0}, {1, 0, 0}, {5, -1, 0}, {0, 2, 0}, 1, 0.5, {1, 0, 0}, {5, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto got = segment_closest_points(row.p1, row.d1, row.p2, row.d2);
+    EXPECT_EQ(got.s, row.s);
+    EXPECT_EQ(got.t, row.t);
+    expect_point(got.on_first, row.on_first, kExact);
+    expect_point(got.on_second, row.on_second, kExact);
+  }
+}
+
+TEST(ClosestPointOnTriangle, RegionsTable) {
+  const Triangle t{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
+  struct Row {
+    const char* name;
+    Point3 p;
+    Point3 expected;
+  };
+  const Row rows[] = {
+      {"above the interior: orthogonal projection", {1, 1, 5}, {1, 1, 0}},
+      {"below the interior", {1, 2, -3}, {1, 2, 0}},
+      {"corner a", {-1, -1, 2}, {0, 0, 0}},
+      {"corner b", {6, -1, 0}, {4, 0, 0}},
+      {"corner c", {-1, 6, 0}, {0, 4, 0}},
+      {"edge ab", {2, -3, 1}, {2, 0, 0}},
+      {"edge ac", {-3, 2, 0}, {0, 2, 0}},
+      {"edge bc", {3, 3, 0}, {2, 2, 0}},
+      {"on a corner", {4, 0, 0}, {4, 0, 0}},
+  };
+  for (const auto& tf : fixtures::transforms()) {
+    SCOPED_TRACE(tf.name);
+    const double tolerance = tf.exact ? kExact : kRotated;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      expect_point(closest_point_on_triangle(tf.apply(row.p), tf.apply(t)), tf.apply(row.expected),
+                   tolerance);
+    }
+  }
+}
+
+TEST(ClosestPointOnTriangle, DegenerateTriangles) {
+  const Triangle point{{2, 3, 4}, {2, 3, 4}, {2, 3, 4}};
+  EXPECT_EQ(closest_point_on_triangle({9, -1, 0}, point), (Point3{2, 3, 4}));
+  EXPECT_EQ(closest_point_on_triangle({2, 3, 4}, point), (Point3{2, 3, 4}));
+  const Triangle line{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const Point3 q = closest_point_on_triangle({1, 1, 0}, line);
+  EXPECT_EQ(q[1], 0.0);
+  EXPECT_EQ(q[2], 0.0);
+  EXPECT_TRUE(q[0] >= 0.0 && q[0] <= 2.0);
+}
+
+TEST(EdgeCrossesTriangle, Table) {
+  const Triangle t{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};  // normal +z
+  struct Row {
+    const char* name;
+    Point3 start, end;
+    bool crosses;
+    Point3 point;
+    double j, k, depth;
+    bool in_plane = false;
+  };
+  const Row rows[] = {
+      {"straight through the interior", {1, 1, -1}, {1, 1, 1}, true, {1, 1, 0}, -1, 1, 1},
+      {"reversed", {1, 1, 3}, {1, 1, -1}, true, {1, 1, 0}, 3, -1, 1},
+      {"slanted", {0.5, 1, -1}, {1.5, 1, 1}, true, {1, 1, 0}, -1, 1, 1},
+      {"end on the plane", {1, 1, 0}, {1, 1, 2}, true, {1, 1, 0}, 0, 2, 1},
+      {"through the boundary", {2, 0, -1}, {2, 0, 1}, true, {2, 0, 0}, -1, 1, 0},
+      {"wholly above", {1, 1, 1}, {1, 1, 2}, false, {}, 0, 0, 0},
+      {"wholly below", {1, 1, -1}, {2, 1, -3}, false, {}, 0, 0, 0},
+      {"lying in the plane", {1, 1, 0}, {2, 1, 0}, false, {}, 0, 0, 0, true},
+      {"parallel above", {1, 1, 1}, {2, 1, 1}, false, {}, 0, 0, 0},
+      {"outside the triangle", {5, 5, -1}, {5, 5, 1}, false, {}, 0, 0, 0},
+      {"outside by 1e-3", {2, -0.001, -1}, {2, -0.001, 1}, false, {}, 0, 0, 0},
+  };
+  for (const auto& tf : fixtures::transforms()) {
+    SCOPED_TRACE(tf.name);
+    const double tolerance = tf.exact ? kExact : kRotated;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const auto got = edge_crosses_triangle(tf.apply(row.start), tf.apply(row.end), tf.apply(t));
+      // An end on the plane or a point on the boundary: after an inexact motion rounding decides.
+      // So does an edge lying in the plane (both end distances a rounding error either side).
+      if (!tf.exact && (row.in_plane || (row.crosses && (row.depth == 0 || row.j == 0)))) continue;
+      ASSERT_EQ(got.has_value(), row.crosses);
+      if (!got) continue;
+      expect_point(got->point, tf.apply(row.point), tolerance);
+      EXPECT_NEAR(got->j, row.j, tolerance);
+      EXPECT_NEAR(got->k, row.k, tolerance);
+      EXPECT_NEAR(got->depth, row.depth, tolerance);
+    }
+  }
+}
+
+TEST(EdgeCrossesTriangle, DegenerateTrianglesAreNeverCrossed) {
+  const Triangle rows[] = {
+      {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}},  // collinear: zero normal
+      {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}},  // a point
+      {{0, 0, 0}, {0, 0, 0}, {0, 4, 0}},  // repeated corner
+  };
+  for (const Triangle& t : rows) {
+    EXPECT_FALSE(edge_crosses_triangle({1, 0, -1}, {1, 0, 1}, t));
+    EXPECT_FALSE(edge_crosses_triangle({1, 1, -1}, {1, 1, 1}, t));
+  }
+}
+
+TEST(TriangleClosestPoints, Table) {
+  struct Row {
+    const char* name;
+    Triangle first, second;
+    double distance_sq;
+    Point3 on_first, on_second;
+  };
+  const Triangle base{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
+  const Row rows[] = {
+      {"tilted above: the lowest corner of the second over the first", base,
+       {{1, 1, 2}, {5, 1, 3}, {1, 5, 3}}, 4, {1, 1, 0}, {1, 1, 2}},
+      {"an edge of the second through the first", base, {{1, 1, -1}, {1, 1, 1}, {9, 9, 9}}, 0,
+       {1, 1, 0}, {1, 1, 0}},
+      {"an edge of the first through the second", {{1, 1, -1}, {1, 1, 1}, {9, 9, 9}}, base, 0,
+       {1, 1, 0}, {1, 1, 0}},
+      {"corner of the second nearest an edge of the first", base,
+       {{2, 3, 1}, {2, 3, 5}, {2, 9, 1}}, 1.5, {1.5, 2.5, 0}, {2, 3, 1}},
+      {"touching at a corner", base, {{4, 0, 0}, {6, 0, 0}, {5, 0, 3}}, 0, {4, 0, 0}, {4, 0, 0}},
+  };
+  for (const auto& tf : fixtures::transforms()) {
+    SCOPED_TRACE(tf.name);
+    const double tolerance = tf.exact ? kExact : kRotated;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const auto got = triangle_closest_points(tf.apply(row.first), tf.apply(row.second));
+      EXPECT_NEAR(got.distance_sq, row.distance_sq, tolerance);
+      expect_point(got.on_first, tf.apply(row.on_first), tolerance);
+      expect_point(got.on_second, tf.apply(row.on_second), tolerance);
+      const auto swapped = triangle_closest_points(tf.apply(row.second), tf.apply(row.first));
+      EXPECT_NEAR(swapped.distance_sq, row.distance_sq, tolerance);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv::clash
