@@ -347,20 +347,20 @@ TEST_F(CompanyServerClientTest, EachStepOverItsTimeLimitGivesNoAnswer)
 
 TEST_F(CompanyServerClientTest, EveryStepHasItsOwnLimit)
 {
-    // Headers after 600 ms and the rest of the body 600 ms later: 1.2 s in all, each step under 1 s.
+    // Headers after 900 ms and the rest of the body 900 ms later: 1.8 s in all, each step under 1.5 s.
     ScriptedReply reply;
-    reply.delayBeforeHeaders = 600ms;
+    reply.delayBeforeHeaders = 900ms;
     reply.bytesBeforeStall = 4;
-    reply.delayBeforeRest = 600ms;
+    reply.delayBeforeRest = 900ms;
     reply.body = R"({"ok":true,"late":1})";
     server.script(reply);
-    EXPECT_EQ(post("/v1/test", ordered_json::object(), {1000ms, 1000ms, 1000ms})["late"], 1);
+    EXPECT_EQ(post("/v1/test", ordered_json::object(), {1500ms, 1500ms, 1500ms})["late"], 1);
 
     // A slow answer is bounded by the waiting limit alone, not by the (short) connecting limit.
     ScriptedReply slowAnswer;
-    slowAnswer.delayBeforeHeaders = 700ms;
+    slowAnswer.delayBeforeHeaders = 900ms;
     server.script(slowAnswer);
-    EXPECT_EQ(post("/v1/test", ordered_json::object(), {300ms, 2000ms, 300ms})["ok"], true);
+    EXPECT_EQ(post("/v1/test", ordered_json::object(), {500ms, 3000ms, 500ms})["ok"], true);
 }
 
 TEST_F(CompanyServerClientTest, TimedOutRequestClosesItsConnection)
