@@ -12,12 +12,9 @@
 
 namespace qv::detail {
 
-// Runs `work` (a callable taking nothing, holding only plain values) on Qt's global thread pool and
-// completes with its result on the calling thread's event loop. An exception thrown by `work` is
-// rethrown to the awaiting coroutine unchanged (QtConcurrent alone would wrap foreign exceptions).
-// The wait goes through a watcher owned by this coroutine and a queued signal, so the coroutine never
-// resumes inside a watcher's own signal.
-// The result of `future` once it has finished; completes on the calling thread's event loop.
+// The result of `future` once it has finished; completes on the calling thread's event loop. The wait
+// goes through a watcher owned by this coroutine and a queued signal, so the coroutine never resumes
+// inside a watcher's own signal.
 template <typename T>
 QCoro::Task<T> finished(QFuture<T> future)
 {
@@ -31,6 +28,9 @@ QCoro::Task<T> finished(QFuture<T> future)
     co_return future.result();
 }
 
+// Runs `work` (a callable taking nothing, holding only plain values) on Qt's global thread pool and
+// completes with its result on the calling thread's event loop. An exception thrown by `work` is
+// rethrown to the awaiting coroutine unchanged (QtConcurrent alone would wrap foreign exceptions).
 template <typename Work>
 auto runOffThread(Work work) -> QCoro::Task<std::invoke_result_t<Work&>>
 {
