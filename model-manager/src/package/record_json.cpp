@@ -1,7 +1,7 @@
 #include "record_json.h"
 
-#include <algorithm>
-#include <array>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kv::model::detail {
@@ -18,44 +18,48 @@ struct KeyRule {
     Shape child;
 };
 
-std::vector<KeyRule> known_keys(Shape shape) {
+constexpr KeyRule kHeaderKeys[] = {{"format", Shape::Free},       {"model_id", Shape::Free},
+                                   {"source", Shape::Source},     {"origin_mm", Shape::Free},
+                                   {"bounds_mm", Shape::Bounds},  {"layers", Shape::LayerArray},
+                                   {"object_count", Shape::Free}, {"summary", Shape::Summary}};
+constexpr KeyRule kSourceKeys[] = {{"format", Shape::Free},          {"file_name", Shape::Free},
+                                   {"archive_version", Shape::Free}, {"sha256", Shape::Free},
+                                   {"meters_per_unit", Shape::Free}, {"absolute_tolerance_mm", Shape::Free}};
+constexpr KeyRule kLayerKeys[] = {{"id", Shape::Free},    {"parent", Shape::Free},  {"name", Shape::Free},
+                                  {"color", Shape::Free}, {"visible", Shape::Free}};
+constexpr KeyRule kBoundsKeys[] = {{"min", Shape::Free}, {"max", Shape::Free}};
+constexpr KeyRule kSummaryKeys[] = {{"object_count", Shape::Free},
+                                    {"meshed_object_count", Shape::Free},
+                                    {"triangle_count", Shape::Free},
+                                    {"surfaces_without_mesh", Shape::Free},
+                                    {"incomplete_meshes", Shape::Free},
+                                    {"approximate_subd_meshes", Shape::Free},
+                                    {"unresolved_instances", Shape::Free},
+                                    {"tessellated_object_count", Shape::Free},
+                                    {"tessellation_failed_faces", Shape::Free},
+                                    {"coarsened_meshes", Shape::Free},
+                                    {"synthetic_source_ids", Shape::Free}};
+constexpr KeyRule kObjectKeys[] = {
+    {"render_id", Shape::Free},     {"object_id", Shape::Free}, {"source_id", Shape::Free},
+    {"instance_path", Shape::Free}, {"name", Shape::Free},      {"instance_name", Shape::Free},
+    {"layer", Shape::Free},         {"color", Shape::Free},     {"visible", Shape::Free},
+    {"geometry", Shape::Free},      {"mesh", Shape::Mesh},      {"bounds_mm", Shape::Bounds},
+    {"extent_mm", Shape::Free},     {"user_strings", Shape::Free}};
+constexpr KeyRule kMeshKeys[] = {{"source", Shape::Free},         {"complete", Shape::Free},
+                                 {"vertex_count", Shape::Free},   {"triangle_count", Shape::Free},
+                                 {"deflection_mm", Shape::Free},  {"coarsened", Shape::Free}};
+
+// The known keys of a record; every list is shorter than 32 so that a bit mask can note them.
+std::span<const KeyRule> known_keys(Shape shape) {
     switch (shape) {
-    case Shape::Header:
-        return {{"format", Shape::Free},     {"model_id", Shape::Free},  {"source", Shape::Source},
-                {"origin_mm", Shape::Free},  {"bounds_mm", Shape::Bounds}, {"layers", Shape::LayerArray},
-                {"object_count", Shape::Free}, {"summary", Shape::Summary}};
-    case Shape::Source:
-        return {{"format", Shape::Free},          {"file_name", Shape::Free},
-                {"archive_version", Shape::Free}, {"sha256", Shape::Free},
-                {"meters_per_unit", Shape::Free}, {"absolute_tolerance_mm", Shape::Free}};
-    case Shape::Layer:
-        return {{"id", Shape::Free},    {"parent", Shape::Free},  {"name", Shape::Free},
-                {"color", Shape::Free}, {"visible", Shape::Free}};
-    case Shape::Bounds:
-        return {{"min", Shape::Free}, {"max", Shape::Free}};
-    case Shape::Summary:
-        return {{"object_count", Shape::Free},
-                {"meshed_object_count", Shape::Free},
-                {"triangle_count", Shape::Free},
-                {"surfaces_without_mesh", Shape::Free},
-                {"incomplete_meshes", Shape::Free},
-                {"approximate_subd_meshes", Shape::Free},
-                {"unresolved_instances", Shape::Free},
-                {"tessellated_object_count", Shape::Free},
-                {"tessellation_failed_faces", Shape::Free},
-                {"coarsened_meshes", Shape::Free},
-                {"synthetic_source_ids", Shape::Free}};
-    case Shape::Object:
-        return {{"render_id", Shape::Free},     {"object_id", Shape::Free},    {"source_id", Shape::Free},
-                {"instance_path", Shape::Free}, {"name", Shape::Free},         {"instance_name", Shape::Free},
-                {"layer", Shape::Free},         {"color", Shape::Free},        {"visible", Shape::Free},
-                {"geometry", Shape::Free},      {"mesh", Shape::Mesh},         {"bounds_mm", Shape::Bounds},
-                {"extent_mm", Shape::Free},     {"user_strings", Shape::Free}};
-    case Shape::Mesh:
-        return {{"source", Shape::Free},        {"complete", Shape::Free},      {"vertex_count", Shape::Free},
-                {"triangle_count", Shape::Free}, {"deflection_mm", Shape::Free}, {"coarsened", Shape::Free}};
-    default:
-        return {};
+    case Shape::Header: return kHeaderKeys;
+    case Shape::Source: return kSourceKeys;
+    case Shape::Layer: return kLayerKeys;
+    case Shape::Bounds: return kBoundsKeys;
+    case Shape::Summary: return kSummaryKeys;
+    case Shape::Object: return kObjectKeys;
+    case Shape::Mesh: return kMeshKeys;
+    default: return {};
     }
 }
 
@@ -77,19 +81,17 @@ public:
         Frame frame;
         frame.shape = take_next();
         frame.rules = known_keys(frame.shape);
-        frames_.push_back(std::move(frame));
+        frames_.push_back(frame);
         return dom_.start_object(n);
     }
     bool key(string_t& k) override {
         Frame& frame = frames_.back();
         next_ = Shape::Free;
-        for (const KeyRule& rule : frame.rules) {
-            if (rule.key != k) continue;
-            if (std::find(frame.seen.begin(), frame.seen.end(), k) != frame.seen.end()) {
-                throw JsonReadError("duplicate field `" + k + "`");
-            }
-            frame.seen.push_back(k);
-            next_ = rule.child;
+        for (std::size_t r = 0; r < frame.rules.size(); ++r) {
+            if (frame.rules[r].key != k) continue;
+            if (frame.seen & (1u << r)) throw JsonReadError("duplicate field `" + k + "`");
+            frame.seen |= 1u << r;
+            next_ = frame.rules[r].child;
         }
         return dom_.key(k);
     }
@@ -101,7 +103,7 @@ public:
     bool start_array(std::size_t n) override {
         Frame frame;
         frame.shape = take_next();
-        frames_.push_back(std::move(frame));
+        frames_.push_back(frame);
         next_ = element_shape();
         return dom_.start_array(n);
     }
@@ -118,8 +120,8 @@ public:
 private:
     struct Frame {
         Shape shape = Shape::Free;
-        std::vector<KeyRule> rules;
-        std::vector<std::string> seen;
+        std::span<const KeyRule> rules;
+        std::uint32_t seen = 0;  // bit r: rules[r] met
     };
 
     Shape take_next() {

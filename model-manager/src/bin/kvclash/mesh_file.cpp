@@ -146,6 +146,9 @@ Package open_package(const std::string& folder) {
 }
 
 ObjectMesh read_object_mesh(Package& package, std::size_t object_index) {
+    if (!package.mesh_file) {
+        throw MeshFileError(MeshFileError::Kind::Io, "mesh file I/O error: the package's mesh file is not open");
+    }
     const std::uint32_t render_id = package.objects.at(object_index).render_id;
     const auto& records = package.mesh_file->records();
     const auto it = records.find(render_id);
