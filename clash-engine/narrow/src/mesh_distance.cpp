@@ -29,22 +29,37 @@ struct EdgeCrossing {
   std::optional<Crossing> crossing;
 };
 
-// The six edge tests of a touching pair, edges of w against i first, in edge order.
-void edge_crossings(const Triangle& w, const Triangle& i, EdgeCrossing (&out)[6]) noexcept {
+// The six edge tests of a touching pair, edges of w against i first, in edge order. Both uses of
+// a crossing below need each end of the edge more than the tolerance from the plane, so crossings
+// with an end within it are not worked out at all.
+int edge_crossings(const Triangle& w, const TrianglePlane& plane_w, const Triangle& i,
+                   const TrianglePlane& plane_i, double tolerance, EdgeCrossing (&out)[6]) noexcept {
   const Triangle* owner[2] = {&w, &i};
   const Triangle* target[2] = {&i, &w};
+  const TrianglePlane* planes[2] = {&plane_i, &plane_w};
+  int found = 0;
   for (int side = 0; side < 2; ++side) {
-    const TrianglePlane plane = triangle_plane(*target[side]);
+    const TrianglePlane& plane = *planes[side];
+    const Triangle& owner_t = *owner[side];
+    if (!plane.usable) {
+      for (int e = 0; e < 3; ++e) out[3 * side + e].crossing.reset();
+      continue;
+    }
+    const double d[3] = {plane_distance(plane, *target[side], owner_t.c0),
+                         plane_distance(plane, *target[side], owner_t.c1),
+                         plane_distance(plane, *target[side], owner_t.c2)};
     for (int e = 0; e < 3; ++e) {
       EdgeCrossing& slot = out[3 * side + e];
-      slot.start = owner[side]->corner(e);
-      slot.end = owner[side]->corner((e + 1) % 3);
       slot.crossing.reset();
-      if (!plane.usable) continue;
-      slot.crossing = crossing_at(slot.start, slot.end, plane_distance(plane, *target[side], slot.start),
-                                  plane_distance(plane, *target[side], slot.end), *target[side], plane);
+      const int f = (e + 1) % 3;
+      if (!(std::fabs(d[e]) > tolerance && std::fabs(d[f]) > tolerance)) continue;
+      slot.start = owner_t.corner(e);
+      slot.end = owner_t.corner(f);
+      slot.crossing = crossing_at(slot.start, slot.end, d[e], d[f], *target[side], plane);
+      found += slot.crossing.has_value();
     }
   }
+  return found;
 }
 
 // Whether every triangle of the crossed mesh near the crossing point is passed through cleanly by
@@ -79,10 +94,11 @@ bool confirm(const PendingCrossing& pending, double tolerance) {
 
 // The crossing checks of a pair (w of the walker W, i of the searched I) at squared distance 0.
 // Gives the penetration point, if any.
-std::optional<Point3> penetration_at(const Triangle& w, const Triangle& i, const TriMesh& walker,
+std::optional<Point3> penetration_at(const Triangle& w, const TrianglePlane& plane_w,
+                                     const Triangle& i, const TriMesh& walker,
                                      const TriMesh& searched, double tolerance) {
   EdgeCrossing tests[6];
-  edge_crossings(w, i, tests);
+  if (edge_crossings(w, plane_w, i, triangle_plane(i), tolerance, tests) == 0) return std::nullopt;
   // Clear crossings: both edge ends beyond the tolerance from the plane and the point more than
   // the tolerance inside the triangle.
   for (const EdgeCrossing& test : tests) {
@@ -107,10 +123,79 @@ std::optional<Point3> penetration_at(const Triangle& w, const Triangle& i, const
   return std::nullopt;
 }
 
-Aabb grown_box(const Triangle& t, double growth) noexcept {
-  Aabb box = triangle_box(t);
-  if (growth > 0.0 && growth < INFINITY) box = box.grown(growth);
-  return box;
+// Square of the Euclidean gap between two boxes (Aabb::distance without the root).
+inline double gap_sq(const Aabb& p, const Aabb& q) noexcept {
+  double sum = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double below = q.min[k] - p.max[k];
+    const double above = p.min[k] - q.max[k];
+    const double d = below > above ? below : above;
+    if (d > 0.0) sum += d * d;
+  }
+  return sum;
+}
+
+// Walks the searched tree for one walker triangle in the tree's query order (right child first,
+// leaf items in order), over the items whose boxes overlap the walker's box grown by `growth`
+// (the growth fixed when the triangle's turn began).
+//
+// As the best distance shrinks during the walk, the region shrinks with it: a triangle whose box
+// lies farther from the walker's box than the best distance (plus `slack`) cannot come closer
+// than that best, so it can neither replace the best pair (only a strictly smaller distance does)
+// nor touch (distance 0); skipping it leaves the result exactly as the full walk gives it. `slack`
+// covers the rounding of the distance routine, so a skipped triangle is farther even as computed.
+template <class Visit>
+void walk_candidates(const spatial::Bvh& tree, const Aabb& walker_box, double growth,
+                     const double& best_sq, double slack, Visit&& visit) {
+  if (tree.empty()) return;
+  const spatial::BvhNode* nodes = tree.nodes().data();
+  const Aabb* items = tree.items().data();
+  const std::uint32_t* order = tree.order().data();
+
+  double region_best_sq = -1.0;
+  Aabb region = walker_box;
+  double far_sq = INFINITY;  // a box gap whose square exceeds this is farther than the best + slack
+  auto refresh = [&] {
+    region_best_sq = best_sq;
+    double g = growth;
+    const double limit = std::sqrt(best_sq) + slack;
+    if (limit < g) g = limit;
+    region = g > 0.0 && g < INFINITY ? walker_box.grown(g) : walker_box;
+    far_sq = limit * limit;
+  };
+  refresh();
+
+  spatial::detail::NodeStack stack;
+  stack.push(0);
+  while (!stack.empty()) {
+    if (best_sq != region_best_sq) refresh();
+    const spatial::BvhNode& node = nodes[stack.pop()];
+    if (!node.bounds.overlaps(region)) continue;
+    if (node.kind == spatial::BvhNodeKind::Interior) {
+      stack.push(node.left());
+      stack.push(node.right());
+      continue;
+    }
+    for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+      const std::uint32_t item = order[k];
+      if (!items[item].overlaps(region)) continue;
+      if (gap_sq(walker_box, items[item]) > far_sq) continue;
+      if (!visit(item)) return;
+      if (best_sq != region_best_sq) refresh();
+    }
+  }
+}
+
+// Rounding allowance of the distance routines: far above the error of a few dozen operations on
+// coordinates of magnitude `m` (about 1e-14 m), far below any distance that matters.
+double rounding_slack(const Aabb& a, const Aabb& b) {
+  double m = 1.0;
+  for (const Aabb* box : {&a, &b}) {
+    for (int k = 0; k < 3; ++k) {
+      m = std::max(m, std::max(std::fabs(box->min[k]), std::fabs(box->max[k])));
+    }
+  }
+  return 1e-12 * m;
 }
 
 }  // namespace
@@ -133,10 +218,20 @@ NarrowResult mesh_distance(const TriMesh& a, const TriMesh& b, double search, do
   Point3 best_walker{};
   Point3 best_searched{};
   std::optional<Point3> penetration;
+  const double slack = rounding_slack(a.bounds(), b.bounds());
   for (const Triangle& w : walker.triangles()) {
     const double growth = std::min(s, std::sqrt(best_sq));
-    searched.bvh().visit_overlaps(grown_box(w, growth), [&](std::uint32_t index) {
+    const TrianglePlane plane_w = triangle_plane(w);
+    walk_candidates(searched.bvh(), triangle_box(w), growth, best_sq, slack, [&](std::uint32_t index) {
       const Triangle& i = searched_triangles[index];
+      if (best_sq == 0.0) {
+        // Nothing can beat a best of 0 any more, so the distance itself is not needed: the
+        // crossing checks run on every candidate. That is the same as running them on the
+        // touching ones only, because they find nothing without an edge crossing the other
+        // triangle, and such a crossing makes the pair's distance exactly 0.
+        penetration = penetration_at(w, plane_w, i, walker, searched, t);
+        return !penetration;
+      }
       const TrianglePoints points = triangle_closest_points(w, i);
       if (points.distance_sq < best_sq) {
         best_sq = points.distance_sq;
@@ -145,7 +240,9 @@ NarrowResult mesh_distance(const TriMesh& a, const TriMesh& b, double search, do
       }
       // Every touching pair is examined, not only a new best one: after the first contact the
       // best stays 0 and a real penetration further on must still be found.
-      if (points.distance_sq == 0.0) penetration = penetration_at(w, i, walker, searched, t);
+      if (points.distance_sq == 0.0) {
+        penetration = penetration_at(w, plane_w, i, walker, searched, t);
+      }
       return !penetration;
     });
     if (penetration) {

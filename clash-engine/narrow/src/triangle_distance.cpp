@@ -126,13 +126,12 @@ TrianglePoints triangle_closest_points(const Triangle& first, const Triangle& se
   if (auto hit = first_edge_crossing(second, first)) return {0.0, hit->point, hit->point};
 
   TrianglePoints best{INFINITY, {}, {}};
+  const Point3 d1s[3] = {sub(first.c1, first.c0), sub(first.c2, first.c1), sub(first.c0, first.c2)};
+  const Point3 d2s[3] = {sub(second.c1, second.c0), sub(second.c2, second.c1),
+                         sub(second.c0, second.c2)};
   for (int e = 0; e < 3; ++e) {
-    const Point3& p1 = first.corner(e);
-    const Point3 d1 = sub(first.corner((e + 1) % 3), p1);
     for (int f = 0; f < 3; ++f) {
-      const Point3& p2 = second.corner(f);
-      const SegmentPoints s =
-          segment_closest_points(p1, d1, p2, sub(second.corner((f + 1) % 3), p2));
+      const SegmentPoints s = segment_closest_points(first.corner(e), d1s[e], second.corner(f), d2s[f]);
       const double d = distance_sq(s.on_first, s.on_second);
       if (d < best.distance_sq) best = {d, s.on_first, s.on_second};
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "mesh_fixtures.h"
 
@@ -161,6 +162,80 @@ TEST(MeshDistance, ToleranceThatIsNotFiniteCountsAsZero) {
   EXPECT_EQ(mesh_distance(plate, tip, 1.0, 0.01).kind, NarrowKind::Separated);
   EXPECT_EQ(mesh_distance(plate, tip, 1.0, 0.0).kind, NarrowKind::Penetrating);
   EXPECT_EQ(mesh_distance(plate, tip, 1.0, kNan).kind, NarrowKind::Penetrating);
+}
+
+}  // namespace
+}  // namespace kv::clash
+
+namespace kv::clash {
+namespace {
+
+// The search as first principles give it: every walker triangle's box grown by min(search, best),
+// every candidate measured in query order, a strictly smaller distance replacing the best. Used for
+// meshes that do not touch, where no crossing checks arise.
+NarrowResult reference_distance(const TriMesh& a, const TriMesh& b, double search) {
+  NarrowResult r;
+  r.kind = NarrowKind::Beyond;
+  if (a.bounds().distance(b.bounds()) > search) return r;
+  const bool a_walks = a.triangle_count() <= b.triangle_count();
+  const TriMesh& w = a_walks ? a : b;
+  const TriMesh& s = a_walks ? b : a;
+  double best_sq = INFINITY;
+  TrianglePoints best;
+  for (const Triangle& t : w.triangles()) {
+    const double g = std::min(search, std::sqrt(best_sq));
+    Aabb box = triangle_box(t);
+    if (g > 0 && g < INFINITY) box = box.grown(g);
+    for (std::uint32_t k : s.bvh().query(box)) {
+      const TrianglePoints p = triangle_closest_points(t, s.triangles()[k]);
+      if (p.distance_sq < best_sq) {
+        best_sq = p.distance_sq;
+        best = p;
+      }
+    }
+  }
+  if (search < std::sqrt(best_sq)) return r;
+  r.kind = NarrowKind::Separated;
+  r.distance = std::sqrt(best_sq);
+  r.point_a = a_walks ? best.on_first : best.on_second;
+  r.point_b = a_walks ? best.on_second : best.on_first;
+  return r;
+}
+
+// A cloud of n random small triangles around `centre`.
+std::vector<Triangle> cloud(std::mt19937_64& rng, const Point3& centre, double spread, int n) {
+  std::uniform_real_distribution<double> pos(-spread, spread), off(-0.3 * spread, 0.3 * spread);
+  std::vector<Triangle> out;
+  for (int k = 0; k < n; ++k) {
+    const Point3 c{centre[0] + pos(rng), centre[1] + pos(rng), centre[2] + pos(rng)};
+    out.push_back({{c[0] + off(rng), c[1] + off(rng), c[2] + off(rng)},
+                   {c[0] + off(rng), c[1] + off(rng), c[2] + off(rng)},
+                   {c[0] + off(rng), c[1] + off(rng), c[2] + off(rng)}});
+  }
+  return out;
+}
+
+TEST(MeshDistance, PruningGivesTheSameBitsAsTheFullSearch) {
+  // Clouds far enough apart never touch; the pruned walk must pick the very same pair.
+  std::mt19937_64 rng(99);
+  int separated = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const double far = 1000.0 * (round % 3);  // also away from the origin
+    const auto a = cloud(rng, {far, far, 0}, 10, 40 + round % 7);
+    const auto b = cloud(rng, {far + 24 + round % 5, far, 3}, 10, 30 + round % 11);
+    const TriMesh ma = mesh_from(a), mb = mesh_from(b);
+    const double search = 2.0 + round % 6;
+    const NarrowResult got = mesh_distance(ma, mb, search, kTolerance);
+    const NarrowResult want = reference_distance(ma, mb, search);
+    ASSERT_EQ(got.kind, want.kind);
+    if (got.kind == NarrowKind::Beyond) continue;
+    ++separated;
+    EXPECT_EQ(got.distance, want.distance);
+    EXPECT_EQ(got.point_a, want.point_a);
+    EXPECT_EQ(got.point_b, want.point_b);
+  }
+  EXPECT_GT(separated, 20) << "the rounds must mostly land within the search";
 }
 
 }  // namespace
