@@ -1,13 +1,12 @@
 #include "account_store_file.h"
 
-#include "private_file.h"
-
 #include <nlohmann/json.hpp>
+
+#include "private_file.h"
 
 namespace qv::detail {
 
-nlohmann::ordered_json readStore(const std::filesystem::path& file)
-{
+nlohmann::ordered_json readStore(const std::filesystem::path& file) {
     const std::optional<std::string> text = readWholeFile(file);
     if (!text) {
         return nlohmann::ordered_json::object();
@@ -19,9 +18,8 @@ nlohmann::ordered_json readStore(const std::filesystem::path& file)
     return content;
 }
 
-void writeStore(const std::filesystem::path& file, const nlohmann::ordered_json& content)
-{
+void writeStore(const std::filesystem::path& file, const nlohmann::ordered_json& content) {
     replacePrivateFile(file, content.dump(), "Hesap dosyası");
 }
 
-} // namespace qv::detail
+}  // namespace qv::detail

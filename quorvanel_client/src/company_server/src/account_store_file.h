@@ -1,8 +1,7 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <filesystem>
+#include <nlohmann/json_fwd.hpp>
 
 namespace qv::detail {
 
@@ -14,4 +13,4 @@ nlohmann::ordered_json readStore(const std::filesystem::path& file);
 // Throws AccountFileError.
 void writeStore(const std::filesystem::path& file, const nlohmann::ordered_json& content);
 
-} // namespace qv::detail
+}  // namespace qv::detail

@@ -1,5 +1,12 @@
 #include "company_server/company_server_client.h"
 
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
 #include "company_server/hex.h"
 #include "company_server/network_failure_text.h"
 #include "company_server/random_bytes.h"
@@ -7,35 +14,23 @@
 #include "reply_exchange.h"
 #include "request_signing.h"
 
-#include <nlohmann/json.hpp>
-
-#include <QCoroSignal>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
-
-#include <memory>
-#include <stdexcept>
-
 namespace qv {
 
-CompanyServerClient::CompanyServerClient(DeviceIdentity identity, DeviceKeyPair keyPair, CompanyServerSettings settings,
-                                         std::string appVersion, TransportLimits limits)
+CompanyServerClient::CompanyServerClient(DeviceIdentity identity, DeviceKeyPair keyPair,
+                                         CompanyServerSettings settings, std::string appVersion,
+                                         TransportLimits limits)
     : identity_(std::move(identity)),
       keyPair_(std::move(keyPair)),
       settings_(std::move(settings)),
       appVersion_(std::move(appVersion)),
-      limits_(limits)
-{
-}
+      limits_(limits) {}
 
-std::string CompanyServerClient::newNonce()
-{
+std::string CompanyServerClient::newNonce() {
     return hex(randomBytes(16));
 }
 
 nlohmann::ordered_json CompanyServerClient::sessionFields(const std::string& account, const std::string& user,
-                                                          const std::string& session) const
-{
+                                                          const std::string& session) const {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     fields["license"] = account;
     fields["user"] = user;
@@ -44,8 +39,8 @@ nlohmann::ordered_json CompanyServerClient::sessionFields(const std::string& acc
     return fields;
 }
 
-QCoro::Task<nlohmann::ordered_json> CompanyServerClient::post(std::string path, nlohmann::ordered_json fields) const
-{
+QCoro::Task<nlohmann::ordered_json> CompanyServerClient::post(std::string path,
+                                                              nlohmann::ordered_json fields) const {
     // Everything this coroutine needs after its first suspension is copied here: the client may be
     // gone by the time the reply arrives.
     if (path.rfind("/v1/", 0) != 0) {
@@ -59,12 +54,15 @@ QCoro::Task<nlohmann::ordered_json> CompanyServerClient::post(std::string path, 
 
     const std::string nonce = newNonce();
     const std::string body = detail::requestBody(fields, nonce);
-    const DeviceKeyPair::Signature signature = keyPair_.sign(detail::signedBytes(detail::kRequestLabel, path, body));
+    const DeviceKeyPair::Signature signature =
+        keyPair_.sign(detail::signedBytes(detail::kRequestLabel, path, body));
 
     QNetworkRequest request(settings_.baseAddress.resolved(QUrl(QString::fromStdString(path))));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
-    request.setRawHeader("X-KV-Signature",
-                         QByteArray(reinterpret_cast<const char*>(signature.data()), signature.size()).toBase64());
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/json; charset=utf-8"));
+    request.setRawHeader(
+        "X-KV-Signature",
+        QByteArray(reinterpret_cast<const char*>(signature.data()), signature.size()).toBase64());
     // A redirect would carry the signed body somewhere else; a POST is not followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -75,7 +73,8 @@ QCoro::Task<nlohmann::ordered_json> CompanyServerClient::post(std::string path, 
     std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
         new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
     std::unique_ptr<detail::ReplyExchange, void (*)(detail::ReplyExchange*)> exchange(
-        new detail::ReplyExchange(*manager, request, QByteArray::fromStdString(body), limits, detail::kMaxReplyBytes),
+        new detail::ReplyExchange(*manager, request, QByteArray::fromStdString(body), limits,
+                                  detail::kMaxReplyBytes),
         [](detail::ReplyExchange* e) { e->deleteLater(); });
 
     if (!exchange->isDone()) {
@@ -86,16 +85,16 @@ QCoro::Task<nlohmann::ordered_json> CompanyServerClient::post(std::string path, 
     const detail::ExchangeResult result = exchange->result();
 
     switch (result.outcome) {
-    case detail::ExchangeResult::Outcome::TimedOut:
-        throw ServerUnreachable(detail::kNoAnswer);
-    case detail::ExchangeResult::Outcome::ConnectionFailed:
-        throw ServerUnreachable(connectionFailureMessage(result.failureText));
-    case detail::ExchangeResult::Outcome::TooLarge:
-        throw ServerUnreachable(detail::kNotFromServer);
-    case detail::ExchangeResult::Outcome::Received:
-        break;
+        case detail::ExchangeResult::Outcome::TimedOut:
+            throw ServerUnreachable(detail::kNoAnswer);
+        case detail::ExchangeResult::Outcome::ConnectionFailed:
+            throw ServerUnreachable(connectionFailureMessage(result.failureText));
+        case detail::ExchangeResult::Outcome::TooLarge:
+            throw ServerUnreachable(detail::kNotFromServer);
+        case detail::ExchangeResult::Outcome::Received:
+            break;
     }
     co_return detail::checkReply(result.signatureHeader, result.body, path, nonce, serverKey);
 }
 
-} // namespace qv
+}  // namespace qv

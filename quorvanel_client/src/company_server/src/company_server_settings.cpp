@@ -1,22 +1,19 @@
 #include "company_server/company_server_settings.h"
 
-#include "private_file.h"
-
-#include <nlohmann/json.hpp>
-
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHostAddress>
-
 #include <algorithm>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "private_file.h"
 
 namespace qv {
 
 namespace {
 
-CompanyServerSettings withProblem(std::string problem)
-{
+CompanyServerSettings withProblem(std::string problem) {
     CompanyServerSettings settings;
     settings.problem = std::move(problem);
     return settings;
@@ -24,8 +21,7 @@ CompanyServerSettings withProblem(std::string problem)
 
 // Plain http would let anyone on the path read passwords and tokens; only a server on this computer
 // (tests, a local tunnel) may be reached without TLS.
-bool isLoopbackHost(const QString& host)
-{
+bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
         return true;
     }
@@ -33,16 +29,17 @@ bool isLoopbackHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
-} // namespace
+}  // namespace
 
-CompanyServerSettings CompanyServerSettings::fromValues(const std::string& baseAddress, const std::string& serverKeyBase64)
-{
+CompanyServerSettings CompanyServerSettings::fromValues(const std::string& baseAddress,
+                                                        const std::string& serverKeyBase64) {
     const QUrl url(QString::fromStdString(baseAddress), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
         return withProblem("firma sunucusunun adresi geçersiz");
     }
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host()))) {
+    if (scheme != QLatin1String("https") &&
+        !(scheme == QLatin1String("http") && isLoopbackHost(url.host()))) {
         return withProblem("firma sunucusunun adresi https ile başlamalı");
     }
     const auto key = QByteArray::fromBase64Encoding(QByteArray::fromStdString(serverKeyBase64),
@@ -56,8 +53,7 @@ CompanyServerSettings CompanyServerSettings::fromValues(const std::string& baseA
     return settings;
 }
 
-CompanyServerSettings CompanyServerSettings::fromFiles(const std::vector<std::filesystem::path>& candidates)
-{
+CompanyServerSettings CompanyServerSettings::fromFiles(const std::vector<std::filesystem::path>& candidates) {
     for (const std::filesystem::path& file : candidates) {
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) {
@@ -79,8 +75,7 @@ CompanyServerSettings CompanyServerSettings::fromFiles(const std::vector<std::fi
     return withProblem("firma sunucusu ayarlanmamış");
 }
 
-CompanyServerSettings CompanyServerSettings::load()
-{
+CompanyServerSettings CompanyServerSettings::load() {
     const char* url = std::getenv("QUENMOOR_SERVER_URL");
     const char* key = std::getenv("QUENMOOR_SERVER_KEY");
     if (url != nullptr && key != nullptr && *url != '\0' && *key != '\0') {
@@ -90,4 +85,4 @@ CompanyServerSettings CompanyServerSettings::load()
     return fromFiles({programFolder / "server.json", programFolder / "data" / "server.json"});
 }
 
-} // namespace qv
+}  // namespace qv

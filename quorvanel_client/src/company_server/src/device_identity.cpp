@@ -1,16 +1,15 @@
 #include "company_server/device_identity.h"
 
+#include <QString>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <optional>
+
 #include "company_server/hex.h"
 #include "company_server/random_bytes.h"
 #include "company_server/sha256_digest.h"
 #include "off_thread.h"
 #include "private_file.h"
-
-#include <QSysInfo>
-#include <QString>
-#include <QStringDecoder>
-
-#include <optional>
 
 namespace qv {
 
@@ -24,32 +23,31 @@ static_assert(kDeviceLabel.size() == 16);
 // The usable id text of a device-id file: white space around it removed, at least 32 characters
 // (UTF-16 units, as the id has always been measured). Nothing when the file is absent, unreadable,
 // not UTF-8 or too short.
-std::optional<std::string> storedId(const std::filesystem::path& file)
-{
+std::optional<std::string> storedId(const std::filesystem::path& file) {
     const std::optional<std::string> content = detail::readWholeFile(file);
     if (!content) {
         return std::nullopt;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = QString(decoder.decode(QByteArrayView(content->data(), static_cast<qsizetype>(content->size())))).trimmed();
+    const QString text =
+        QString(decoder.decode(QByteArrayView(content->data(), static_cast<qsizetype>(content->size()))))
+            .trimmed();
     if (decoder.hasError() || text.size() < 32) {
         return std::nullopt;
     }
     return text.toStdString();
 }
 
-} // namespace
+}  // namespace
 
 DeviceIdentity::DeviceIdentity(std::string storedId, std::string deviceName)
-    : raw_(std::string(kPlatform) + "|" + storedId), deviceName_(std::move(deviceName))
-{
+    : raw_(std::string(kPlatform) + "|" + storedId), deviceName_(std::move(deviceName)) {
     std::string labelled(kDeviceLabel);
     labelled += raw_;
     id_ = hex(digest(labelled));
 }
 
-QCoro::Task<DeviceIdentity> DeviceIdentity::read(std::filesystem::path file)
-{
+QCoro::Task<DeviceIdentity> DeviceIdentity::read(std::filesystem::path file) {
     // Named, not temporary: g++ 12 destroys temporaries of a co_await expression twice.
     auto work = [file = std::move(file)] { return detail::readDeviceIdentity(file); };
     QCoro::Task<DeviceIdentity> task = detail::runOffThread(std::move(work));
@@ -58,8 +56,7 @@ QCoro::Task<DeviceIdentity> DeviceIdentity::read(std::filesystem::path file)
 
 namespace detail {
 
-DeviceIdentity readDeviceIdentity(const std::filesystem::path& file)
-{
+DeviceIdentity readDeviceIdentity(const std::filesystem::path& file) {
     std::string deviceName = QSysInfo::machineHostName().toStdString();
     if (std::optional<std::string> id = storedId(file)) {
         return DeviceIdentity(std::move(*id), std::move(deviceName));
@@ -69,6 +66,6 @@ DeviceIdentity readDeviceIdentity(const std::filesystem::path& file)
     return DeviceIdentity(id, std::move(deviceName));
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace qv
+}  // namespace qv

@@ -2,8 +2,7 @@
 
 namespace qv {
 
-std::string hex(std::span<const std::uint8_t> bytes)
-{
+std::string hex(std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -14,4 +13,4 @@ std::string hex(std::span<const std::uint8_t> bytes)
     return text;
 }
 
-} // namespace qv
+}  // namespace qv

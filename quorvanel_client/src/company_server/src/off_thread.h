@@ -4,7 +4,6 @@
 #include <QCoroTask>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -16,8 +15,7 @@ namespace qv::detail {
 // goes through a watcher owned by this coroutine and a queued signal, so the coroutine never resumes
 // inside a watcher's own signal.
 template <typename T>
-QCoro::Task<T> finished(QFuture<T> future)
-{
+QCoro::Task<T> finished(QFuture<T> future) {
     QFutureWatcher<T> watcher;
     // The watcher signals from the event loop, never before this coroutine has suspended.
     watcher.setFuture(future);
@@ -32,8 +30,7 @@ QCoro::Task<T> finished(QFuture<T> future)
 // completes with its result on the calling thread's event loop. An exception thrown by `work` is
 // rethrown to the awaiting coroutine unchanged (QtConcurrent alone would wrap foreign exceptions).
 template <typename Work>
-auto runOffThread(Work work) -> QCoro::Task<std::invoke_result_t<Work&>>
-{
+auto runOffThread(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
     using Result = std::invoke_result_t<Work&>;
     using Value = std::conditional_t<std::is_void_v<Result>, bool, Result>;
     struct Outcome {
@@ -65,4 +62,4 @@ auto runOffThread(Work work) -> QCoro::Task<std::invoke_result_t<Work&>>
     }
 }
 
-} // namespace qv::detail
+}  // namespace qv::detail

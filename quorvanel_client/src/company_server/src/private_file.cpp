@@ -1,6 +1,8 @@
 #include "private_file.h"
 
-#include "company_server/server_errors.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,22 +10,19 @@
 #include <iterator>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "company_server/server_errors.h"
 
 namespace qv::detail {
 
 namespace {
 
-[[noreturn]] void fail(std::string_view what, const std::filesystem::path& path, int error)
-{
-    throw AccountFileError(std::string(what) + " yazılamadı (" + path.string() + "): " + std::strerror(error));
+[[noreturn]] void fail(std::string_view what, const std::filesystem::path& path, int error) {
+    throw AccountFileError(std::string(what) + " yazılamadı (" + path.string() +
+                           "): " + std::strerror(error));
 }
 
 // Writes all of `content` to `fd`, retrying short writes and interrupted calls.
-bool writeAll(int fd, std::string_view content)
-{
+bool writeAll(int fd, std::string_view content) {
     const char* data = content.data();
     std::size_t left = content.size();
     while (left > 0) {
@@ -40,8 +39,7 @@ bool writeAll(int fd, std::string_view content)
     return true;
 }
 
-void syncFolder(const std::filesystem::path& folder)
-{
+void syncFolder(const std::filesystem::path& folder) {
     // Makes the rename durable. Some file systems refuse fsync on a folder; the rename itself has
     // already happened then, so that is not a failure.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -52,8 +50,7 @@ void syncFolder(const std::filesystem::path& folder)
 }
 
 // Creates `folder` and its missing parents, each with mode 0700; existing folders are left as they are.
-void createMissingFolders(const std::filesystem::path& folder, std::string_view what)
-{
+void createMissingFolders(const std::filesystem::path& folder, std::string_view what) {
     std::error_code ec;
     if (folder.empty() || std::filesystem::is_directory(folder, ec)) {
         return;
@@ -66,10 +63,9 @@ void createMissingFolders(const std::filesystem::path& folder, std::string_view 
     }
 }
 
-} // namespace
+}  // namespace
 
-void ensurePrivateFolder(const std::filesystem::path& folder, std::string_view what)
-{
+void ensurePrivateFolder(const std::filesystem::path& folder, std::string_view what) {
     if (folder.empty()) {
         return;
     }
@@ -90,8 +86,8 @@ void ensurePrivateFolder(const std::filesystem::path& folder, std::string_view w
     }
 }
 
-void replacePrivateFile(const std::filesystem::path& target, std::string_view content, std::string_view what)
-{
+void replacePrivateFile(const std::filesystem::path& target, std::string_view content,
+                        std::string_view what) {
     const std::filesystem::path folder = target.parent_path();
     ensurePrivateFolder(folder, what);
 
@@ -119,8 +115,7 @@ void replacePrivateFile(const std::filesystem::path& target, std::string_view co
     syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file)
-{
+std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -132,4 +127,4 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file)
     return content;
 }
 
-} // namespace qv::detail
+}  // namespace qv::detail

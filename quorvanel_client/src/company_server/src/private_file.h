@@ -25,4 +25,4 @@ void replacePrivateFile(const std::filesystem::path& target, std::string_view co
 // The whole content of `file`, or nothing when it does not exist or cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file);
 
-} // namespace qv::detail
+}  // namespace qv::detail

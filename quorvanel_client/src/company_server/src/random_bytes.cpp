@@ -1,13 +1,12 @@
 #include "company_server/random_bytes.h"
 
-#include "sodium_ready.h"
-
 #include <sodium.h>
+
+#include "sodium_ready.h"
 
 namespace qv {
 
-std::vector<std::uint8_t> randomBytes(std::size_t count)
-{
+std::vector<std::uint8_t> randomBytes(std::size_t count) {
     detail::ensureSodium();
     std::vector<std::uint8_t> bytes(count);
     if (count > 0) {
@@ -16,4 +15,4 @@ std::vector<std::uint8_t> randomBytes(std::size_t count)
     return bytes;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <QByteArray>
-
 #include <array>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,4 +28,4 @@ nlohmann::ordered_json checkReply(const std::optional<QByteArray>& signatureHead
                                   std::string_view path, const std::string& nonce,
                                   const std::array<std::uint8_t, 32>& serverKey);
 
-} // namespace qv::detail
+}  // namespace qv::detail

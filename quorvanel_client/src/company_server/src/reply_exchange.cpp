@@ -10,8 +10,7 @@ namespace {
 // Qt reports an HTTP status of 400 and above as a reply error, but the status of a company-server
 // reply is never looked at: only failures below HTTP (no connection, reset, TLS, a broken HTTP
 // stream) count as input or output failures.
-bool isConnectionFailure(const QNetworkReply& reply)
-{
+bool isConnectionFailure(const QNetworkReply& reply) {
     const QNetworkReply::NetworkError error = reply.error();
     if (error == QNetworkReply::NoError) {
         return false;
@@ -19,16 +18,15 @@ bool isConnectionFailure(const QNetworkReply& reply)
     if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         return true;
     }
-    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
-           || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownProxyError) ||
+           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
-} // namespace
+}  // namespace
 
-ReplyExchange::ReplyExchange(QNetworkAccessManager& manager, const QNetworkRequest& request, const QByteArray& body,
-                             TransportLimits limits, qsizetype maxBodyBytes)
-    : limits_(limits), maxBodyBytes_(maxBodyBytes)
-{
+ReplyExchange::ReplyExchange(QNetworkAccessManager& manager, const QNetworkRequest& request,
+                             const QByteArray& body, TransportLimits limits, qsizetype maxBodyBytes)
+    : limits_(limits), maxBodyBytes_(maxBodyBytes) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { finish(ExchangeResult::Outcome::TimedOut); });
 
@@ -42,8 +40,7 @@ ReplyExchange::ReplyExchange(QNetworkAccessManager& manager, const QNetworkReque
     timer_.start(limits_.open);
 }
 
-ReplyExchange::~ReplyExchange()
-{
+ReplyExchange::~ReplyExchange() {
     if (reply_) {
         reply_->disconnect(this);
         if (reply_->isRunning()) {
@@ -52,8 +49,7 @@ ReplyExchange::~ReplyExchange()
     }
 }
 
-void ReplyExchange::enterStep(Step step)
-{
+void ReplyExchange::enterStep(Step step) {
     if (done_ || step <= step_) {
         return;
     }
@@ -61,13 +57,11 @@ void ReplyExchange::enterStep(Step step)
     timer_.start(step == Step::Waiting ? limits_.response : limits_.read);
 }
 
-void ReplyExchange::onRequestSent()
-{
+void ReplyExchange::onRequestSent() {
     enterStep(Step::Waiting);
 }
 
-void ReplyExchange::onHeaders()
-{
+void ReplyExchange::onHeaders() {
     if (done_ || !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         return;
     }
@@ -79,14 +73,12 @@ void ReplyExchange::onHeaders()
     }
 }
 
-void ReplyExchange::onReadyRead()
-{
+void ReplyExchange::onReadyRead() {
     enterStep(Step::Reading);
     readAvailable();
 }
 
-void ReplyExchange::readAvailable()
-{
+void ReplyExchange::readAvailable() {
     while (!done_ && reply_->bytesAvailable() > 0) {
         const qsizetype room = maxBodyBytes_ + 1 - result_.body.size();
         result_.body.append(reply_->read(std::min<qint64>(reply_->bytesAvailable(), room)));
@@ -96,8 +88,7 @@ void ReplyExchange::readAvailable()
     }
 }
 
-void ReplyExchange::onFinished()
-{
+void ReplyExchange::onFinished() {
     if (done_) {
         return;
     }
@@ -116,8 +107,7 @@ void ReplyExchange::onFinished()
     finish(ExchangeResult::Outcome::Received);
 }
 
-void ReplyExchange::finish(ExchangeResult::Outcome outcome)
-{
+void ReplyExchange::finish(ExchangeResult::Outcome outcome) {
     if (done_) {
         return;
     }
@@ -133,4 +123,4 @@ void ReplyExchange::finish(ExchangeResult::Outcome outcome)
     QMetaObject::invokeMethod(this, &ReplyExchange::done, Qt::QueuedConnection);
 }
 
-} // namespace qv::detail
+}  // namespace qv::detail

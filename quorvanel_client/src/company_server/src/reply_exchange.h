@@ -1,15 +1,14 @@
 #pragma once
 
-#include "company_server/transport_limits.h"
-
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-
 #include <optional>
+
+#include "company_server/transport_limits.h"
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -19,13 +18,13 @@ namespace qv::detail {
 // How one HTTP exchange ended.
 struct ExchangeResult {
     enum class Outcome {
-        Received,       // the whole reply arrived (whatever its HTTP status)
-        TimedOut,       // a step took longer than its limit
-        ConnectionFailed, // an input or output failure; failureText holds Qt's text
-        TooLarge,       // the body grew past the cap; reading stopped there
+        Received,          // the whole reply arrived (whatever its HTTP status)
+        TimedOut,          // a step took longer than its limit
+        ConnectionFailed,  // an input or output failure; failureText holds Qt's text
+        TooLarge,          // the body grew past the cap; reading stopped there
     };
     Outcome outcome = Outcome::TimedOut;
-    std::optional<QByteArray> signatureHeader; // "X-KV-Signature", none when absent
+    std::optional<QByteArray> signatureHeader;  // "X-KV-Signature", none when absent
     QByteArray body;
     QString failureText;
 };
@@ -68,4 +67,4 @@ private:
     ExchangeResult result_;
 };
 
-} // namespace qv::detail
+}  // namespace qv::detail

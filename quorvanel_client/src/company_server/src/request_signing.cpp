@@ -1,13 +1,11 @@
 #include "request_signing.h"
 
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 
 namespace qv::detail {
 
-std::string requestBody(const nlohmann::ordered_json& fields, const std::string& nonce)
-{
+std::string requestBody(const nlohmann::ordered_json& fields, const std::string& nonce) {
     if (!fields.is_object()) {
         throw std::invalid_argument("request fields must be a JSON object");
     }
@@ -18,8 +16,8 @@ std::string requestBody(const nlohmann::ordered_json& fields, const std::string&
     return body.dump();
 }
 
-std::vector<std::uint8_t> signedBytes(std::string_view label, std::string_view path, std::span<const std::uint8_t> body)
-{
+std::vector<std::uint8_t> signedBytes(std::string_view label, std::string_view path,
+                                      std::span<const std::uint8_t> body) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(label.size() + path.size() + 1 + body.size());
     bytes.insert(bytes.end(), label.begin(), label.end());
@@ -29,10 +27,10 @@ std::vector<std::uint8_t> signedBytes(std::string_view label, std::string_view p
     return bytes;
 }
 
-std::vector<std::uint8_t> signedBytes(std::string_view label, std::string_view path, std::string_view body)
-{
-    return signedBytes(label, path,
-                       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+std::vector<std::uint8_t> signedBytes(std::string_view label, std::string_view path, std::string_view body) {
+    return signedBytes(
+        label, path,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
 }
 
-} // namespace qv::detail
+}  // namespace qv::detail

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,7 +23,8 @@ static_assert(kResponseLabel.size() == 14 && kResponseLabel.back() == '\n');
 std::string requestBody(const nlohmann::ordered_json& fields, const std::string& nonce);
 
 // label + path + "\n" + body: the bytes a signature covers.
-std::vector<std::uint8_t> signedBytes(std::string_view label, std::string_view path, std::span<const std::uint8_t> body);
+std::vector<std::uint8_t> signedBytes(std::string_view label, std::string_view path,
+                                      std::span<const std::uint8_t> body);
 std::vector<std::uint8_t> signedBytes(std::string_view label, std::string_view path, std::string_view body);
 
-} // namespace qv::detail
+}  // namespace qv::detail

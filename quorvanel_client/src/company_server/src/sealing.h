@@ -1,16 +1,15 @@
 #pragma once
 
-#include "company_server/device_identity.h"
-#include "company_server/sha256_digest.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "company_server/device_identity.h"
+#include "company_server/sha256_digest.h"
 
 namespace qv::detail {
 
@@ -32,4 +31,4 @@ std::string seal(std::span<const std::uint8_t> plain, const Sha256& key);
 // short or does not authenticate under `key`.
 std::optional<std::vector<std::uint8_t>> unseal(const nlohmann::ordered_json& value, const Sha256& key);
 
-} // namespace qv::detail
+}  // namespace qv::detail

@@ -5,13 +5,11 @@
 namespace qv {
 
 ServerUnreachable::ServerUnreachable(std::string message)
-    : std::runtime_error("ServerUnreachable: " + message), message_(std::move(message))
-{
-}
+    : std::runtime_error("ServerUnreachable: " + message), message_(std::move(message)) {}
 
 ServerRefusal::ServerRefusal(std::string code, std::string message)
-    : std::runtime_error("ServerRefusal(" + code + "): " + message), code_(std::move(code)), message_(std::move(message))
-{
-}
+    : std::runtime_error("ServerRefusal(" + code + "): " + message),
+      code_(std::move(code)),
+      message_(std::move(message)) {}
 
-} // namespace qv
+}  // namespace qv

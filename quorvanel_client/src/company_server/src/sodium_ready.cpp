@@ -7,8 +7,7 @@
 
 namespace qv::detail {
 
-void ensureSodium()
-{
+void ensureSodium() {
     static const bool ready = [] {
         if (sodium_init() < 0) {
             std::fputs("libsodium could not be initialised\n", stderr);
@@ -19,4 +18,4 @@ void ensureSodium()
     (void)ready;
 }
 
-} // namespace qv::detail
+}  // namespace qv::detail

@@ -7,4 +7,4 @@ namespace qv::detail {
 // source and no key can be made.
 void ensureSodium();
 
-} // namespace qv::detail
+}  // namespace qv::detail

@@ -1,40 +1,38 @@
 #include "loopback_company_server.h"
 
-#include "request_signing.h"
-
 #include <sodium.h>
 
 #include <QHostAddress>
 #include <QTimer>
-
 #include <stdexcept>
+
+#include "request_signing.h"
 
 namespace qv::test {
 
 namespace {
 
-std::string base64(const std::uint8_t* data, std::size_t size)
-{
-    return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).toBase64().toStdString();
+std::string base64(const std::uint8_t* data, std::size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))
+        .toBase64()
+        .toStdString();
 }
 
-std::string signWith(const std::array<std::uint8_t, 64>& secretKey, const std::string& path, const std::string& body)
-{
+std::string signWith(const std::array<std::uint8_t, 64>& secretKey, const std::string& path,
+                     const std::string& body) {
     const std::vector<std::uint8_t> covered = detail::signedBytes(detail::kResponseLabel, path, body);
     std::array<std::uint8_t, 64> signature{};
     crypto_sign_detached(signature.data(), nullptr, covered.data(), covered.size(), secretKey.data());
     return base64(signature.data(), signature.size());
 }
 
-QByteArray statusLine(int status)
-{
+QByteArray statusLine(int status) {
     return "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Status") + "\r\n";
 }
 
-} // namespace
+}  // namespace
 
-LoopbackCompanyServer::LoopbackCompanyServer(PublicKey clientKey) : clientKey_(clientKey)
-{
+LoopbackCompanyServer::LoopbackCompanyServer(PublicKey clientKey) : clientKey_(clientKey) {
     if (sodium_init() < 0) {
         throw std::runtime_error("libsodium did not initialise");
     }
@@ -47,35 +45,30 @@ LoopbackCompanyServer::LoopbackCompanyServer(PublicKey clientKey) : clientKey_(c
     }
 }
 
-LoopbackCompanyServer::~LoopbackCompanyServer()
-{
+LoopbackCompanyServer::~LoopbackCompanyServer() {
     for (auto& [socket, buffer] : pending_) {
         socket->disconnect(this);
     }
 }
 
-QUrl LoopbackCompanyServer::baseAddress() const
-{
+QUrl LoopbackCompanyServer::baseAddress() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()));
 }
 
-std::string LoopbackCompanyServer::publicKeyBase64() const
-{
+std::string LoopbackCompanyServer::publicKeyBase64() const {
     return base64(publicKey_.data(), publicKey_.size());
 }
 
-std::string LoopbackCompanyServer::sign(const std::string& path, const std::string& body) const
-{
+std::string LoopbackCompanyServer::sign(const std::string& path, const std::string& body) const {
     return signWith(secretKey_, path, body);
 }
 
-std::string LoopbackCompanyServer::signWithForeignKey(const std::string& path, const std::string& body) const
-{
+std::string LoopbackCompanyServer::signWithForeignKey(const std::string& path,
+                                                      const std::string& body) const {
     return signWith(foreignSecretKey_, path, body);
 }
 
-void LoopbackCompanyServer::stallConnections()
-{
+void LoopbackCompanyServer::stallConnections() {
     // Listen again with the smallest queue of completed-but-unaccepted connections, stop accepting,
     // and fill the queue with one connection: Linux then drops further connection requests, so a
     // client's connect does not complete. The port changes; ask baseAddress() afterwards.
@@ -91,8 +84,7 @@ void LoopbackCompanyServer::stallConnections()
     fillers_.push_back(std::move(filler));
 }
 
-void LoopbackCompanyServer::onNewConnection()
-{
+void LoopbackCompanyServer::onNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         pending_[socket] = QByteArray();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
@@ -104,8 +96,7 @@ void LoopbackCompanyServer::onNewConnection()
     }
 }
 
-void LoopbackCompanyServer::onReadable(QTcpSocket* socket)
-{
+void LoopbackCompanyServer::onReadable(QTcpSocket* socket) {
     auto found = pending_.find(socket);
     if (found == pending_.end()) {
         socket->readAll();
@@ -149,10 +140,10 @@ void LoopbackCompanyServer::onReadable(QTcpSocket* socket)
         const QByteArray signature = QByteArray::fromBase64(*request.signatureHeader);
         const std::vector<std::uint8_t> covered = detail::signedBytes(
             detail::kRequestLabel, request.path.toStdString(), request.body.toStdString());
-        request.signatureValid = signature.size() == 64
-                                 && crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                                                covered.data(), covered.size(), clientKey_.data())
-                                        == 0;
+        request.signatureValid =
+            signature.size() == 64 &&
+            crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
+                                        covered.data(), covered.size(), clientKey_.data()) == 0;
     }
     const auto json = nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
     if (json.is_object() && json.contains("nonce") && json["nonce"].is_string()) {
@@ -180,34 +171,33 @@ void LoopbackCompanyServer::onReadable(QTcpSocket* socket)
     });
 }
 
-void LoopbackCompanyServer::answer(QTcpSocket* socket, const ReceivedRequest& request, ScriptedReply reply)
-{
+void LoopbackCompanyServer::answer(QTcpSocket* socket, const ReceivedRequest& request, ScriptedReply reply) {
     const std::string path = request.path.toStdString();
     const std::string body = reply.makeBody ? reply.makeBody(request) : reply.body;
 
     QByteArray head = statusLine(reply.status);
     head += "Content-Type: application/json; charset=utf-8\r\nConnection: close\r\n";
     switch (reply.signing) {
-    case ScriptedReply::Signing::Valid:
-        head += "X-KV-Signature: " + QByteArray::fromStdString(sign(path, body)) + "\r\n";
-        break;
-    case ScriptedReply::Signing::Missing:
-        break;
-    case ScriptedReply::Signing::ForeignKey:
-        head += "X-KV-Signature: " + QByteArray::fromStdString(signWithForeignKey(path, body)) + "\r\n";
-        break;
-    case ScriptedReply::Signing::OtherPath:
-        head += "X-KV-Signature: " + QByteArray::fromStdString(sign("/v1/other", body)) + "\r\n";
-        break;
-    case ScriptedReply::Signing::NotBase64:
-        head += "X-KV-Signature: not*base64!\r\n";
-        break;
-    case ScriptedReply::Signing::ShortSignature:
-        head += "X-KV-Signature: " + QByteArray(63, 'x').toBase64() + "\r\n";
-        break;
-    case ScriptedReply::Signing::Empty:
-        head += "X-KV-Signature:\r\n";
-        break;
+        case ScriptedReply::Signing::Valid:
+            head += "X-KV-Signature: " + QByteArray::fromStdString(sign(path, body)) + "\r\n";
+            break;
+        case ScriptedReply::Signing::Missing:
+            break;
+        case ScriptedReply::Signing::ForeignKey:
+            head += "X-KV-Signature: " + QByteArray::fromStdString(signWithForeignKey(path, body)) + "\r\n";
+            break;
+        case ScriptedReply::Signing::OtherPath:
+            head += "X-KV-Signature: " + QByteArray::fromStdString(sign("/v1/other", body)) + "\r\n";
+            break;
+        case ScriptedReply::Signing::NotBase64:
+            head += "X-KV-Signature: not*base64!\r\n";
+            break;
+        case ScriptedReply::Signing::ShortSignature:
+            head += "X-KV-Signature: " + QByteArray(63, 'x').toBase64() + "\r\n";
+            break;
+        case ScriptedReply::Signing::Empty:
+            head += "X-KV-Signature:\r\n";
+            break;
     }
 
     if (reply.streamFillerBytes > 0) {
@@ -225,24 +215,24 @@ void LoopbackCompanyServer::answer(QTcpSocket* socket, const ReceivedRequest& re
     if (reply.delayBeforeRest.count() > 0) {
         socket->write(head + payload.left(reply.bytesBeforeStall));
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(reply.delayBeforeRest, this, [guarded, rest = payload.mid(reply.bytesBeforeStall)] {
-            if (guarded) {
-                guarded->write(rest);
-                guarded->disconnectFromHost();
-            }
-        });
+        QTimer::singleShot(reply.delayBeforeRest, this,
+                           [guarded, rest = payload.mid(reply.bytesBeforeStall)] {
+                               if (guarded) {
+                                   guarded->write(rest);
+                                   guarded->disconnectFromHost();
+                               }
+                           });
         return;
     }
     socket->write(head + payload);
     socket->disconnectFromHost();
 }
 
-void LoopbackCompanyServer::streamFiller(QTcpSocket* socket)
-{
+void LoopbackCompanyServer::streamFiller(QTcpSocket* socket) {
     // Keeps a little data queued; the client's reading (or its closing) sets the pace.
     constexpr qint64 kChunk = 64 * 1024;
-    while (socket->state() == QAbstractSocket::ConnectedState && streamed_ < streamTarget_
-           && socket->bytesToWrite() < 4 * kChunk) {
+    while (socket->state() == QAbstractSocket::ConnectedState && streamed_ < streamTarget_ &&
+           socket->bytesToWrite() < 4 * kChunk) {
         const qint64 size = std::min(kChunk, streamTarget_ - streamed_);
         socket->write(QByteArray(size, ' '));
         streamed_ += size;
@@ -252,4 +242,4 @@ void LoopbackCompanyServer::streamFiller(QTcpSocket* socket)
     }
 }
 
-} // namespace qv::test
+}  // namespace qv::test

@@ -5,8 +5,6 @@
 // request, and answers from a script of replies (one per request, in order; {"ok":true} when the
 // script is empty). Runs on the test's thread and event loop.
 
-#include <nlohmann/json.hpp>
-
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -14,7 +12,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,19 +32,19 @@ struct ReceivedRequest {
     QByteArray contentType;
     std::optional<QByteArray> signatureHeader;
     QByteArray body;
-    bool signatureValid = false; // verified with the client's key over label, path, line feed, body
-    std::string nonce;           // the body's "nonce", "" when it has none
+    bool signatureValid = false;  // verified with the client's key over label, path, line feed, body
+    std::string nonce;            // the body's "nonce", "" when it has none
 };
 
 struct ScriptedReply {
     enum class Signing {
-        Valid,          // signed by the server's key over the request's path and the body
-        Missing,        // no X-KV-Signature header
-        ForeignKey,     // signed by a key the client does not know
-        OtherPath,      // signed over another path
-        NotBase64,      // a header value that is not Base64
-        ShortSignature, // Base64 of 63 bytes
-        Empty,          // the header is present with an empty value
+        Valid,           // signed by the server's key over the request's path and the body
+        Missing,         // no X-KV-Signature header
+        ForeignKey,      // signed by a key the client does not know
+        OtherPath,       // signed over another path
+        NotBase64,       // a header value that is not Base64
+        ShortSignature,  // Base64 of 63 bytes
+        Empty,           // the header is present with an empty value
     };
 
     // The reply body; made from the request when `makeBody` is set (to echo or alter its nonce).
@@ -58,11 +56,11 @@ struct ScriptedReply {
     // Headers and the first `bytesBeforeStall` bytes of the body go out, then the rest after this delay.
     std::chrono::milliseconds delayBeforeRest{0};
     qsizetype bytesBeforeStall = 0;
-    bool neverAnswer = false;     // read the request, then say nothing
-    bool closeAbruptly = false;   // read the request, then drop the connection without a reply
-    bool announceLength = true;   // Content-Length; otherwise the body ends when the connection closes
-    qint64 streamFillerBytes = 0; // instead of `body`: this many filler bytes, close-delimited, at the
-                                  // pace the client reads them
+    bool neverAnswer = false;      // read the request, then say nothing
+    bool closeAbruptly = false;    // read the request, then drop the connection without a reply
+    bool announceLength = true;    // Content-Length; otherwise the body ends when the connection closes
+    qint64 streamFillerBytes = 0;  // instead of `body`: this many filler bytes, close-delimited, at the
+                                   // pace the client reads them
 };
 
 class LoopbackCompanyServer : public QObject {
@@ -106,11 +104,11 @@ private:
     std::array<std::uint8_t, 64> foreignSecretKey_{};
     std::deque<ScriptedReply> script_;
     std::vector<ReceivedRequest> requests_;
-    std::map<QTcpSocket*, QByteArray> pending_; // bytes of requests not yet complete, per connection
+    std::map<QTcpSocket*, QByteArray> pending_;  // bytes of requests not yet complete, per connection
     std::vector<std::unique_ptr<QTcpSocket>> fillers_;
     qint64 streamed_ = 0;
     qint64 streamTarget_ = 0;
     int closed_ = 0;
 };
 
-} // namespace qv::test
+}  // namespace qv::test

@@ -6,7 +6,6 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
-
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -19,8 +18,7 @@ namespace qv::test {
 // exception. Throws std::runtime_error when it has not completed within `limit` (a hung test fails
 // instead of blocking the suite).
 template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::exception_ptr error;
     bool finished = false;
@@ -55,4 +53,4 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
     }
 }
 
-} // namespace qv::test
+}  // namespace qv::test

@@ -1,18 +1,16 @@
-#include "company_server/account_store.h"
-#include "company_server/server_errors.h"
-
-#include "account_store_file.h"
-#include "qt_test_application.h"
-#include "sealing.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
-
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
+#include <nlohmann/json.hpp>
+
+#include "account_store_file.h"
+#include "company_server/account_store.h"
+#include "company_server/server_errors.h"
+#include "qt_test_application.h"
+#include "sealing.h"
 
 namespace qv {
 namespace {
@@ -20,30 +18,31 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
-std::string readFile(const fs::path& file)
-{
+std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const fs::path& file, const std::string& content)
-{
+void writeFile(const fs::path& file, const std::string& content) {
     std::ofstream(file, std::ios::binary) << content;
 }
 
-ordered_json storedJson(const fs::path& file)
-{
+ordered_json storedJson(const fs::path& file) {
     return ordered_json::parse(readFile(file));
 }
 
 class AccountStoreTest : public testing::Test {
 protected:
-    std::optional<StoredAccount> account(const DeviceIdentity& identity) { return test::runTask(store.account(identity)); }
-    void setAccount(const DeviceIdentity& identity, std::string firm, std::string user, std::optional<std::string> remember)
-    {
+    std::optional<StoredAccount> account(const DeviceIdentity& identity) {
+        return test::runTask(store.account(identity));
+    }
+    void setAccount(const DeviceIdentity& identity, std::string firm, std::string user,
+                    std::optional<std::string> remember) {
         test::runTask(store.setAccount(identity, std::move(firm), std::move(user), std::move(remember)));
     }
-    DeviceKeyPair deviceKey(const DeviceIdentity& identity) { return test::runTask(store.deviceKey(identity)); }
+    DeviceKeyPair deviceKey(const DeviceIdentity& identity) {
+        return test::runTask(store.deviceKey(identity));
+    }
 
     QTemporaryDir temp;
     fs::path folder = fs::path(temp.path().toStdString()) / "support";
@@ -53,31 +52,28 @@ protected:
     DeviceIdentity elsewhere{std::string(64, 'b'), "elsewhere"};
 };
 
-TEST_F(AccountStoreTest, EmptyFolderHoldsNoAccount)
-{
+TEST_F(AccountStoreTest, EmptyFolderHoldsNoAccount) {
     EXPECT_EQ(account(here), std::nullopt);
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(AccountStoreTest, AccountWithTokenRoundTripsAndWithoutTokenLeavesNoRememberMember)
-{
+TEST_F(AccountStoreTest, AccountWithTokenRoundTripsAndWithoutTokenLeavesNoRememberMember) {
     setAccount(here, "ACME", "ayşe", "token-ğ-1");
     EXPECT_EQ(account(here), (StoredAccount{"ACME", "token-ğ-1", "ayşe"}));
     const ordered_json sealed = storedJson(file);
     ASSERT_TRUE(sealed.contains("remember"));
-    EXPECT_EQ(sealed["remember"].get<std::string>().find("token"), std::string::npos); // not in the clear
+    EXPECT_EQ(sealed["remember"].get<std::string>().find("token"), std::string::npos);  // not in the clear
 
     setAccount(here, "ACME", "ayşe", std::nullopt);
     EXPECT_EQ(account(here), (StoredAccount{"ACME", std::nullopt, "ayşe"}));
     EXPECT_FALSE(storedJson(file).contains("remember"));
 }
 
-TEST_F(AccountStoreTest, FilesAreReadableByTheUserOnlyAndReplacedThroughATemporaryFile)
-{
+TEST_F(AccountStoreTest, FilesAreReadableByTheUserOnlyAndReplacedThroughATemporaryFile) {
     // A folder that others could read is closed to them before secrets are put in it.
     fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
     setAccount(here, "ACME", "ali", "t");
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -93,18 +89,16 @@ TEST_F(AccountStoreTest, FilesAreReadableByTheUserOnlyAndReplacedThroughATempora
     EXPECT_FALSE(fs::exists(file.string() + ".yeni"));
 }
 
-TEST_F(AccountStoreTest, FailedWriteLeavesTheOldFileWholeAndIsPassedOn)
-{
+TEST_F(AccountStoreTest, FailedWriteLeavesTheOldFileWholeAndIsPassedOn) {
     setAccount(here, "ACME", "ali", "token");
     const std::string before = readFile(file);
-    fs::create_directory(file.string() + ".yeni"); // the temporary file cannot be made
+    fs::create_directory(file.string() + ".yeni");  // the temporary file cannot be made
     EXPECT_THROW(setAccount(here, "OTHER", "veli", std::nullopt), AccountFileError);
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(account(here), (StoredAccount{"ACME", "token", "ali"}));
 }
 
-TEST_F(AccountStoreTest, StoreCopiedToAnotherDeviceKeepsNamesButNotTheSecrets)
-{
+TEST_F(AccountStoreTest, StoreCopiedToAnotherDeviceKeepsNamesButNotTheSecrets) {
     const DeviceKeyPair original = deviceKey(here);
     setAccount(here, "ACME", "ali", "token");
 
@@ -119,18 +113,16 @@ TEST_F(AccountStoreTest, StoreCopiedToAnotherDeviceKeepsNamesButNotTheSecrets)
     EXPECT_EQ(deviceKey(elsewhere), replaced);
 }
 
-TEST_F(AccountStoreTest, DeviceKeyIsMadeOnceAndKept)
-{
+TEST_F(AccountStoreTest, DeviceKeyIsMadeOnceAndKept) {
     const DeviceKeyPair first = deviceKey(here);
     EXPECT_EQ(deviceKey(here), first);
     setAccount(here, "ACME", "ali", "token");
     EXPECT_EQ(deviceKey(here), first);
-    EXPECT_EQ(account(here)->remember, "token"); // an opening key does not drop the token
+    EXPECT_EQ(account(here)->remember, "token");  // an opening key does not drop the token
     EXPECT_EQ(first.publicKeyBase64().size(), 44u);
 }
 
-TEST_F(AccountStoreTest, UnknownMembersAreKeptInTheirPlace)
-{
+TEST_F(AccountStoreTest, UnknownMembersAreKeptInTheirPlace) {
     fs::create_directories(folder);
     writeFile(file, R"({"theme":"dark","firm":"OLD","extra":{"n":1.0},"username":"u"})");
     setAccount(here, "NEW", "ali", "token");
@@ -141,8 +133,7 @@ TEST_F(AccountStoreTest, UnknownMembersAreKeptInTheirPlace)
     EXPECT_EQ(after.begin().key(), "theme");
 }
 
-TEST_F(AccountStoreTest, MalformedStoresReadAsEmptyAndAreReplacedByTheNextWrite)
-{
+TEST_F(AccountStoreTest, MalformedStoresReadAsEmptyAndAreReplacedByTheNextWrite) {
     struct Row {
         const char* name;
         std::string content;
@@ -165,8 +156,7 @@ TEST_F(AccountStoreTest, MalformedStoresReadAsEmptyAndAreReplacedByTheNextWrite)
     }
 }
 
-TEST_F(AccountStoreTest, UnopenableSealedValuesCountAsAbsent)
-{
+TEST_F(AccountStoreTest, UnopenableSealedValuesCountAsAbsent) {
     setAccount(here, "ACME", "ali", "token");
     ordered_json content = storedJson(file);
     const std::string sealed = content["remember"].get<std::string>();
@@ -190,8 +180,7 @@ TEST_F(AccountStoreTest, UnopenableSealedValuesCountAsAbsent)
     }
 }
 
-TEST(Sealing, RoundTripsWithAFreshNonceEveryTime)
-{
+TEST(Sealing, RoundTripsWithAFreshNonceEveryTime) {
     const DeviceIdentity identity(std::string(40, 'x'), "pc");
     const Sha256 key = detail::wrapping(detail::kRememberLabel, identity);
     const std::vector<std::uint8_t> plain{'s', 'e', 'c', 'r', 'e', 't'};
@@ -204,10 +193,11 @@ TEST(Sealing, RoundTripsWithAFreshNonceEveryTime)
     EXPECT_EQ(detail::unseal(ordered_json(""), key), std::nullopt);
     // The two keys of one device differ, and so do one label's keys on two devices.
     EXPECT_EQ(detail::unseal(first, detail::wrapping(detail::kSeedLabel, identity)), std::nullopt);
-    EXPECT_EQ(detail::unseal(first, detail::wrapping(detail::kRememberLabel, DeviceIdentity(std::string(40, 'y'), "pc"))),
+    EXPECT_EQ(detail::unseal(first, detail::wrapping(detail::kRememberLabel,
+                                                     DeviceIdentity(std::string(40, 'y'), "pc"))),
               std::nullopt);
     EXPECT_EQ(detail::unseal(detail::seal({}, key), key), std::vector<std::uint8_t>{});
 }
 
-} // namespace
-} // namespace qv
+}  // namespace
+}  // namespace qv

@@ -1,19 +1,17 @@
-#include "company_server/company_server_client.h"
-
-#include "loopback_company_server.h"
-#include "qt_test_application.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sodium.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
-
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
+
+#include "company_server/company_server_client.h"
+#include "loopback_company_server.h"
+#include "qt_test_application.h"
 
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
@@ -24,8 +22,7 @@ namespace {
 using test::LoopbackCompanyServer;
 using test::ScriptedReply;
 
-DeviceKeyPair testKey()
-{
+DeviceKeyPair testKey() {
     std::array<std::uint8_t, 32> seed{};
     seed.fill(7);
     return DeviceKeyPair::fromSeed(seed);
@@ -33,13 +30,12 @@ DeviceKeyPair testKey()
 
 // What a failed post threw, as one comparable value.
 struct Failure {
-    std::string kind; // "unreachable", "refusal", "none" or "other"
+    std::string kind;  // "unreachable", "refusal", "none" or "other"
     std::string code;
     std::string message;
 };
 
-Failure failureOf(const std::function<void()>& action)
-{
+Failure failureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const ServerUnreachable& e) {
@@ -54,23 +50,23 @@ Failure failureOf(const std::function<void()>& action)
 
 class CompanyServerClientTest : public testing::Test {
 protected:
-    CompanyServerClient makeClient(TransportLimits limits = {2000ms, 2000ms, 2000ms}) const
-    {
-        return CompanyServerClient(identity, key,
-                                   CompanyServerSettings::fromValues(server.baseAddress().toString().toStdString(),
-                                                                     server.publicKeyBase64()),
-                                   "0.1.14", limits);
+    CompanyServerClient makeClient(TransportLimits limits = {2000ms, 2000ms, 2000ms}) const {
+        return CompanyServerClient(
+            identity, key,
+            CompanyServerSettings::fromValues(server.baseAddress().toString().toStdString(),
+                                              server.publicKeyBase64()),
+            "0.1.14", limits);
     }
 
     // Posts with a client that is gone before the reply arrives: the post must not need it.
-    ordered_json post(const std::string& path, const ordered_json& fields, TransportLimits limits = {2000ms, 2000ms, 2000ms})
-    {
+    ordered_json post(const std::string& path, const ordered_json& fields,
+                      TransportLimits limits = {2000ms, 2000ms, 2000ms}) {
         QCoro::Task<ordered_json> task = makeClient(limits).post(path, fields);
         return test::runTask(std::move(task));
     }
 
-    Failure postFailure(const ordered_json& fields = ordered_json::object(), TransportLimits limits = {2000ms, 2000ms, 2000ms})
-    {
+    Failure postFailure(const ordered_json& fields = ordered_json::object(),
+                        TransportLimits limits = {2000ms, 2000ms, 2000ms}) {
         return failureOf([&] { post("/v1/test", fields, limits); });
     }
 
@@ -79,13 +75,11 @@ protected:
     LoopbackCompanyServer server{key.publicKey()};
 };
 
-std::string jsonText(const ordered_json& value)
-{
+std::string jsonText(const ordered_json& value) {
     return value.dump();
 }
 
-TEST_F(CompanyServerClientTest, BodyKeepsFieldOrderWithNonceLastAndIsSignedByTheDevice)
-{
+TEST_F(CompanyServerClientTest, BodyKeepsFieldOrderWithNonceLastAndIsSignedByTheDevice) {
     const ordered_json reply = post("/v1/test", ordered_json{{"b", 2}, {"a", 1.0}});
 
     ASSERT_EQ(server.requests().size(), 1u);
@@ -98,19 +92,18 @@ TEST_F(CompanyServerClientTest, BodyKeepsFieldOrderWithNonceLastAndIsSignedByThe
 
     // The device signs: request label, path, one line feed, the body.
     ASSERT_TRUE(request.signatureHeader.has_value());
-    EXPECT_EQ(request.signatureHeader->size(), 88); // Base64 of 64 bytes, with padding
+    EXPECT_EQ(request.signatureHeader->size(), 88);  // Base64 of 64 bytes, with padding
     const QByteArray signature = QByteArray::fromBase64(*request.signatureHeader);
     const std::string covered = "KV-REQUEST-1\n/v1/test\n" + request.body.toStdString();
     EXPECT_EQ(crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                          reinterpret_cast<const unsigned char*>(covered.data()), covered.size(),
-                                          key.publicKey().data()),
+                                          reinterpret_cast<const unsigned char*>(covered.data()),
+                                          covered.size(), key.publicKey().data()),
               0);
     EXPECT_TRUE(request.signatureValid);
     EXPECT_EQ(reply.value("_nonce", ""), request.nonce);
 }
 
-TEST_F(CompanyServerClientTest, CallersNonceMemberIsReplacedByTheFreshOneAtTheEnd)
-{
+TEST_F(CompanyServerClientTest, CallersNonceMemberIsReplacedByTheFreshOneAtTheEnd) {
     post("/v1/test", ordered_json{{"nonce", "mine"}, {"a", 1}});
     ASSERT_EQ(server.requests().size(), 1u);
     const test::ReceivedRequest& request = server.requests()[0];
@@ -118,8 +111,7 @@ TEST_F(CompanyServerClientTest, CallersNonceMemberIsReplacedByTheFreshOneAtTheEn
     EXPECT_EQ(request.body.toStdString(), R"({"a":1,"nonce":")" + request.nonce + R"("})");
 }
 
-TEST_F(CompanyServerClientTest, SessionBoundBodyStartsWithTheSessionFields)
-{
+TEST_F(CompanyServerClientTest, SessionBoundBodyStartsWithTheSessionFields) {
     const CompanyServerClient client = makeClient();
     ordered_json fields = client.sessionFields("lic-9", "ayse", "sess-1");
     fields["model_id"] = "m-1";
@@ -131,15 +123,15 @@ TEST_F(CompanyServerClientTest, SessionBoundBodyStartsWithTheSessionFields)
     for (const auto& [name, value] : sent.items()) {
         keys.push_back(name);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"license", "user", "device_id", "session", "model_id", "nonce"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"license", "user", "device_id", "session", "model_id", "nonce"}));
     EXPECT_EQ(sent["license"], "lic-9");
     EXPECT_EQ(sent["user"], "ayse");
     EXPECT_EQ(sent["device_id"], identity.id());
     EXPECT_EQ(sent["session"], "sess-1");
 }
 
-TEST_F(CompanyServerClientTest, EveryRequestCarriesAFreshNonce)
-{
+TEST_F(CompanyServerClientTest, EveryRequestCarriesAFreshNonce) {
     const ordered_json first = post("/v1/test", ordered_json::object());
     const ordered_json second = post("/v1/test", ordered_json::object());
     ASSERT_EQ(server.requests().size(), 2u);
@@ -149,8 +141,7 @@ TEST_F(CompanyServerClientTest, EveryRequestCarriesAFreshNonce)
     EXPECT_NE(CompanyServerClient::newNonce(), CompanyServerClient::newNonce());
 }
 
-TEST_F(CompanyServerClientTest, AcceptedRepliesComeBackAsSentWithTheRequestNonce)
-{
+TEST_F(CompanyServerClientTest, AcceptedRepliesComeBackAsSentWithTheRequestNonce) {
     struct Row {
         const char* name;
         int status;
@@ -160,7 +151,8 @@ TEST_F(CompanyServerClientTest, AcceptedRepliesComeBackAsSentWithTheRequestNonce
         {"plain", 200, R"({"ok":true,"n":1,"r":1.0,"s":"ş","list":[1,2]})"},
         {"status 500 is not looked at", 500, R"({"ok":true,"n":1,"r":1.0,"s":"ş","list":[1,2]})"},
         {"status 404 is not looked at", 404, R"({"ok":true,"n":1,"r":1.0,"s":"ş","list":[1,2]})"},
-        {"ok placed last, foreign nonce ignored on success", 200, R"({"n":1,"r":1.0,"s":"ş","list":[1,2],"nonce":"x","ok":true})"},
+        {"ok placed last, foreign nonce ignored on success", 200,
+         R"({"n":1,"r":1.0,"s":"ş","list":[1,2],"nonce":"x","ok":true})"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -177,8 +169,7 @@ TEST_F(CompanyServerClientTest, AcceptedRepliesComeBackAsSentWithTheRequestNonce
     }
 }
 
-TEST_F(CompanyServerClientTest, UntrustedOrUnreadableRepliesAreUnreachable)
-{
+TEST_F(CompanyServerClientTest, UntrustedOrUnreadableRepliesAreUnreachable) {
     struct Row {
         const char* name;
         ScriptedReply::Signing signing;
@@ -188,18 +179,23 @@ TEST_F(CompanyServerClientTest, UntrustedOrUnreadableRepliesAreUnreachable)
     };
     const std::string good = R"({"ok":true})";
     const Row rows[] = {
-        {"no signature header", ScriptedReply::Signing::Missing, good, 200, "yanıt firma sunucusundan gelmedi"},
-        {"redirect without signature", ScriptedReply::Signing::Missing, good, 302, "yanıt firma sunucusundan gelmedi"},
+        {"no signature header", ScriptedReply::Signing::Missing, good, 200,
+         "yanıt firma sunucusundan gelmedi"},
+        {"redirect without signature", ScriptedReply::Signing::Missing, good, 302,
+         "yanıt firma sunucusundan gelmedi"},
         {"signed by another key", ScriptedReply::Signing::ForeignKey, good, 200, "sunucunun imzası geçersiz"},
-        {"signed over another path", ScriptedReply::Signing::OtherPath, good, 200, "sunucunun imzası geçersiz"},
+        {"signed over another path", ScriptedReply::Signing::OtherPath, good, 200,
+         "sunucunun imzası geçersiz"},
         {"signature not Base64", ScriptedReply::Signing::NotBase64, good, 200, "yanıt okunamadı"},
         {"signature of 63 bytes", ScriptedReply::Signing::ShortSignature, good, 200, "yanıt okunamadı"},
         // Qt's HTTP parser drops a header line with an empty value: it arrives as no header.
-        {"empty signature header", ScriptedReply::Signing::Empty, good, 200, "yanıt firma sunucusundan gelmedi"},
+        {"empty signature header", ScriptedReply::Signing::Empty, good, 200,
+         "yanıt firma sunucusundan gelmedi"},
         {"body is an array", ScriptedReply::Signing::Valid, R"([{"ok":true}])", 200, "yanıt okunamadı"},
         {"body is malformed JSON", ScriptedReply::Signing::Valid, R"({"ok":true)", 200, "yanıt okunamadı"},
         {"body is empty", ScriptedReply::Signing::Valid, "", 200, "yanıt okunamadı"},
-        {"body has ill-formed UTF-8", ScriptedReply::Signing::Valid, "{\"ok\":true,\"s\":\"\xC3\x28\"}", 200, "yanıt okunamadı"},
+        {"body has ill-formed UTF-8", ScriptedReply::Signing::Valid, "{\"ok\":true,\"s\":\"\xC3\x28\"}", 200,
+         "yanıt okunamadı"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -214,33 +210,50 @@ TEST_F(CompanyServerClientTest, UntrustedOrUnreadableRepliesAreUnreachable)
     }
 }
 
-TEST_F(CompanyServerClientTest, RefusalsMustBelongToTheRequest)
-{
+TEST_F(CompanyServerClientTest, RefusalsMustBelongToTheRequest) {
     // How the refusal's "nonce" member is made from the request's nonce.
     enum class NonceForm { Same, Empty, Foreign, Missing, Null, Number };
     struct Row {
         const char* name;
-        std::string members; // the members after "nonce" (or on their own when it is missing)
+        std::string members;  // the members after "nonce" (or on their own when it is missing)
         NonceForm nonce;
         Failure expected;
     };
     const Row rows[] = {
-        {"matching nonce", R"("ok":false,"error":"bad_login","message":"Şifre yanlış.")", NonceForm::Same,
+        {"matching nonce",
+         R"("ok":false,"error":"bad_login","message":"Şifre yanlış.")",
+         NonceForm::Same,
          {"refusal", "bad_login", "Şifre yanlış."}},
-        {"empty nonce", R"("ok":false,"error":"sign_in_again","message":"Yeniden girin.")", NonceForm::Empty,
+        {"empty nonce",
+         R"("ok":false,"error":"sign_in_again","message":"Yeniden girin.")",
+         NonceForm::Empty,
          {"refusal", "sign_in_again", "Yeniden girin."}},
         {"no error nor message", R"("ok":false)", NonceForm::Empty, {"refusal", "null", "null"}},
         {"no ok member at all", R"("error":"x","message":"y")", NonceForm::Same, {"refusal", "x", "y"}},
-        {"ok is the text true", R"("ok":"true","error":"x","message":"y")", NonceForm::Empty, {"refusal", "x", "y"}},
+        {"ok is the text true",
+         R"("ok":"true","error":"x","message":"y")",
+         NonceForm::Empty,
+         {"refusal", "x", "y"}},
         {"ok is the number 1", R"("ok":1,"error":"x","message":"y")", NonceForm::Same, {"refusal", "x", "y"}},
-        {"numeric code", R"("ok":false,"error":42,"message":null)", NonceForm::Same, {"refusal", "42", "null"}},
-        {"nonce of another request", R"("ok":false,"error":"x","message":"y")", NonceForm::Foreign,
+        {"numeric code",
+         R"("ok":false,"error":42,"message":null)",
+         NonceForm::Same,
+         {"refusal", "42", "null"}},
+        {"nonce of another request",
+         R"("ok":false,"error":"x","message":"y")",
+         NonceForm::Foreign,
          {"unreachable", "", "sunucunun yanıtı bu isteğe ait değil"}},
-        {"no nonce member", R"("ok":false,"error":"x","message":"y")", NonceForm::Missing,
+        {"no nonce member",
+         R"("ok":false,"error":"x","message":"y")",
+         NonceForm::Missing,
          {"unreachable", "", "sunucunun yanıtı bu isteğe ait değil"}},
-        {"null nonce", R"("ok":false,"error":"x","message":"y")", NonceForm::Null,
+        {"null nonce",
+         R"("ok":false,"error":"x","message":"y")",
+         NonceForm::Null,
          {"unreachable", "", "sunucunun yanıtı bu isteğe ait değil"}},
-        {"numeric nonce", R"("ok":false,"error":"x","message":"y")", NonceForm::Number,
+        {"numeric nonce",
+         R"("ok":false,"error":"x","message":"y")",
+         NonceForm::Number,
          {"unreachable", "", "sunucunun yanıtı bu isteğe ait değil"}},
     };
     for (const Row& row : rows) {
@@ -248,12 +261,18 @@ TEST_F(CompanyServerClientTest, RefusalsMustBelongToTheRequest)
         ScriptedReply reply;
         reply.makeBody = [row](const test::ReceivedRequest& request) {
             switch (row.nonce) {
-            case NonceForm::Same: return R"({"nonce":")" + request.nonce + "\"," + row.members + "}";
-            case NonceForm::Empty: return R"({"nonce":"",)" + row.members + "}";
-            case NonceForm::Foreign: return R"({"nonce":"00000000000000000000000000000000",)" + row.members + "}";
-            case NonceForm::Missing: return "{" + row.members + "}";
-            case NonceForm::Null: return R"({"nonce":null,)" + row.members + "}";
-            case NonceForm::Number: return R"({"nonce":7,)" + row.members + "}";
+                case NonceForm::Same:
+                    return R"({"nonce":")" + request.nonce + "\"," + row.members + "}";
+                case NonceForm::Empty:
+                    return R"({"nonce":"",)" + row.members + "}";
+                case NonceForm::Foreign:
+                    return R"({"nonce":"00000000000000000000000000000000",)" + row.members + "}";
+                case NonceForm::Missing:
+                    return "{" + row.members + "}";
+                case NonceForm::Null:
+                    return R"({"nonce":null,)" + row.members + "}";
+                case NonceForm::Number:
+                    return R"({"nonce":7,)" + row.members + "}";
             }
             return std::string();
         };
@@ -265,8 +284,7 @@ TEST_F(CompanyServerClientTest, RefusalsMustBelongToTheRequest)
     }
 }
 
-TEST_F(CompanyServerClientTest, ReplyOfExactlyOneMebibyteIsAcceptedAndOneByteMoreIsNot)
-{
+TEST_F(CompanyServerClientTest, ReplyOfExactlyOneMebibyteIsAcceptedAndOneByteMoreIsNot) {
     const std::string head = R"({"ok":true,"pad":")";
     const std::string tail = R"("})";
     const std::string exact = head + std::string(1'048'576 - head.size() - tail.size(), 'x') + tail;
@@ -287,8 +305,7 @@ TEST_F(CompanyServerClientTest, ReplyOfExactlyOneMebibyteIsAcceptedAndOneByteMor
     EXPECT_EQ(failure.message, "yanıt firma sunucusundan gelmedi");
 }
 
-TEST_F(CompanyServerClientTest, EndlessReplyIsCutOffNearTheCapWhileReading)
-{
+TEST_F(CompanyServerClientTest, EndlessReplyIsCutOffNearTheCapWhileReading) {
     constexpr qint64 kOffered = 256LL * 1024 * 1024;
     ScriptedReply reply;
     reply.streamFillerBytes = kOffered;
@@ -300,8 +317,7 @@ TEST_F(CompanyServerClientTest, EndlessReplyIsCutOffNearTheCapWhileReading)
     EXPECT_LT(server.streamedBytes(), 48LL * 1024 * 1024);
 }
 
-TEST_F(CompanyServerClientTest, EachStepOverItsTimeLimitGivesNoAnswer)
-{
+TEST_F(CompanyServerClientTest, EachStepOverItsTimeLimitGivesNoAnswer) {
     struct Row {
         const char* name;
         std::function<void(LoopbackCompanyServer&)> arrange;
@@ -334,19 +350,20 @@ TEST_F(CompanyServerClientTest, EachStepOverItsTimeLimitGivesNoAnswer)
         row.arrange(own);
         const CompanyServerClient client(
             identity, key,
-            CompanyServerSettings::fromValues(own.baseAddress().toString().toStdString(), own.publicKeyBase64()),
+            CompanyServerSettings::fromValues(own.baseAddress().toString().toStdString(),
+                                              own.publicKeyBase64()),
             "0.1.14", {300ms, 300ms, 300ms});
         QElapsedTimer clock;
         clock.start();
-        const Failure failure = failureOf([&] { test::runTask(client.post("/v1/test", ordered_json::object())); });
+        const Failure failure =
+            failureOf([&] { test::runTask(client.post("/v1/test", ordered_json::object())); });
         EXPECT_EQ(failure.kind, "unreachable");
         EXPECT_EQ(failure.message, "sunucu yanıt vermedi");
         EXPECT_LT(clock.elapsed(), 1400);
     }
 }
 
-TEST_F(CompanyServerClientTest, EveryStepHasItsOwnLimit)
-{
+TEST_F(CompanyServerClientTest, EveryStepHasItsOwnLimit) {
     // Headers after 900 ms and the rest of the body 900 ms later: 1.8 s in all, each step under 1.5 s.
     ScriptedReply reply;
     reply.delayBeforeHeaders = 900ms;
@@ -363,8 +380,7 @@ TEST_F(CompanyServerClientTest, EveryStepHasItsOwnLimit)
     EXPECT_EQ(post("/v1/test", ordered_json::object(), {500ms, 3000ms, 500ms})["ok"], true);
 }
 
-TEST_F(CompanyServerClientTest, TimedOutRequestClosesItsConnection)
-{
+TEST_F(CompanyServerClientTest, TimedOutRequestClosesItsConnection) {
     ScriptedReply reply;
     reply.neverAnswer = true;
     server.script(reply);
@@ -377,8 +393,7 @@ TEST_F(CompanyServerClientTest, TimedOutRequestClosesItsConnection)
     EXPECT_EQ(server.closedConnections(), 1);
 }
 
-TEST_F(CompanyServerClientTest, InputOutputFailuresNameTheirCauseWithoutAddresses)
-{
+TEST_F(CompanyServerClientTest, InputOutputFailuresNameTheirCauseWithoutAddresses) {
     struct Row {
         const char* name;
         std::function<QUrl()> address;
@@ -407,9 +422,12 @@ TEST_F(CompanyServerClientTest, InputOutputFailuresNameTheirCauseWithoutAddresse
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const CompanyServerClient client(
-            identity, key, CompanyServerSettings::fromValues(row.address().toString().toStdString(), server.publicKeyBase64()),
+            identity, key,
+            CompanyServerSettings::fromValues(row.address().toString().toStdString(),
+                                              server.publicKeyBase64()),
             "0.1.14", {2000ms, 2000ms, 2000ms});
-        const Failure failure = failureOf([&] { test::runTask(client.post("/v1/test", ordered_json::object())); });
+        const Failure failure =
+            failureOf([&] { test::runTask(client.post("/v1/test", ordered_json::object())); });
         EXPECT_EQ(failure.kind, "unreachable");
         EXPECT_EQ(failure.message.rfind("bağlantı kurulamadı (", 0), 0u) << failure.message;
         EXPECT_EQ(failure.message.back(), ')');
@@ -419,35 +437,35 @@ TEST_F(CompanyServerClientTest, InputOutputFailuresNameTheirCauseWithoutAddresse
     }
 }
 
-TEST_F(CompanyServerClientTest, PathsAreResolvedAgainstTheBaseAddress)
-{
+TEST_F(CompanyServerClientTest, PathsAreResolvedAgainstTheBaseAddress) {
     const QString base = server.baseAddress().toString() + QStringLiteral("api/");
-    const CompanyServerClient client(identity, key,
-                                     CompanyServerSettings::fromValues(base.toStdString(), server.publicKeyBase64()),
-                                     "0.1.14", {2000ms, 2000ms, 2000ms});
+    const CompanyServerClient client(
+        identity, key, CompanyServerSettings::fromValues(base.toStdString(), server.publicKeyBase64()),
+        "0.1.14", {2000ms, 2000ms, 2000ms});
     test::runTask(client.post("/v1/models/list", ordered_json::object()));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].path, "/v1/models/list");
 }
 
-TEST_F(CompanyServerClientTest, UnusableSettingsFailEveryRequestWithoutSending)
-{
-    CompanyServerSettings settings = CompanyServerSettings::fromValues("ftp://example.com/", server.publicKeyBase64());
+TEST_F(CompanyServerClientTest, UnusableSettingsFailEveryRequestWithoutSending) {
+    CompanyServerSettings settings =
+        CompanyServerSettings::fromValues("ftp://example.com/", server.publicKeyBase64());
     ASSERT_FALSE(settings.usable());
     const CompanyServerClient client(identity, key, settings, "0.1.14");
-    const Failure failure = failureOf([&] { test::runTask(client.post("/v1/test", ordered_json::object())); });
+    const Failure failure =
+        failureOf([&] { test::runTask(client.post("/v1/test", ordered_json::object())); });
     EXPECT_EQ(failure.kind, "unreachable");
     EXPECT_EQ(failure.message, settings.problem);
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(CompanyServerClientTest, CallerMistakesAreNotServerErrors)
-{
+TEST_F(CompanyServerClientTest, CallerMistakesAreNotServerErrors) {
     const CompanyServerClient client = makeClient();
     EXPECT_THROW(test::runTask(client.post("/v1/test", ordered_json::array({1}))), std::invalid_argument);
-    EXPECT_THROW(test::runTask(client.post("//elsewhere.example/v1/test", ordered_json::object())), std::invalid_argument);
+    EXPECT_THROW(test::runTask(client.post("//elsewhere.example/v1/test", ordered_json::object())),
+                 std::invalid_argument);
     EXPECT_TRUE(server.requests().empty());
 }
 
-} // namespace
-} // namespace qv
+}  // namespace
+}  // namespace qv

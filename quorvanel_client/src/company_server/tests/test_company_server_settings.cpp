@@ -1,12 +1,11 @@
-#include "company_server/company_server_settings.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QTemporaryDir>
-
 #include <filesystem>
 #include <fstream>
+
+#include "company_server/company_server_settings.h"
 
 namespace qv {
 namespace {
@@ -15,8 +14,7 @@ namespace fs = std::filesystem;
 
 const std::string kKey = QByteArray(32, '\x11').toBase64().toStdString();
 
-TEST(CompanyServerSettings, AddressesAndKeysAreChecked)
-{
+TEST(CompanyServerSettings, AddressesAndKeysAreChecked) {
     struct Row {
         const char* name;
         std::string address;
@@ -33,8 +31,10 @@ TEST(CompanyServerSettings, AddressesAndKeysAreChecked)
         {"other scheme", "ftp://server.example/", kKey, false},
         {"no host", "https:///v1", kKey, false},
         {"not an address", "server example", kKey, false},
-        {"key of 31 bytes", "https://server.example/", QByteArray(31, '\x11').toBase64().toStdString(), false},
-        {"key without padding", "https://server.example/", QByteArray(32, '\x11').toBase64(QByteArray::OmitTrailingEquals).toStdString(), false},
+        {"key of 31 bytes", "https://server.example/", QByteArray(31, '\x11').toBase64().toStdString(),
+         false},
+        {"key without padding", "https://server.example/",
+         QByteArray(32, '\x11').toBase64(QByteArray::OmitTrailingEquals).toStdString(), false},
         {"key not Base64", "https://server.example/", std::string(43, '*') + "=", false},
         {"empty key", "https://server.example/", "", false},
     };
@@ -43,18 +43,18 @@ TEST(CompanyServerSettings, AddressesAndKeysAreChecked)
         const CompanyServerSettings settings = CompanyServerSettings::fromValues(row.address, row.key);
         EXPECT_EQ(settings.usable(), row.usable) << settings.problem;
         if (row.usable) {
-            EXPECT_EQ(settings.serverKey, (std::array<std::uint8_t, 32>{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                                                         0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                                                         0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                                                         0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}));
+            EXPECT_EQ(settings.serverKey,
+                      (std::array<std::uint8_t, 32>{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                    0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                    0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                    0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}));
         } else {
             EXPECT_FALSE(settings.problem.empty());
         }
     }
 }
 
-TEST(CompanyServerSettings, FirstExistingFileIsUsed)
-{
+TEST(CompanyServerSettings, FirstExistingFileIsUsed) {
     QTemporaryDir temp;
     const fs::path folder = temp.path().toStdString();
     const fs::path missing = folder / "missing.json";
@@ -70,8 +70,7 @@ TEST(CompanyServerSettings, FirstExistingFileIsUsed)
     EXPECT_FALSE(CompanyServerSettings::fromFiles({missing}).usable());
 }
 
-TEST(CompanyServerSettings, BrokenFilesAreReportedNotSkipped)
-{
+TEST(CompanyServerSettings, BrokenFilesAreReportedNotSkipped) {
     struct Row {
         const char* name;
         std::string content;
@@ -93,5 +92,5 @@ TEST(CompanyServerSettings, BrokenFilesAreReportedNotSkipped)
     }
 }
 
-} // namespace
-} // namespace qv
+}  // namespace
+}  // namespace qv

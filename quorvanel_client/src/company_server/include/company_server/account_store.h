@@ -1,20 +1,19 @@
 #pragma once
 
-#include "company_server/device_identity.h"
-#include "company_server/device_key.h"
-
 #include <QCoroTask>
-
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "company_server/device_identity.h"
+#include "company_server/device_key.h"
 
 namespace qv {
 
 // The account last signed in on this computer, as account.json keeps it.
 struct StoredAccount {
     std::string firm;
-    std::optional<std::string> remember; // the server's remember token; none when absent or unopenable
+    std::optional<std::string> remember;  // the server's remember token; none when absent or unopenable
     std::string username;
 
     bool operator==(const StoredAccount&) const = default;
@@ -57,6 +56,6 @@ std::optional<StoredAccount> loadAccount(const std::filesystem::path& file, cons
 void storeAccount(const std::filesystem::path& file, const DeviceIdentity& identity, const std::string& firm,
                   const std::string& username, const std::optional<std::string>& remember);
 DeviceKeyPair loadOrMakeDeviceKey(const std::filesystem::path& file, const DeviceIdentity& identity);
-} // namespace detail
+}  // namespace detail
 
-} // namespace qv
+}  // namespace qv

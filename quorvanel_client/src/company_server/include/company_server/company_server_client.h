@@ -1,15 +1,14 @@
 #pragma once
 
+#include <QCoroTask>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
 #include "company_server/company_server_settings.h"
 #include "company_server/device_identity.h"
 #include "company_server/device_key.h"
 #include "company_server/server_errors.h"
 #include "company_server/transport_limits.h"
-
-#include <QCoroTask>
-#include <nlohmann/json_fwd.hpp>
-
-#include <string>
 
 namespace qv {
 
@@ -69,4 +68,4 @@ private:
     TransportLimits limits_;
 };
 
-} // namespace qv
+}  // namespace qv

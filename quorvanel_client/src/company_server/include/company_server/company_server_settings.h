@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QUrl>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +29,8 @@ struct CompanyServerSettings {
     bool usable() const noexcept { return problem.empty(); }
 
     // Settings from an address text and a Base64 key text, checked.
-    static CompanyServerSettings fromValues(const std::string& baseAddress, const std::string& serverKeyBase64);
+    static CompanyServerSettings fromValues(const std::string& baseAddress,
+                                            const std::string& serverKeyBase64);
 
     // Settings from the first of `candidates` that exists (see the file form above).
     static CompanyServerSettings fromFiles(const std::vector<std::filesystem::path>& candidates);
@@ -41,4 +41,4 @@ struct CompanyServerSettings {
     static CompanyServerSettings load();
 };
 
-} // namespace qv
+}  // namespace qv

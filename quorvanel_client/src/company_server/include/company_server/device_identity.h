@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-
 #include <filesystem>
 #include <string>
 
@@ -48,6 +47,6 @@ private:
 namespace detail {
 // The synchronous body of DeviceIdentity::read (any thread).
 DeviceIdentity readDeviceIdentity(const std::filesystem::path& file);
-} // namespace detail
+}  // namespace detail
 
-} // namespace qv
+}  // namespace qv

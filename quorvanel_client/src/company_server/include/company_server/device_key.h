@@ -37,4 +37,4 @@ private:
     std::array<std::uint8_t, 64> secretKey_{};
 };
 
-} // namespace qv
+}  // namespace qv

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <string>
 
 namespace qv {
@@ -14,4 +13,4 @@ std::string networkFailureText(const QString& errorString);
 // failure's text without URLs + ")".
 std::string connectionFailureMessage(const QString& errorString);
 
-} // namespace qv
+}  // namespace qv

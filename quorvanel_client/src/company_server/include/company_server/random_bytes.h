@@ -11,4 +11,4 @@ namespace qv {
 // cannot, because no key or nonce may be made without a working random source.
 std::vector<std::uint8_t> randomBytes(std::size_t count);
 
-} // namespace qv
+}  // namespace qv

@@ -38,4 +38,4 @@ public:
     std::string message() const { return what(); }
 };
 
-} // namespace qv
+}  // namespace qv

@@ -15,4 +15,4 @@ Sha256 digest(std::span<const std::uint8_t> bytes);
 // The SHA-256 of the bytes of `text` as they are (callers pass UTF-8).
 Sha256 digest(std::string_view text);
 
-} // namespace qv
+}  // namespace qv

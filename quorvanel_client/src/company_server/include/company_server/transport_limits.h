@@ -15,4 +15,4 @@ struct TransportLimits {
     std::chrono::milliseconds read{12'000};
 };
 
-} // namespace qv
+}  // namespace qv
