@@ -36,6 +36,7 @@ KV_RENDERER_API int kv_renderer_remove_object(KvRenderer* renderer, uint32_t id)
     return guardResult([&] {
         if (renderer == nullptr) return kInvalidArgument;
         if (!renderer->scene.removeObject(id)) return kUnknownId;
+        renderer->queries.objectRemoved(id);
         renderer->camera.cameraDirty = true;
         return kOk;
     });
@@ -45,6 +46,7 @@ KV_RENDERER_API void kv_renderer_clear(KvRenderer* renderer) {
     guardVoid([&] {
         if (renderer == nullptr) return;
         renderer->scene.clear();
+        renderer->queries.sceneCleared();
         renderer->camera.cameraDirty = true;
     });
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "camera_rig.h"
+#include "picking/query_caches.h"
 #include "request_queues.h"
 #include "scene_state.h"
 #include "section_planes.h"
@@ -29,6 +30,8 @@ struct KvRenderer {
     kvr::detail::SectionPlanes planes;
     kvr::detail::CameraRig camera;
     kvr::detail::RequestQueues requests;
+    // Feature records and the pick index; told by removal and clearing (QueryCaches).
+    kvr::detail::QueryCaches queries;
 
     // Engine objects; destroyed first (explicitly, in the destructor), before the CPU state they mirror.
     std::unique_ptr<kvr::detail::GpuState> gpu;
