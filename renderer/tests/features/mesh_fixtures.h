@@ -99,15 +99,20 @@ inline Mesh fan(const std::vector<double>& outline, double fx, double fy) {
     return m;
 }
 
-// Regular octagon of circumradius 1 around the origin.
-inline Mesh octagon() {
+// Flat regular polygon of `sides` sides and circumradius `radius` around the origin.
+inline Mesh polygon(int sides, double radius = 1) {
     std::vector<double> outline;
-    for (int i = 0; i < 8; ++i) {
-        const double a = 2 * std::numbers::pi * i / 8;
-        outline.push_back(std::cos(a));
-        outline.push_back(std::sin(a));
+    for (int i = 0; i < sides; ++i) {
+        const double a = 2 * std::numbers::pi * i / sides;
+        outline.push_back(radius * std::cos(a));
+        outline.push_back(radius * std::sin(a));
     }
     return fan(outline, 0, 0);
+}
+
+// Regular octagon of circumradius 1 around the origin.
+inline Mesh octagon() {
+    return polygon(8);
 }
 
 // 10 x 10 plate whose corner at (10, 10) is rounded by a fillet of radius 2 around (8, 8), made of

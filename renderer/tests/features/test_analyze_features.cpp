@@ -61,6 +61,9 @@ TEST(AnalyzeFeatures, SummaryOfFixtures) {
         {"cylinder 32", [] { return cylinder(1, 2, 32); }, 66, 0, 64, 0, 2, 2 * (32 + 32 + 32 + 32), 0},
         // 45 degree turns: 8 corners, 8 straight sides, no circle.
         {"octagon", octagon, 9, 8, 8, 8, 0, 2 * 8, 0},
+        // 36 degree turns: every vertex is a corner (above 30), yet the circle chain runs through
+        // them (below 40): 10 corners and 10 single-edge straight segments, all on one circle.
+        {"decagon", [] { return polygon(10); }, 11, 10, 10, 10, 1, 2 * 10, 0},
         // 3 plate corners, 2 tangent points, 1 virtual corner; 4 straight sides and 8 arc facets.
         {"filleted plate", [] { return filletedPlate(8); }, 13, 6, 12, 4, 1, 2 * 12, 0},
         // The plate's side edges run on into the strip: the tangent point where they start to bend is
@@ -157,6 +160,17 @@ TEST(AnalyzeFeatures, CylinderRimIsTracedFromItsLowestEdgeInOrder) {
         const auto& first = f->segments[32 * rim];
         const auto& last = f->segments[32 * rim + 31];
         EXPECT_EQ(std::vector<float>(last.b, last.b + 3), std::vector<float>(first.a, first.a + 3));
+    }
+}
+
+TEST(AnalyzeFeatures, CornersOnACircleCarryIt) {
+    const auto f = analyzeFeatures(polygon(10, 2.5).view());
+    ASSERT_EQ(f->circles.size(), 1u);
+    EXPECT_NEAR(f->circles[0].radius, 2.5, kCircleTolerance);
+    for (int c : f->pointCircles) EXPECT_EQ(c, 0);
+    for (const auto& s : f->segments) {
+        EXPECT_EQ(s.straight, 1);
+        EXPECT_EQ(s.circle, 0);
     }
 }
 

@@ -180,6 +180,25 @@ TEST(Snap, CornerOfAnArcCarriesTheArcCircle) {
     EXPECT_NEAR(r.circleRadius, 3, 1e-4);
 }
 
+TEST(Snap, MidpointOfAStraightEdgeOnACircle) {
+    // A decagon: its sides are straight single-edge segments that all lie on one fitted circle.
+    PickingScene scene;
+    scene.add(4, polygon(10, 5));
+    scene.look({0, 0, 0}, 30, 0.2, 1.2);
+    const double a0 = 0, a1 = 2 * std::numbers::pi / 10;
+    const P3 mid{2.5 * (std::cos(a0) + std::cos(a1)), 2.5 * (std::sin(a0) + std::sin(a1)), 0};
+    const SnapResult r = scene.snap(scene.pixelOf({mid[0] * 0.97, mid[1] * 0.97, 0}), 10.0f);
+    EXPECT_EQ(r.kind, 3u);
+    EXPECT_EQ(r.id, 4u);
+    EXPECT_NEAR(r.point[0], mid[0], 1e-5);
+    EXPECT_NEAR(r.point[1], mid[1], 1e-5);
+    EXPECT_NEAR(r.circleRadius, 5, 1e-4);
+    EXPECT_NEAR(r.circleCentre[0], 0, 1e-4);
+    const std::array<float, 3> c0 = f3(P3{5, 0, 0}), c1 = f3(P3{5 * std::cos(a1), 5 * std::sin(a1), 0});
+    const auto s = f3(r.edgeStart), e = f3(r.edgeEnd);
+    EXPECT_TRUE((s == c0 && e == c1) || (s == c1 && e == c0));
+}
+
 TEST(Snap, NeighbouringObjectFeaturesAreFoundThroughRingProbes) {
     // A small plate beside a large one: snapping on the large plate near the small one's corner takes
     // that corner (the small plate is found by a ring probe), with the large plate's surface normal.
