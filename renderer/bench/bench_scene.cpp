@@ -12,72 +12,24 @@
 #include <cstdio>
 #include <vector>
 
+#include "cylinder_scene.h"
 #include "kv_renderer.h"
 
 namespace {
 
-constexpr uint32_t kObjects = 50000;
+using kvbench::addCylinderGrid;
+using kvbench::kObjects;
+
 constexpr uint32_t kWidth = 1280;
 constexpr uint32_t kHeight = 720;
-
-// A closed cylinder of 25 segments: 52 vertices, 100 triangles.
-struct Cylinder {
-    std::vector<float> xyz;
-    std::vector<uint32_t> indices;
-};
-
-Cylinder cylinder(float x, float y, float z, float radius, float height) {
-    constexpr uint32_t kSegments = 25;
-    Cylinder mesh;
-    for (uint32_t ring = 0; ring < 2; ++ring) {
-        for (uint32_t s = 0; s < kSegments; ++s) {
-            const double angle = 2.0 * 3.141592653589793 * s / kSegments;
-            mesh.xyz.insert(mesh.xyz.end(), {x + radius * float(std::cos(angle)),
-                                             y + radius * float(std::sin(angle)), z + height * float(ring)});
-        }
-    }
-    const uint32_t bottom = 2 * kSegments, top = bottom + 1;
-    mesh.xyz.insert(mesh.xyz.end(), {x, y, z, x, y, z + height});
-    for (uint32_t s = 0; s < kSegments; ++s) {
-        const uint32_t n = (s + 1) % kSegments;
-        mesh.indices.insert(mesh.indices.end(), {s, n, kSegments + s, n, kSegments + n, kSegments + s});
-        mesh.indices.insert(mesh.indices.end(), {bottom, n, s, top, kSegments + s, kSegments + n});
-    }
-    return mesh;
-}
-
-// The objects on a 50 x 50 x 20 grid, one colour per layer.
-std::vector<Cylinder> makeObjects() {
-    std::vector<Cylinder> objects;
-    objects.reserve(kObjects);
-    for (uint32_t i = 0; i < kObjects; ++i) {
-        const float x = float(i % 50), y = float((i / 50) % 50), z = float(i / 2500);
-        objects.push_back(cylinder(x, y, z, 0.3f, 0.8f));
-    }
-    return objects;
-}
-
-const std::vector<Cylinder>& objects() {
-    static const std::vector<Cylinder> all = makeObjects();
-    return all;
-}
 
 KvRenderer* makeRenderer() {
     const RendererConfig config{0, kWidth, kHeight, 1};
     return kv_renderer_create(&config);
 }
 
-void addAll(KvRenderer* renderer) {
-    const float rgba[4] = {0.6f, 0.7f, 0.8f, 1.0f};
-    uint32_t id = 1;
-    for (const Cylinder& object : objects()) {
-        kv_renderer_add_mesh(renderer, id++, object.xyz.data(), object.xyz.size() / 3, object.indices.data(),
-                             object.indices.size(), rgba);
-    }
-}
-
 void BM_AddObjects(benchmark::State& state) {
-    objects();
+    kvbench::cylinderGrid();
     for (auto _ : state) {
         state.PauseTiming();
         KvRenderer* renderer = makeRenderer();
@@ -86,19 +38,19 @@ void BM_AddObjects(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        addAll(renderer);
+        addCylinderGrid(renderer);
         state.PauseTiming();
         kv_renderer_destroy(renderer);
         state.ResumeTiming();
     }
     state.counters["objects/s"] =
         benchmark::Counter(double(kObjects), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["triangles/s"] =
-        benchmark::Counter(double(kObjects) * 100.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["triangles/s"] = benchmark::Counter(double(kObjects) * kvbench::kTrianglesPerObject,
+                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_FirstUpload(benchmark::State& state) {
-    objects();
+    kvbench::cylinderGrid();
     std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
     for (auto _ : state) {
         state.PauseTiming();
@@ -107,7 +59,7 @@ void BM_FirstUpload(benchmark::State& state) {
             state.SkipWithError("no renderer (an X display is needed)");
             return;
         }
-        addAll(renderer);
+        addCylinderGrid(renderer);
         kv_renderer_frame_all(renderer);
         state.ResumeTiming();
         // Uploads every chunk, then draws and reads one frame.
@@ -126,7 +78,7 @@ void BM_Frame(benchmark::State& state) {
         state.SkipWithError("no renderer (an X display is needed)");
         return;
     }
-    addAll(renderer);
+    addCylinderGrid(renderer);
     kv_renderer_frame_all(renderer);
     std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
     kv_renderer_render_and_read(renderer, pixels.data(), pixels.size());
