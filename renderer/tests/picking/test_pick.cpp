@@ -68,6 +68,40 @@ TEST(Pick, NearerOfTwoQuadsWinsWhateverTheOrder) {
     }
 }
 
+TEST(Pick, OnlyHitsBetweenTheNearAndFarPlanes) {
+    BoxView view;
+    const auto pixel = view.topAt(0.5, 0.5);
+    detail::PickHit hit;
+    ASSERT_EQ(detail::pickRay(view.renderer, pixel[0], pixel[1], &hit), 7u);
+    const double top = hit.t;
+    detail::ClipRange& clip = view.renderer.camera.clip;
+    // Far plane before the top face: the box's far walls are beyond it too, nothing is hit.
+    clip.farDistance = top - 1e-3;
+    EXPECT_EQ(detail::pickRay(view.renderer, pixel[0], pixel[1], nullptr), 0u);
+    // Near plane past the top face: the ray then hits the inside of the bottom or a side wall.
+    clip.farDistance = 1000;
+    clip.nearDistance = top + 1e-3;
+    ASSERT_EQ(detail::pickRay(view.renderer, pixel[0], pixel[1], &hit), 7u);
+    EXPECT_GT(hit.t, top + 1e-3);
+    EXPECT_EQ(detail::pickRay(view.renderer, pixel[0], pixel[1], nullptr),
+              detail::pickRayWithoutIndex(view.renderer, pixel[0], pixel[1], nullptr));
+}
+
+TEST(Pick, ClearedSceneRefilledWithOtherObjects) {
+    // The same number of objects in the same chunks, elsewhere: the pick index must not keep the old
+    // boxes.
+    PickingScene scene;
+    for (uint32_t i = 0; i < 50; ++i) scene.add(i + 1, box(1, 1, 1, 2.0 * i, 0, 0));
+    scene.look({50, 0.5, 0.5}, 130, 0.0, 1.4);
+    ASSERT_EQ(scene.pick(scene.pixelOf({0.5, 0.5, 1})), 1u);
+    kv_renderer_clear(&scene.renderer);
+    for (uint32_t i = 0; i < 50; ++i) scene.add(i + 101, box(1, 1, 1, 2.0 * i + 1, 0, 0));
+    kv_renderer_render(&scene.renderer);
+    EXPECT_EQ(scene.pick(scene.pixelOf({0.5, 0.5, 1})), 0u);
+    EXPECT_EQ(scene.pick(scene.pixelOf({1.5, 0.5, 1})), 101u);
+    EXPECT_EQ(scene.pick(scene.pixelOf({97.5, 0.5, 1})), 149u);
+}
+
 TEST(Pick, HitNormalFacesTheEyeWhateverTheWinding) {
     BoxView view;
     for (double pitch : {0.9, -0.9}) {
