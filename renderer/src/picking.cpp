@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <queue>
 
 #include "picking/pixel_ray.h"
@@ -167,10 +168,17 @@ uint32_t pickRayWithoutIndex(KvRenderer& renderer, uint32_t x, uint32_t y, PickH
     return state.id;
 }
 
-uint32_t pickRay(KvRenderer& renderer, uint32_t x, uint32_t y, PickHit* hit) {
+namespace {
+
+uint32_t pickThroughIndex(KvRenderer& renderer, uint32_t x, uint32_t y, PickHit* hit) {
     const SceneState& scene = renderer.scene;
     PickIndex& index = renderer.queries.pickIndex;
-    index.refresh(scene);
+    try {
+        index.refresh(scene);
+    } catch (...) {
+        index.invalidate();
+        throw;
+    }
     const PixelRay ray = pixelRay(renderer.camera.current, renderer.width, renderer.height, x, y);
     const double near = renderer.camera.clip.nearDistance;
     const double far = renderer.camera.clip.farDistance;
@@ -230,6 +238,18 @@ uint32_t pickRay(KvRenderer& renderer, uint32_t x, uint32_t y, PickHit* hit) {
         hit->point = ray.origin + state.best * ray.direction;
     }
     return state.id;
+}
+
+}  // namespace
+
+uint32_t pickRay(KvRenderer& renderer, uint32_t x, uint32_t y, PickHit* hit) {
+    try {
+        return pickThroughIndex(renderer, x, y, hit);
+    } catch (const std::bad_alloc&) {
+        // A pick that cannot get its working memory finds nothing, rather than leaving later requests
+        // of the frame unanswered.
+        return 0;
+    }
 }
 
 }  // namespace kvr::detail

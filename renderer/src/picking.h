@@ -44,18 +44,18 @@ struct OutlineResult {
 
 // Id of the nearest visible, uncut triangle under pixel (x, y) between the near and far planes, 0 when
 // nothing is hit; fills `hit` (when given) only on a hit. x and y are not checked against the viewport.
-// Refreshes the renderer's pick index. Throws std::bad_alloc when memory runs out.
+// Refreshes the renderer's pick index. When memory runs out the answer is 0.
 uint32_t pickRay(KvRenderer& renderer, uint32_t x, uint32_t y, PickHit* hit);
 
 // The same pick by the plain walk over every chunk and object, without the pick index. Gives the same
 // answer as pickRay; kept for tests and benchmarks that check and measure what the index saves.
 uint32_t pickRayWithoutIndex(KvRenderer& renderer, uint32_t x, uint32_t y, PickHit* hit);
 
-// Best measuring point near pixel (x, y) within `radius` pixels; kind 0 and all fields 0 when none.
-// May build feature records and empty the feature cache.
+// Best measuring point near pixel (x, y) within `radius` pixels; kind 0 and all fields 0 when none
+// (also when memory runs out). May build feature records and empty the feature cache.
 SnapResult computeSnap(KvRenderer& renderer, uint32_t x, uint32_t y, float radius);
 
-// Outline of the face under pixel (x, y).
+// Outline of the face under pixel (x, y); id 0 and no loops over background (or when memory runs out).
 OutlineResult traceFaceOutline(KvRenderer& renderer, uint32_t x, uint32_t y);
 
 // Dominant face direction of object `id` (hidden objects included); RendererResult 0, or 2 for an

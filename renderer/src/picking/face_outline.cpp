@@ -1,11 +1,15 @@
 // The face outline under a pixel: the smooth patch of the picked object around the hit triangle.
+#include <new>
+
 #include "features/patch_outline.h"
 #include "picking.h"
 #include "renderer_state.h"
 
 namespace kvr::detail {
 
-OutlineResult traceFaceOutline(KvRenderer& renderer, uint32_t x, uint32_t y) {
+namespace {
+
+OutlineResult outlineUnder(KvRenderer& renderer, uint32_t x, uint32_t y) {
     OutlineResult result;
     PickHit hit;
     result.id = pickRay(renderer, x, y, &hit);
@@ -18,6 +22,16 @@ OutlineResult traceFaceOutline(KvRenderer& renderer, uint32_t x, uint32_t y) {
     result.points = std::move(outline.points);
     result.loopSizes = std::move(outline.loopSizes);
     return result;
+}
+
+}  // namespace
+
+OutlineResult traceFaceOutline(KvRenderer& renderer, uint32_t x, uint32_t y) {
+    try {
+        return outlineUnder(renderer, x, y);
+    } catch (const std::bad_alloc&) {
+        return OutlineResult{};  // nothing under the pixel rather than an unanswered request
+    }
 }
 
 }  // namespace kvr::detail

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "picking.h"
 #include "picking/pixel_ray.h"
@@ -193,7 +194,9 @@ void edgesPass(const KvRenderer& renderer, const SnapGeometry& g, const std::vec
 
 }  // namespace
 
-SnapResult computeSnap(KvRenderer& renderer, uint32_t x, uint32_t y, float radius) {
+namespace {
+
+SnapResult snapNear(KvRenderer& renderer, uint32_t x, uint32_t y, float radius) {
     SnapResult result{};
     // The surface: under the exact pixel, else under the first ring probe that hits.
     PickHit hit;
@@ -261,6 +264,16 @@ SnapResult computeSnap(KvRenderer& renderer, uint32_t x, uint32_t y, float radiu
     // A surface found only by a ring probe is no answer by itself.
     if (!exactHit && result.kind == 1) return SnapResult{};
     return result;
+}
+
+}  // namespace
+
+SnapResult computeSnap(KvRenderer& renderer, uint32_t x, uint32_t y, float radius) {
+    try {
+        return snapNear(renderer, x, y, radius);
+    } catch (const std::bad_alloc&) {
+        return SnapResult{};  // nothing found rather than an unanswered request
+    }
 }
 
 }  // namespace kvr::detail
