@@ -1,5 +1,7 @@
-// Opening and lookups on a large generated package (100,000 objects by default; set
-// QV_BENCH_OBJECTS to change it). Prints open time and lookups per second.
+// Opening and lookups on a large package. Prints open time and lookups per second.
+// By default it writes a package of 100,000 objects (QV_BENCH_OBJECTS changes the count); set
+// QV_BENCH_PACKAGE to a package folder to measure that one instead, for example a ship written by
+// the generator: `shipgen /tmp/ship --objects 100000 && QV_BENCH_PACKAGE=/tmp/ship bench_model_package`.
 
 #include <model_package/model_package.h>
 
@@ -26,11 +28,17 @@ std::string numbered(const char* prefix, int number)
 
 struct LargePackage {
     QTemporaryDir dir;
-    PackageFiles files;
+    QString folder;
     int count = 0;
 
     LargePackage()
     {
+        if (const char* given = std::getenv("QV_BENCH_PACKAGE")) {
+            folder = QString::fromLocal8Bit(given);
+            count = qv::ModelPackage::load(folder)->objectCount();
+            return;
+        }
+        folder = dir.path();
         const char* wanted = std::getenv("QV_BENCH_OBJECTS");
         count = wanted ? std::atoi(wanted) : 100000;
         FixturePackage package;
@@ -51,8 +59,7 @@ struct LargePackage {
                  std::array<double, 6>{frame * 700.0, -5000, 0, frame * 700.0 + 600, 5000, 12000},
                  {}});
         }
-        files = buildPackageFiles(package);
-        writePackageFiles(dir.path(), files);
+        writePackageFiles(folder, buildPackageFiles(package));
     }
 };
 
@@ -66,7 +73,7 @@ void BM_Open(benchmark::State& state)
 {
     LargePackage& data = large();
     for (auto _ : state) {
-        auto package = qv::ModelPackage::load(data.dir.path());
+        auto package = qv::ModelPackage::load(data.folder);
         benchmark::DoNotOptimize(package);
     }
     state.counters["objects"] = data.count;
@@ -76,7 +83,7 @@ BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 void BM_ObjectAtUncached(benchmark::State& state)
 {
     LargePackage& data = large();
-    const auto package = qv::ModelPackage::load(data.dir.path());
+    const auto package = qv::ModelPackage::load(data.folder);
     std::mt19937 random(1);
     std::uniform_int_distribution<int> pick(0, data.count - 1);
     for (auto _ : state) {
@@ -90,7 +97,7 @@ BENCHMARK(BM_ObjectAtUncached);
 void BM_ObjectAtCached(benchmark::State& state)
 {
     LargePackage& data = large();
-    const auto package = qv::ModelPackage::load(data.dir.path());
+    const auto package = qv::ModelPackage::load(data.folder);
     for (auto _ : state) {
         for (int i = 0; i < 256; ++i) {
             auto object = package->objectAt(i);
@@ -104,10 +111,11 @@ BENCHMARK(BM_ObjectAtCached);
 void BM_ObjectById(benchmark::State& state)
 {
     LargePackage& data = large();
-    const auto package = qv::ModelPackage::load(data.dir.path());
+    const auto package = qv::ModelPackage::load(data.folder);
     std::vector<QString> ids;
+    // Ids spread over the package; the look-ups below then mostly miss the 512-entry cache.
     for (int i = 0; i < 4096; ++i) {
-        ids.push_back(QString::fromStdString(uuidText(data.files.ids[static_cast<size_t>((i * 7919) % data.count)])));
+        ids.push_back(package->objectAt((i * 7919) % data.count)->objectId);
     }
     size_t next = 0;
     for (auto _ : state) {
@@ -121,7 +129,7 @@ BENCHMARK(BM_ObjectById);
 void BM_VisibleRenderIds(benchmark::State& state)
 {
     LargePackage& data = large();
-    const auto package = qv::ModelPackage::load(data.dir.path());
+    const auto package = qv::ModelPackage::load(data.folder);
     const std::vector<bool> flags(package->layers().size(), true);
     for (auto _ : state) {
         auto ids = package->visibleRenderIds(flags);
@@ -134,7 +142,7 @@ BENCHMARK(BM_VisibleRenderIds)->Unit(benchmark::kMillisecond);
 void BM_GroupObjectsFile(benchmark::State& state)
 {
     LargePackage& data = large();
-    const QString path = data.dir.filePath(QStringLiteral("objects.jsonl"));
+    const QString path = data.folder + QStringLiteral("/objects.jsonl");
     for (auto _ : state) {
         auto grouping = qv::groupObjectsFile(path, {QStringLiteral("BLOK"), QStringLiteral("PANEL")});
         benchmark::DoNotOptimize(grouping);
