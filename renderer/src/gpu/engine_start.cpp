@@ -4,7 +4,10 @@
 #include <dlfcn.h>
 #include <filament/Engine.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if __has_include(<vulkan/vulkan.h>)
@@ -17,12 +20,35 @@ namespace kvr::detail {
 
 using filament::backend::Backend;
 
-bool displayAvailable() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    XCloseDisplay(display);
-    return true;
-}
+namespace {
+
+// A connection to the X display named by DISPLAY. An X server with no client left resets itself and
+// refuses connections for a moment (Xvfb does so between two drawing tests), so a failed attempt is
+// retried briefly when a display is named at all.
+class DisplayConnection {
+public:
+    DisplayConnection() {
+        if (std::getenv("DISPLAY") == nullptr) return;
+        for (int attempt = 0; attempt < kAttempts && display_ == nullptr; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(kRetryDelay);
+            display_ = XOpenDisplay(nullptr);
+        }
+    }
+    ~DisplayConnection() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+    explicit operator bool() const { return display_ != nullptr; }
+
+private:
+    static constexpr int kAttempts = 20;
+    static constexpr std::chrono::milliseconds kRetryDelay{25};
+    Display* display_ = nullptr;
+};
+
+}  // namespace
 
 #if defined(KV_HAVE_VULKAN_HEADERS)
 namespace {
@@ -108,19 +134,12 @@ bool vulkanDeviceAvailable() {
 
 filament::Engine* startEngine(uint32_t backend) {
     // Every back end of this engine build on Linux presents through X11, and the default resolves to
-    // OpenGL (GLX), so a display is needed in every case.
-    switch (backend) {
-        case kBackendDefault:
-        case kBackendOpenGL:
-            if (!displayAvailable()) return nullptr;
-            break;
-        case kBackendVulkan:
-            if (!displayAvailable() || !vulkanDeviceAvailable()) return nullptr;
-            break;
-        default:
-            // Metal exists only on Apple platforms; nothing else is a back end.
-            return nullptr;
-    }
+    // OpenGL (GLX), so a display is needed in every case. The connection stays open while the engine
+    // starts, so that the server cannot reset between this check and the engine's own connection.
+    if (backend > kBackendVulkan) return nullptr;  // Metal exists only on Apple platforms
+    const DisplayConnection display;
+    if (!display) return nullptr;
+    if (backend == kBackendVulkan && !vulkanDeviceAvailable()) return nullptr;
     filament::Engine* engine = filament::Engine::create(static_cast<Backend>(backend));
     if (engine == nullptr) return nullptr;
     if (backend != kBackendDefault && backendNumber(*engine) != int(backend)) {

@@ -18,9 +18,6 @@ inline constexpr uint32_t kBackendOpenGL = 1;
 inline constexpr uint32_t kBackendVulkan = 2;
 inline constexpr uint32_t kBackendMetal = 3;
 
-// True when an X display can be opened (the DISPLAY environment variable names a live server).
-bool displayAvailable();
-
 // True when the Vulkan loader finds an instance with the X11 surface extensions and a physical device.
 bool vulkanDeviceAvailable();
 
