@@ -54,11 +54,15 @@ KV_RENDERER_API void kv_renderer_clear(KvRenderer* renderer) {
 KV_RENDERER_API int kv_renderer_set_visible(KvRenderer* renderer, uint32_t id, int visible) {
     return guardResult([&] {
         if (renderer == nullptr) return kInvalidArgument;
-        const ObjectEntry* entry = renderer->scene.findObject(id);
-        if (entry == nullptr) return kUnknownId;
-        if (entry->visible == (visible != 0)) return kOk;
-        renderer->scene.setVisible(id, visible != 0);
-        renderer->camera.cameraDirty = true;
+        switch (renderer->scene.setVisible(id, visible != 0)) {
+            case SceneState::VisibilityChange::UnknownId:
+                return kUnknownId;
+            case SceneState::VisibilityChange::Changed:
+                renderer->camera.cameraDirty = true;
+                break;
+            case SceneState::VisibilityChange::Unchanged:
+                break;
+        }
         return kOk;
     });
 }

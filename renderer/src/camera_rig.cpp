@@ -7,7 +7,6 @@
 namespace kvr::detail {
 
 namespace {
-constexpr double kPi = 3.141592653589793;
 // Planes with nothing visible, as multiples of the eye distance.
 constexpr double kEmptyNearFactor = 0.01;
 constexpr double kEmptyFarFactor = 100.0;
@@ -33,7 +32,7 @@ Vec3 eyePosition(const ViewState& state) {
 }
 
 double halfFovRadians(const ViewState& state) {
-    return state.fovDegrees * (kPi / 180.0) / 2.0;
+    return radians(state.fovDegrees) / 2.0;
 }
 
 std::optional<PixelPoint> projectPoint(const ViewState& state, Vec3 p, uint32_t width, uint32_t height) {
@@ -78,17 +77,23 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kFramingMargin = 1.05;
 
-double clampPitch(double pitch) {
-    return std::clamp(pitch, -kHalfPi, kHalfPi);
-}
 double clampDistance(double distance) {
     return std::clamp(distance, kMinDistance, kMaxDistance);
 }
-double radians(double degrees) {
-    return degrees * (kPi / 180.0);
-}
 
 }  // namespace
+
+double clampPitch(double pitch) {
+    return std::clamp(pitch, -kHalfPi, kHalfPi);
+}
+
+double framingDistance(const ViewState& state, double radius, uint32_t width, uint32_t height) {
+    double half = halfFovRadians(state);
+    // The horizontal half angle is the smaller one on a viewport narrower than it is high.
+    const double aspect = double(width) / double(std::max<uint32_t>(height, 1));
+    if (aspect < 1.0) half = std::atan(std::tan(half) * aspect);
+    return radius / std::sin(half) * kFramingMargin;
+}
 
 int64_t steadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -222,12 +227,8 @@ void CameraRig::setState(Vec3 target, double distance, double yaw, double pitch)
 
 void CameraRig::frameSphere(Vec3 centre, double radius, uint32_t width, uint32_t height) {
     ViewState state = destinationState();
-    double half = radians(state.fovDegrees) / 2.0;
-    const double aspect = double(width) / double(height);
-    // The horizontal half angle is the smaller one on a viewport narrower than it is high.
-    if (aspect < 1.0) half = std::atan(std::tan(half) * aspect);
     state.target = centre;
-    state.distance = radius / std::sin(half) * kFramingMargin;
+    state.distance = framingDistance(state, radius, width, height);
     apply(state);
 }
 

@@ -59,8 +59,19 @@ struct ClipRange {
 ClipRange fitClipRange(const ViewState& state, const std::optional<BoundingSphere>& visible,
                        const std::optional<FloatBox>& helper);
 
+inline constexpr double kPi = 3.141592653589793;
+inline double radians(double degrees) {
+    return degrees * (kPi / 180.0);
+}
+// Pitch limited to [-pi/2, pi/2].
+double clampPitch(double pitch);
+
 // Half the vertical view angle, in radians.
 double halfFovRadians(const ViewState& state);
+
+// Eye distance at which a sphere of `radius` fills the smaller of the two view angles of `state` on a
+// viewport of width x height, with 5 % to spare.
+double framingDistance(const ViewState& state, double radius, uint32_t width, uint32_t height);
 
 // Pixel position of world point p seen from `state` on a viewport of width x height (pixel centres at
 // +0.5, y downwards), or nothing when p is not at least 1e-9 in front of the eye. Points nearer than

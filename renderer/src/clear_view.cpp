@@ -8,10 +8,7 @@ namespace kvr::detail {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr std::size_t kMaxSamples = 32;
-constexpr double kFramingMargin = 1.05;
 // The current view stays when this share of the samples is unblocked with at least this score.
 constexpr double kGoodFraction = 0.8;
 constexpr double kGoodScore = 0.5;
@@ -39,8 +36,9 @@ struct OccludingObject {
     Vec3 boxMax;
 };
 
+// From the target towards the eye, as the camera's back axis.
 Vec3 direction(double yaw, double pitch) {
-    return {std::cos(yaw) * std::cos(pitch), std::sin(yaw) * std::cos(pitch), std::sin(pitch)};
+    return cameraBasis(yaw, pitch).back;
 }
 
 Vec3 corner(const MeshChunk& chunk, uint32_t index) {
@@ -161,11 +159,8 @@ ClearViewAnswer clearView(const SceneState& scene, const SectionPlanes& sectionP
     }
     if (chosen.empty()) chosen.push_back(&samples.front());
 
-    double half = view.fovDegrees * (kPi / 180.0) / 2.0;
-    if (double(width) / double(std::max<uint32_t>(1, height)) < 1.0) {
-        half = std::atan(std::tan(half) * double(width) / double(height));
-    }
-    const double distance = radius / std::sin(half) * kFramingMargin;
+    // The distance at which a sphere of the given radius fills the view.
+    const double distance = framingDistance(view, radius, width, height);
     const Vec3 centre = (boxMin + boxMax) / 2.0;
     const double diagonal = length(boxMax - boxMin);
 
@@ -199,7 +194,7 @@ ClearViewAnswer clearView(const SceneState& scene, const SectionPlanes& sectionP
         return ViewScore{sum / double(chosen.size()), double(counted) / double(chosen.size())};
     };
 
-    const double currentPitch = std::clamp(pitch, -kHalfPi, kHalfPi);
+    const double currentPitch = clampPitch(pitch);
     const Vec3 current = direction(yaw, currentPitch);
     const ViewScore here = scoreViewpoint(current);
     answer.visibleFraction = here.fraction;
@@ -211,8 +206,8 @@ ClearViewAnswer clearView(const SceneState& scene, const SectionPlanes& sectionP
     double best = kClearlyBetter * here.score;
     for (const double pitchDegrees : kFanPitchesDegrees) {
         for (int k = 0; k < kFanYaws; ++k) {
-            const double fanYaw = k * kFanYawStepDegrees * (kPi / 180.0);
-            const double fanPitch = pitchDegrees * (kPi / 180.0);
+            const double fanYaw = radians(k * kFanYawStepDegrees);
+            const double fanPitch = radians(pitchDegrees);
             const Vec3 candidate = direction(fanYaw, fanPitch);
             const ViewScore score = scoreViewpoint(candidate);
             const double biased = score.score * ((dot(candidate, current) + 1.0) * kBiasWeight + 1.0);

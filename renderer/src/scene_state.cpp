@@ -172,13 +172,13 @@ void SceneState::clear() {
     boundsDirty_ = true;
 }
 
-bool SceneState::setVisible(uint32_t id, bool visible) {
+SceneState::VisibilityChange SceneState::setVisible(uint32_t id, bool visible) {
     const auto found = idMap.find(id);
-    if (found == idMap.end()) return false;
+    if (found == idMap.end()) return VisibilityChange::UnknownId;
     const ObjectLocation location = found->second;
     MeshChunk& chunk = chunks[location.chunk];
     ObjectEntry& entry = chunk.objects[location.entry];
-    if (entry.visible == visible) return true;
+    if (entry.visible == visible) return VisibilityChange::Unchanged;
     reserveForAppend(dirtyChunks, 1);
     entry.visible = visible;
     if (visible) {
@@ -189,7 +189,7 @@ bool SceneState::setVisible(uint32_t id, bool visible) {
     chunk.indicesDirty = true;
     queueChunk(location.chunk);
     boundsDirty_ = true;
-    return true;
+    return VisibilityChange::Changed;
 }
 
 bool SceneState::setHighlightStyle(uint32_t id, uint8_t style) {

@@ -136,8 +136,9 @@ public:
     // Removes every object (the helper mesh stays).
     void clear();
 
-    // Shows or hides a live object; false for an unknown id.
-    bool setVisible(uint32_t id, bool visible);
+    // Shows or hides a live object.
+    enum class VisibilityChange { UnknownId, Unchanged, Changed };
+    VisibilityChange setVisible(uint32_t id, bool visible);
 
     // Highlight style 0, 1 or 2 (checked by the caller); false for an unknown id.
     bool setHighlightStyle(uint32_t id, uint8_t style);

@@ -5,6 +5,9 @@
 namespace kvr::detail {
 
 namespace {
+// Segments whose projection onto the plane is not longer than this are seen end-on.
+constexpr double kMinProjectedLength = 1e-6;
+
 bool nearlyParallel(const SectionPlane& section, const Vec3& queryNormal) {
     return std::abs(dot(section.normal, queryNormal)) > kParallelPlaneCosine;
 }
@@ -54,6 +57,15 @@ void clipToSlab(const QueryPlane& plane, double lower, double upper, Vec3& p0, V
 double projectedLength(const QueryPlane& plane, Vec3 p0, Vec3 p1) {
     const Vec3 d = p1 - p0;
     return length(d - plane.normal * dot(plane.normal, d));
+}
+
+bool clipFeatureEdge(const QueryPlane& plane, const SectionPlanes& sectionPlanes, double lower, double upper,
+                     Vec3& p0, Vec3& p1) {
+    const double s0 = plane.distance(p0), s1 = plane.distance(p1);
+    if ((s0 < lower && s1 < lower) || (s0 > upper && s1 > upper)) return false;
+    clipToSlab(plane, lower, upper, p0, p1);
+    if (!(projectedLength(plane, p0, p1) > kMinProjectedLength)) return false;
+    return clipToSectionPlanes(sectionPlanes, p0, p1, &plane.normal);
 }
 
 }  // namespace kvr::detail

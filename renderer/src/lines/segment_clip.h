@@ -29,4 +29,11 @@ void clipToSlab(const QueryPlane& plane, double lower, double upper, Vec3& p0, V
 // Length of the segment's projection onto the query plane.
 double projectedLength(const QueryPlane& plane, Vec3 p0, Vec3 p1);
 
+// What view and sight lines do with a feature edge: drop it when both ends lie below `lower` or both
+// above `upper`, clip it to that slab, drop it when it is seen end-on (its projection onto the plane is
+// not longer than 1e-6), clip it to the section planes not parallel to the query plane. False when
+// nothing is left.
+bool clipFeatureEdge(const QueryPlane& plane, const SectionPlanes& sectionPlanes, double lower, double upper,
+                     Vec3& p0, Vec3& p1);
+
 }  // namespace kvr::detail

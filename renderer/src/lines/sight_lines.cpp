@@ -13,7 +13,6 @@ namespace kvr::detail {
 
 namespace {
 
-constexpr double kMinProjectedLength = 1e-6;
 // An edge is split at the plane only when its ends lie clearly on both sides.
 constexpr double kSplitSlack = 1e-6;
 // Hiding surfaces reach at least this far above the plane, whatever the band.
@@ -52,11 +51,7 @@ void addCandidates(const QueryPlane& plane, const SectionPlanes& sectionPlanes, 
                    const float* a, const float* b, const ObjectEntry& entry, bool form,
                    std::vector<SightCandidate>& candidates) {
     Vec3 p0 = widen(a), p1 = widen(b);
-    const double s0 = plane.distance(p0), s1 = plane.distance(p1);
-    if ((s0 < band.lower && s1 < band.lower) || (s0 > band.upper && s1 > band.upper)) return;
-    clipToSlab(plane, band.lower, band.upper, p0, p1);
-    if (!(projectedLength(plane, p0, p1) > kMinProjectedLength)) return;
-    if (!clipToSectionPlanes(sectionPlanes, p0, p1, &plane.normal)) return;
+    if (!clipFeatureEdge(plane, sectionPlanes, band.lower, band.upper, p0, p1)) return;
     const double d0 = plane.distance(p0), d1 = plane.distance(p1);
     if ((d0 < -kSplitSlack && d1 > kSplitSlack) || (d0 > kSplitSlack && d1 < -kSplitSlack)) {
         const Vec3 x = p0 + (p1 - p0) * (d0 / (d0 - d1));
