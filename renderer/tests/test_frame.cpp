@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "render_support.h"
@@ -201,6 +202,31 @@ TEST(Frame, RenderDrawsIntoAnOffScreenSwapChainToo) {
     int drawn = 0;
     for (int i = 0; i < 3; ++i) drawn += kv_renderer_render(renderer.get());
     EXPECT_GE(drawn, 1);
+}
+
+// The plug-in runs one renderer per viewport, each on its own thread.
+TEST(Frame, RenderersOnSeveralThreadsDrawTheSameFrames) {
+    auto drawTriangle = [](uint32_t width, uint32_t height, std::vector<uint8_t>& pixels) {
+        RendererPtr renderer = makeRenderer(width, height);
+        if (!renderer) return;
+        const float xyz[9] = {-2, -2, 0, 2, -2, 0, 0, 2, 0};
+        const uint32_t colours[3] = {0xff2080c0u, 0xff2080c0u, 0xff2080c0u};
+        const uint32_t indices[3] = {0, 1, 2};
+        kv_renderer_set_helper_mesh(renderer.get(), xyz, colours, 3, indices, 3);
+        pixels.assign(size_t(width) * height * 4, 0);
+        for (int frame = 0; frame < 3; ++frame) {
+            if (kv_renderer_render_and_read(renderer.get(), pixels.data(), pixels.size()) != 0)
+                pixels.clear();
+        }
+    };
+    std::vector<uint8_t> alone;
+    drawTriangle(96, 64, alone);
+    ASSERT_FALSE(alone.empty());
+    std::vector<uint8_t> results[3];
+    std::vector<std::thread> threads;
+    for (auto& result : results) threads.emplace_back([&] { drawTriangle(96, 64, result); });
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, alone);
 }
 
 }  // namespace
