@@ -186,16 +186,14 @@ void walk_candidates(const spatial::Bvh& tree, const Aabb& walker_box, double gr
   }
 }
 
-// Rounding allowance of the distance routines: far above the error of a few dozen operations on
-// coordinates of magnitude `m` (about 1e-14 m), far below any distance that matters.
-double rounding_slack(const Aabb& a, const Aabb& b) {
-  double m = 1.0;
+double largest_magnitude(const Aabb& a, const Aabb& b) {
+  double m = 0.0;
   for (const Aabb* box : {&a, &b}) {
     for (int k = 0; k < 3; ++k) {
       m = std::max(m, std::max(std::fabs(box->min[k]), std::fabs(box->max[k])));
     }
   }
-  return 1e-12 * m;
+  return m;
 }
 
 }  // namespace
@@ -218,7 +216,7 @@ NarrowResult mesh_distance(const TriMesh& a, const TriMesh& b, double search, do
   Point3 best_walker{};
   Point3 best_searched{};
   std::optional<Point3> penetration;
-  const double slack = rounding_slack(a.bounds(), b.bounds());
+  const double slack = rounding_slack(largest_magnitude(a.bounds(), b.bounds()));
   for (const Triangle& w : walker.triangles()) {
     const double growth = std::min(s, std::sqrt(best_sq));
     const TrianglePlane plane_w = triangle_plane(w);
@@ -232,7 +230,8 @@ NarrowResult mesh_distance(const TriMesh& a, const TriMesh& b, double search, do
         penetration = penetration_at(w, plane_w, i, walker, searched, t);
         return !penetration;
       }
-      const TrianglePoints points = triangle_closest_points(w, i);
+      // Only a strictly closer pair or a touching one matters here.
+      const TrianglePoints points = closest_points_below(w, plane_w, i, best_sq, slack);
       if (points.distance_sq < best_sq) {
         best_sq = points.distance_sq;
         best_walker = points.on_first;

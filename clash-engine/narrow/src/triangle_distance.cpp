@@ -2,6 +2,7 @@
 // Collision Detection", 5.1.5), an edge crossing a triangle, and the closest points of two triangles.
 #include <clash_engine/narrow/mesh_distance.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "segment_closest.h"
@@ -100,8 +101,8 @@ namespace {
 
 // First edge of `edges` (in edge order) that crosses `target`; the corner distances are computed
 // once and shared by the two edges meeting at each corner.
-std::optional<Crossing> first_edge_crossing(const Triangle& edges, const Triangle& target) noexcept {
-  const TrianglePlane plane = triangle_plane(target);
+std::optional<Crossing> first_edge_crossing(const Triangle& edges, const Triangle& target,
+                                            const TrianglePlane& plane) noexcept {
   if (!plane.usable) return std::nullopt;
   const double d[3] = {plane_distance(plane, target, edges.c0),
                        plane_distance(plane, target, edges.c1),
@@ -121,34 +122,128 @@ std::optional<Crossing> first_edge_crossing(const Triangle& edges, const Triangl
 
 }  // namespace
 
-TrianglePoints triangle_closest_points(const Triangle& first, const Triangle& second) noexcept {
-  if (auto hit = first_edge_crossing(first, second)) return {0.0, hit->point, hit->point};
-  if (auto hit = first_edge_crossing(second, first)) return {0.0, hit->point, hit->point};
+namespace {
+
+struct Span {
+  Point3 lo;
+  Point3 hi;
+};
+
+Span span_of(const Point3& p, const Point3& q) noexcept {
+  Span b;
+  for (int k = 0; k < 3; ++k) {
+    b.lo[k] = p[k] < q[k] ? p[k] : q[k];
+    b.hi[k] = p[k] < q[k] ? q[k] : p[k];
+  }
+  return b;
+}
+
+Span span_of(const Triangle& t) noexcept {
+  Span b = span_of(t.c0, t.c1);
+  for (int k = 0; k < 3; ++k) {
+    b.lo[k] = t.c2[k] < b.lo[k] ? t.c2[k] : b.lo[k];
+    b.hi[k] = t.c2[k] > b.hi[k] ? t.c2[k] : b.hi[k];
+  }
+  return b;
+}
+
+double gap_sq(const Span& p, const Span& q) noexcept {
+  double sum = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double below = q.lo[k] - p.hi[k];
+    const double above = p.lo[k] - q.hi[k];
+    const double d = below > above ? below : above;
+    if (d > 0.0) sum += d * d;
+  }
+  return sum;
+}
+
+double largest_magnitude(const Triangle& t, double m) noexcept {
+  for (const Point3* c : {&t.c0, &t.c1, &t.c2}) {
+    for (int k = 0; k < 3; ++k) m = std::max(m, std::fabs((*c)[k]));
+  }
+  return m;
+}
+
+}  // namespace
+
+namespace detail {
+
+double rounding_slack(double magnitude) noexcept { return 1e-12 * std::max(1.0, magnitude); }
+
+// The fifteen candidates are evaluated in their fixed order and a candidate replaces the best
+// only when strictly closer. A candidate whose bounding boxes already lie farther apart than the
+// cutoff (the best so far, or `bound_sq` when that is smaller) plus the rounding slack cannot be
+// strictly closer, so it is skipped without changing which candidate wins.
+TrianglePoints closest_points_below(const Triangle& first, const TrianglePlane& plane_first,
+                                    const Triangle& second, double bound_sq, double slack) noexcept {
+  const TrianglePlane plane_second = triangle_plane(second);
+  if (auto hit = first_edge_crossing(first, second, plane_second)) {
+    return {0.0, hit->point, hit->point};
+  }
+  if (auto hit = first_edge_crossing(second, first, plane_first)) {
+    return {0.0, hit->point, hit->point};
+  }
 
   TrianglePoints best{INFINITY, {}, {}};
+  double cutoff_sq = INFINITY;  // (sqrt(min(best, bound)) + slack)^2
+  auto update_cutoff = [&] {
+    const double c = std::min(best.distance_sq, bound_sq);
+    if (c < INFINITY) {
+      const double r = std::sqrt(c) + slack;
+      cutoff_sq = r * r;
+    }
+  };
+  update_cutoff();
+
   const Point3 d1s[3] = {sub(first.c1, first.c0), sub(first.c2, first.c1), sub(first.c0, first.c2)};
   const Point3 d2s[3] = {sub(second.c1, second.c0), sub(second.c2, second.c1),
                          sub(second.c0, second.c2)};
+  const Span edges1[3] = {span_of(first.c0, first.c1), span_of(first.c1, first.c2),
+                          span_of(first.c2, first.c0)};
+  const Span edges2[3] = {span_of(second.c0, second.c1), span_of(second.c1, second.c2),
+                          span_of(second.c2, second.c0)};
   for (int e = 0; e < 3; ++e) {
     for (int f = 0; f < 3; ++f) {
+      if (gap_sq(edges1[e], edges2[f]) > cutoff_sq) continue;
       const SegmentPoints s = segment_closest_points(first.corner(e), d1s[e], second.corner(f), d2s[f]);
       const double d = distance_sq(s.on_first, s.on_second);
-      if (d < best.distance_sq) best = {d, s.on_first, s.on_second};
+      if (d < best.distance_sq) {
+        best = {d, s.on_first, s.on_second};
+        update_cutoff();
+      }
+    }
+  }
+  const Span box1 = span_of(first);
+  const Span box2 = span_of(second);
+  for (int k = 0; k < 3; ++k) {
+    const Point3& corner = first.corner(k);
+    if (gap_sq(Span{corner, corner}, box2) > cutoff_sq) continue;
+    const Point3 q = closest_point_on_triangle(corner, second);
+    const double d = distance_sq(corner, q);
+    if (d < best.distance_sq) {
+      best = {d, corner, q};
+      update_cutoff();
     }
   }
   for (int k = 0; k < 3; ++k) {
-    const Point3& corner = first.corner(k);
-    const Point3 q = closest_point_on_triangle(corner, second);
-    const double d = distance_sq(corner, q);
-    if (d < best.distance_sq) best = {d, corner, q};
-  }
-  for (int k = 0; k < 3; ++k) {
     const Point3& corner = second.corner(k);
+    if (gap_sq(Span{corner, corner}, box1) > cutoff_sq) continue;
     const Point3 p = closest_point_on_triangle(corner, first);
     const double d = distance_sq(p, corner);
-    if (d < best.distance_sq) best = {d, p, corner};
+    if (d < best.distance_sq) {
+      best = {d, p, corner};
+      update_cutoff();
+    }
   }
   return best;
+}
+
+}  // namespace detail
+
+TrianglePoints triangle_closest_points(const Triangle& first, const Triangle& second) noexcept {
+  const double slack = rounding_slack(largest_magnitude(second, largest_magnitude(first, 0.0)));
+  return closest_points_below(first, triangle_plane(first), second, INFINITY, slack);
 }
 
 }  // namespace kv::clash

@@ -23,4 +23,16 @@ double plane_distance(const TrianglePlane& plane, const Triangle& t, const Point
 std::optional<Crossing> crossing_at(const Point3& start, const Point3& end, double j, double k,
                                     const Triangle& t, const TrianglePlane& plane) noexcept;
 
+// Rounding allowance for distances between points whose coordinates are at most `magnitude` in
+// size: far above the error of the few dozen operations behind one distance (about 1e-14 of the
+// magnitude), far below any distance that matters.
+double rounding_slack(double magnitude) noexcept;
+
+// triangle_closest_points(first, second) with first's plane already known, for callers that only
+// need the result when it is closer than `bound_sq` (squared): when it is not, the result may
+// instead be some farther candidate (or +infinity). Below the bound it is bit for bit the same.
+// `slack` is at least rounding_slack of the largest coordinate of the two triangles.
+TrianglePoints closest_points_below(const Triangle& first, const TrianglePlane& plane_first,
+                                    const Triangle& second, double bound_sq, double slack) noexcept;
+
 }  // namespace kv::clash::detail

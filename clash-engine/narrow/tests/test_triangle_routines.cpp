@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <utility>
 
 #include "mesh_fixtures.h"
 #include "segment_closest.h"
@@ -181,6 +183,75 @@ TEST(TriangleClosestPoints, Table) {
       const auto swapped = triangle_closest_points(tf.apply(row.second), tf.apply(row.first));
       EXPECT_NEAR(swapped.distance_sq, row.distance_sq, tolerance);
     }
+  }
+}
+
+}  // namespace
+}  // namespace kv::clash
+
+namespace kv::clash {
+namespace {
+
+// The closest-points routine written out plainly: all six edge crossings, all nine segment pairs,
+// all six corner projections, strictly smaller replacing the best.
+TrianglePoints plain_closest_points(const Triangle& t1, const Triangle& t2) {
+  for (const auto& [edges, other] : {std::pair{&t1, &t2}, std::pair{&t2, &t1}}) {
+    for (int e = 0; e < 3; ++e) {
+      if (auto x = edge_crosses_triangle(edges->corner(e), edges->corner((e + 1) % 3), *other)) {
+        return {0.0, x->point, x->point};
+      }
+    }
+  }
+  auto minus = [](const Point3& p, const Point3& q) {
+    return Point3{p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+  };
+  auto dist_sq = [&](const Point3& p, const Point3& q) {
+    const Point3 d = minus(p, q);
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  };
+  TrianglePoints best{INFINITY, {}, {}};
+  for (int e = 0; e < 3; ++e) {
+    for (int f = 0; f < 3; ++f) {
+      const auto s = detail::segment_closest_points(t1.corner(e), minus(t1.corner((e + 1) % 3), t1.corner(e)),
+                                                    t2.corner(f), minus(t2.corner((f + 1) % 3), t2.corner(f)));
+      const double d = dist_sq(s.on_first, s.on_second);
+      if (d < best.distance_sq) best = {d, s.on_first, s.on_second};
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    const Point3 q = closest_point_on_triangle(t1.corner(k), t2);
+    const double d = dist_sq(t1.corner(k), q);
+    if (d < best.distance_sq) best = {d, t1.corner(k), q};
+  }
+  for (int k = 0; k < 3; ++k) {
+    const Point3 p = closest_point_on_triangle(t2.corner(k), t1);
+    const double d = dist_sq(p, t2.corner(k));
+    if (d < best.distance_sq) best = {d, p, t2.corner(k)};
+  }
+  return best;
+}
+
+TEST(TriangleClosestPoints, SkippingFarCandidatesKeepsEveryBit) {
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> pos(0, 6), off(-2, 2);
+  std::uniform_int_distribution<int> snap(0, 3);
+  for (int round = 0; round < 6000; ++round) {
+    Triangle t[2];
+    for (Triangle& tri : t) {
+      const Point3 c{pos(rng) + 5e4 * (round % 2), pos(rng), pos(rng)};
+      for (Point3* corner : {&tri.c0, &tri.c1, &tri.c2}) {
+        *corner = {c[0] + off(rng), c[1] + off(rng), c[2] + off(rng)};
+        // Some exact ties: coordinates on a coarse grid.
+        if (snap(rng) == 0) {
+          for (double& v : *corner) v = std::round(v);
+        }
+      }
+    }
+    const TrianglePoints got = triangle_closest_points(t[0], t[1]);
+    const TrianglePoints want = plain_closest_points(t[0], t[1]);
+    ASSERT_EQ(got.distance_sq, want.distance_sq) << round;
+    ASSERT_EQ(got.on_first, want.on_first) << round;
+    ASSERT_EQ(got.on_second, want.on_second) << round;
   }
 }
 
