@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "features/features.h"
@@ -343,6 +344,38 @@ TEST(AnalyzeFeatures, TriangleNormalIsUnitAndZeroForDegenerate) {
     EXPECT_EQ(n[2], 1.0);
     detail::triangleNormal(*f, 1, n);
     EXPECT_EQ(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 0.0);
+}
+
+// Random triangle soups over a few shared points: non-manifold edges, repeated and degenerate
+// triangles, fans of many triangles. The record must stay consistent and the analysis deterministic.
+TEST(AnalyzeFeatures, RandomSoupsGiveConsistentRecords) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::uniform_int_distribution<int> coordinate(0, 4), count(1, 60);
+        Mesh m;
+        const int points = 3 + round % 20;
+        for (int i = 0; i < points; ++i)
+            m.vertex(coordinate(random), coordinate(random), coordinate(random) * 0.5);
+        std::uniform_int_distribution<std::uint32_t> corner(0, points - 1);
+        const int triangles = count(random);
+        for (int t = 0; t < triangles; ++t) m.triangle(corner(random), corner(random), corner(random));
+        const auto f = analyzeFeatures(m.view());
+        EXPECT_EQ(*f, *analyzeFeatures(m.view()));
+        ASSERT_EQ(f->neighbours.size(), 3u * triangles);
+        for (std::size_t k = 0; k < f->triangleCount(); ++k) {
+            for (int slot = 0; slot < 3; ++slot) {
+                const int u = f->neighbours[3 * k + slot];
+                if (u < 0) continue;
+                ASSERT_LT(u, triangles);
+                const auto* back = &f->neighbours[3 * u];
+                EXPECT_TRUE(back[0] == int(k) || back[1] == int(k) || back[2] == int(k));
+            }
+        }
+        EXPECT_EQ(f->points.size(), 3 * f->pointCircles.size());
+        for (int c : f->pointCircles) EXPECT_LT(c, int(f->circles.size()));
+        for (const auto& s : f->segments) EXPECT_LT(s.circle, int(f->circles.size()));
+    }
 }
 
 TEST(FitCircle, RejectsTooFewCollinearAndOffCirclePoints) {
