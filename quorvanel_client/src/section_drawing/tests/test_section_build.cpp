@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace {
@@ -226,6 +228,39 @@ TEST(SectionBuild, EmptyInputGivesAnEmptyDrawing)
     EXPECT_TRUE(d.lines().empty());
     EXPECT_EQ(d.total(), 0);
     EXPECT_EQ(d.bounds(), qv::DrawingBounds{});
+}
+
+} // namespace
+
+namespace {
+
+TEST(SectionBuild, SameInputsGiveIdenticalDrawings)
+{
+    SectionBuildArgs a = levelArgs();
+    std::vector<Seg> section, sight;
+    // A bent plate (two concentric quarter arcs with caps) and scattered faces of thin members.
+    for (int i = 0; i < 9; ++i) {
+        const double a0 = i * std::numbers::pi / 18, a1 = (i + 1) * std::numbers::pi / 18;
+        for (const double r : {0.1, 0.11})
+            section.push_back({static_cast<float>(r * std::cos(a0)), static_cast<float>(r * std::sin(a0)), 0,
+                               static_cast<float>(r * std::cos(a1)), static_cast<float>(r * std::sin(a1)), 0, 8});
+    }
+    for (int i = 0; i < 40; ++i) {
+        const float y = 0.05f * static_cast<float>(i % 7);
+        sight.push_back({0, y, 0.01f, 1, y, 0.01f, static_cast<qv::PartId>(20 + i % 5), i % 3 ? 0u : kCovered});
+    }
+    a.section = sharedOf(section);
+    a.sightLines = sharedOf(sight);
+    const SectionDrawing first = SectionDrawing::build(a);
+    const SectionDrawing second = SectionDrawing::build(a);
+    EXPECT_EQ(first.lines(), second.lines());
+    EXPECT_EQ(first.roles(), second.roles());
+    EXPECT_EQ(first.arcs(), second.arcs());
+    EXPECT_EQ(first.fills(), second.fills());
+    EXPECT_EQ(first.bends(), second.bends());
+    EXPECT_EQ(first.grid(), second.grid());
+    ASSERT_EQ(first.bends().size(), 1u);
+    EXPECT_EQ(first.bends()[0].label(), QString::fromUtf8("90° · R 100"));
 }
 
 } // namespace
