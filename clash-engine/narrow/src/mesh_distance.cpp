@@ -62,6 +62,24 @@ int edge_crossings(const Triangle& w, const TrianglePlane& plane_w, const Triang
   return found;
 }
 
+// Whether some edge of `edges` may have both ends more than the tolerance from the plane of
+// `target`, decided without the square root and divisions of the unit normal: a corner whose
+// distance along the raw normal is clearly within the tolerance (by a margin far above rounding)
+// is within it along the unit normal too. When fewer than two corners may lie beyond, no edge can
+// matter to the crossing checks, and the plane need not be worked out at all. Coplanar and
+// edge-sharing neighbours, the bulk of the pairs between touching meshes, end here.
+bool may_cross_beyond(const Triangle& edges, const Triangle& target, double tolerance) noexcept {
+  if (!(tolerance > 0.0)) return true;
+  const Point3 n = cross(sub(target.c1, target.c0), sub(target.c2, target.c0));
+  const double within_sq = tolerance * tolerance * length_sq(n) * (1.0 - 1e-6);
+  int beyond = 0;
+  for (const Point3* c : {&edges.c0, &edges.c1, &edges.c2}) {
+    const double raw = dot(n, sub(*c, target.c0));
+    beyond += !(raw * raw < within_sq);
+  }
+  return beyond >= 2;
+}
+
 // Whether every triangle of the crossed mesh near the crossing point is passed through cleanly by
 // the edge, with at least one such triangle.
 bool confirm(const PendingCrossing& pending, double tolerance) {
@@ -98,7 +116,9 @@ std::optional<Point3> penetration_at(const Triangle& w, const TrianglePlane& pla
                                      const Triangle& i, const TriMesh& walker,
                                      const TriMesh& searched, double tolerance) {
   EdgeCrossing tests[6];
-  if (edge_crossings(w, plane_w, i, triangle_plane(i), tolerance, tests) == 0) return std::nullopt;
+  const TrianglePlane plane_i =
+      may_cross_beyond(w, i, tolerance) ? triangle_plane(i) : TrianglePlane{};
+  if (edge_crossings(w, plane_w, i, plane_i, tolerance, tests) == 0) return std::nullopt;
   // Clear crossings: both edge ends beyond the tolerance from the plane and the point more than
   // the tolerance inside the triangle.
   for (const EdgeCrossing& test : tests) {

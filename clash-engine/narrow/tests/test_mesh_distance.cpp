@@ -79,6 +79,12 @@ std::vector<Row> rows() {
   out.push_back({"clean edge through a face", box_triangles({0, 0, -1}, {10, 10, 0}),
                  {{{3, 2, -0.5}, {3, 2, 1}, {3, 3, 1}}}, 1.0, NarrowKind::Penetrating, 0, true,
                  {3, 2, 0}});
+  // Only the edge between the two corners away from the plate goes through it; the third corner
+  // lies within the tolerance of the plate's face.
+  out.push_back({"clean edge through a face, third corner within the tolerance",
+                 box_triangles({0, 0, -1}, {10, 10, 0}),
+                 {{{3, 2, -0.5}, {3, 2, 1}, {4, 2, 0.5 * kTolerance}}}, 1.0,
+                 NarrowKind::Penetrating, 0, true, {3, 2, 0}});
   out.push_back({"edge through the shared edge of two coplanar triangles", square(),
                  {{{1, 1, -1}, {1, 1, 1}, {5, 5, 1}}}, 1.0, NarrowKind::Penetrating, 0, true,
                  {1, 1, 0}, true});
