@@ -59,7 +59,7 @@ TEST(Engine, WithoutArgumentsTheAppGetsAnEmptyList) {
   Engine engine(EngineProject{kTestData, {}});
   ASSERT_TRUE(engine.Run()) << engine.ErrorText();
   ASSERT_TRUE(RunUntil([&] { return engine.root_widget() != nullptr; }));
-  auto* label = qobject_cast<QLabel*>(engine.root_widget());
+  auto* label = engine.root_widget()->findChild<QLabel*>("test-app-root");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), QStringLiteral("Quenmoor test app"));
 }

@@ -248,7 +248,9 @@ TEST_F(ViewportChannelTest, TheViewportIsLookedUpBeforeTheMethod) {
     Reply reply = Call(row.method, row.args);
     EXPECT_EQ(reply.kind, row.kind);
     EXPECT_EQ(reply.code, row.code);
-    if (reply.code == "no_viewport") EXPECT_EQ(reply.message, "Unknown textureId");
+    if (reply.code == "no_viewport") {
+      EXPECT_EQ(reply.message, "Unknown textureId");
+    }
   }
 }
 
