@@ -70,7 +70,6 @@ struct State {
     std::uint32_t otherEnd(std::uint32_t edge, std::uint32_t v) const {
         return edgeLo[edge] == v ? edgeHi[edge] : edgeLo[edge];
     }
-    Vec3 unitDirection(std::uint32_t from, std::uint32_t to) const { return unit(p[to] - p[from]); }
     // Unit direction from v along feature edge `edge` to its other end.
     Vec3 directionAlong(std::uint32_t edge, std::uint32_t v) const {
         const Vec3 d = edgeDir[edge];
