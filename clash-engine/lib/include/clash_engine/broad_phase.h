@@ -33,6 +33,7 @@ struct CandidatePair {
 
 // Pairs ordered by rule, then first, then second, without repeats. Objects sharing an id never pair
 // with each other. A rule whose group has no objects gives nothing but still uses up its index.
+// Throws std::length_error for more than 2^32 - 1 objects (objects are numbered in 32 bits).
 std::vector<CandidatePair> broad_phase(std::span<const BroadObject> objects,
                                        std::span<const BroadRule> rules);
 
