@@ -2,13 +2,11 @@
 
 namespace qv {
 
-QString appLanguageName(AppLanguage language)
-{
+QString appLanguageName(AppLanguage language) {
     return language == AppLanguage::tr ? QStringLiteral("tr") : QStringLiteral("en");
 }
 
-QString appLanguageLabel(AppLanguage language)
-{
+QString appLanguageLabel(AppLanguage language) {
     return language == AppLanguage::tr ? QStringLiteral("Türkçe") : QStringLiteral("English");
 }
 

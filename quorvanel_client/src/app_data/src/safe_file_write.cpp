@@ -3,13 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cstdio>
 
 namespace qv {
 
-bool writeFileReplacing(const QString& path, const QByteArray& content)
-{
+bool writeFileReplacing(const QString& path, const QByteArray& content) {
     if (path.isEmpty()) {
         return false;
     }

@@ -1,15 +1,12 @@
+#include <app_data/safe_file_write.h>
 #include <app_data/settings_file.h>
 
-#include <app_data/safe_file_write.h>
-
 #include <QFile>
-
 #include <nlohmann/json.hpp>
 
 namespace qv {
 
-AppSettings readSettingsFile(const QString& path, const QString& systemLanguageCode)
-{
+AppSettings readSettingsFile(const QString& path, const QString& systemLanguageCode) {
     AppSettings settings;
     settings.guideSeen = false;
     settings.language =
@@ -37,16 +34,14 @@ AppSettings readSettingsFile(const QString& path, const QString& systemLanguageC
     return settings;
 }
 
-QByteArray encodeSettings(const AppSettings& settings)
-{
+QByteArray encodeSettings(const AppSettings& settings) {
     nlohmann::ordered_json json;
     json["language"] = appLanguageName(settings.language).toStdString();
     json["guideSeen"] = settings.guideSeen;
     return QByteArray::fromStdString(json.dump(2));
 }
 
-bool writeSettingsFile(const QString& path, const AppSettings& settings)
-{
+bool writeSettingsFile(const QString& path, const AppSettings& settings) {
     return writeFileReplacing(path, encodeSettings(settings));
 }
 

@@ -1,13 +1,11 @@
 #include <app_data/safe_file_write.h>
 #include <app_data/settings_file.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 
@@ -16,15 +14,13 @@ namespace {
 using qv::AppLanguage;
 using qv::AppSettings;
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
+void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-QByteArray readBytes(const QString& path)
-{
+QByteArray readBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -36,20 +32,30 @@ struct ReadCase {
     AppSettings expected;
 };
 
-TEST(SettingsFile, ReadCases)
-{
+TEST(SettingsFile, ReadCases) {
     const ReadCase cases[] = {
         {"missing file, English system", std::nullopt, "en_US", {AppLanguage::en, false}},
         {"missing file, Turkish system", std::nullopt, "tr_TR", {AppLanguage::tr, false}},
         {"missing file, upper-case Turkish code", std::nullopt, "TR", {AppLanguage::tr, false}},
-        {"valid English, guide seen", R"({"language":"en","guideSeen":true})", "tr_TR", {AppLanguage::en, true}},
-        {"valid Turkish, guide not seen", R"({"language":"tr","guideSeen":false})", "en_GB",
+        {"valid English, guide seen",
+         R"({"language":"en","guideSeen":true})",
+         "tr_TR",
+         {AppLanguage::en, true}},
+        {"valid Turkish, guide not seen",
+         R"({"language":"tr","guideSeen":false})",
+         "en_GB",
          {AppLanguage::tr, false}},
-        {"other language code keeps the system's", R"({"language":"de","guideSeen":true})", "tr", {AppLanguage::tr, true}},
+        {"other language code keeps the system's",
+         R"({"language":"de","guideSeen":true})",
+         "tr",
+         {AppLanguage::tr, true}},
         {"language not a text", R"({"language":1,"guideSeen":true})", "en", {AppLanguage::en, true}},
         {"not an object", R"(["en", true])", "tr", {AppLanguage::tr, false}},
         {"malformed JSON", R"({"language":"en",)", "tr", {AppLanguage::tr, false}},
-        {"guideSeen not the boolean true", R"({"language":"en","guideSeen":"true"})", "tr", {AppLanguage::en, false}},
+        {"guideSeen not the boolean true",
+         R"({"language":"en","guideSeen":"true"})",
+         "tr",
+         {AppLanguage::en, false}},
         {"guideSeen missing", R"({"language":"en"})", "tr", {AppLanguage::en, false}},
         {"empty file", "", "en", {AppLanguage::en, false}},
     };
@@ -64,16 +70,14 @@ TEST(SettingsFile, ReadCases)
     }
 }
 
-TEST(SettingsFile, FolderInPlaceOfFileCountsAsMissing)
-{
+TEST(SettingsFile, FolderInPlaceOfFileCountsAsMissing) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     ASSERT_TRUE(QDir().mkpath(path));
     EXPECT_EQ(qv::readSettingsFile(path, QStringLiteral("en")), (AppSettings{AppLanguage::en, false}));
 }
 
-TEST(SettingsFile, WritesExactlyTwoKeysInOrder)
-{
+TEST(SettingsFile, WritesExactlyTwoKeysInOrder) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sub/folder/settings.json"));
     ASSERT_TRUE(qv::writeSettingsFile(path, {AppLanguage::en, true}));
@@ -88,8 +92,7 @@ TEST(SettingsFile, WritesExactlyTwoKeysInOrder)
     EXPECT_EQ(qv::readSettingsFile(path, QStringLiteral("tr")), (AppSettings{AppLanguage::en, true}));
 }
 
-TEST(SafeFileWrite, ReplacesExistingContent)
-{
+TEST(SafeFileWrite, ReplacesExistingContent) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.json"));
     writeBytes(path, "old content that is longer");
@@ -98,8 +101,7 @@ TEST(SafeFileWrite, ReplacesExistingContent)
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".yeni")));
 }
 
-TEST(SafeFileWrite, FailureKeepsOldFile)
-{
+TEST(SafeFileWrite, FailureKeepsOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.json"));
     writeBytes(path, "old");
@@ -109,8 +111,7 @@ TEST(SafeFileWrite, FailureKeepsOldFile)
     EXPECT_EQ(readBytes(path), QByteArray("old"));
 }
 
-TEST(SafeFileWrite, UnwritableFolderFails)
-{
+TEST(SafeFileWrite, UnwritableFolderFails) {
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("file"));
     writeBytes(blocker, "x");

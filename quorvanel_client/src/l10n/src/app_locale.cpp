@@ -1,13 +1,12 @@
-#include <l10n/app_locale.h>
-
-#include "translator.h"
-
 #include <app_data/settings_file.h>
+#include <l10n/app_locale.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMutexLocker>
 #include <QThread>
+
+#include "translator.h"
 
 namespace qv {
 namespace {
@@ -18,13 +17,9 @@ constexpr qsizetype kMemoLimit = 6000;
 
 }  // namespace
 
-AppLocale::AppLocale(QObject* parent)
-    : QObject(parent)
-{
-}
+AppLocale::AppLocale(QObject* parent) : QObject(parent) {}
 
-AppLocale& AppLocale::instance()
-{
+AppLocale& AppLocale::instance() {
     // Never destroyed: texts may be translated while static objects are torn down.
     static AppLocale* const locale = [] {
         auto* created = new AppLocale;
@@ -36,24 +31,20 @@ AppLocale& AppLocale::instance()
     return *locale;
 }
 
-AppLanguage AppLocale::language() const
-{
+AppLanguage AppLocale::language() const {
     QMutexLocker lock(&memoMutex_);
     return language_;
 }
 
-bool AppLocale::guideSeen() const
-{
+bool AppLocale::guideSeen() const {
     return guideSeen_;
 }
 
-QString AppLocale::settingsFile() const
-{
+QString AppLocale::settingsFile() const {
     return settingsFile_;
 }
 
-void AppLocale::load(const QString& settingsFile, const QString& systemLanguageCode)
-{
+void AppLocale::load(const QString& settingsFile, const QString& systemLanguageCode) {
     settingsFile_ = settingsFile;
     const AppSettings settings = readSettingsFile(settingsFile, systemLanguageCode);
     {
@@ -64,8 +55,7 @@ void AppLocale::load(const QString& settingsFile, const QString& systemLanguageC
     guideSeen_ = settings.guideSeen;
 }
 
-void AppLocale::markGuideSeen()
-{
+void AppLocale::markGuideSeen() {
     if (guideSeen_) {
         return;
     }
@@ -73,8 +63,7 @@ void AppLocale::markGuideSeen()
     save();
 }
 
-void AppLocale::setLanguage(AppLanguage language)
-{
+void AppLocale::setLanguage(AppLanguage language) {
     if (language == language_) {
         return;
     }
@@ -93,8 +82,7 @@ void AppLocale::setLanguage(AppLanguage language)
     }
 }
 
-QString AppLocale::translate(const QString& text)
-{
+QString AppLocale::translate(const QString& text) {
     QMutexLocker lock(&memoMutex_);
     if (language_ == AppLanguage::tr || text.isEmpty()) {
         return text;
@@ -110,14 +98,12 @@ QString AppLocale::translate(const QString& text)
     return result;
 }
 
-qsizetype AppLocale::memoSize() const
-{
+qsizetype AppLocale::memoSize() const {
     QMutexLocker lock(&memoMutex_);
     return memo_.size();
 }
 
-void AppLocale::save() const
-{
+void AppLocale::save() const {
     if (settingsFile_.isEmpty()) {
         return;
     }

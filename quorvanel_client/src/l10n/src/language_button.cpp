@@ -1,6 +1,5 @@
-#include <l10n/language_button.h>
-
 #include <l10n/app_locale.h>
+#include <l10n/language_button.h>
 #include <l10n/tr.h>
 
 #include <QAction>
@@ -17,8 +16,7 @@ namespace {
 constexpr int kIconSize = 18;
 
 // A globe: a circle with a meridian ellipse and the equator, drawn in the button's text colour.
-QIcon languageIcon(const QColor& colour)
-{
+QIcon languageIcon(const QColor& colour) {
     QPixmap pixmap(kIconSize * 2, kIconSize * 2);
     pixmap.setDevicePixelRatio(2.0);
     pixmap.fill(Qt::transparent);
@@ -35,11 +33,10 @@ QIcon languageIcon(const QColor& colour)
 }  // namespace
 
 LanguageButton::LanguageButton(QWidget* parent, AppLocale* locale)
-    : QToolButton(parent)
-    , locale_(locale ? locale : &AppLocale::instance())
-    , menu_(new QMenu(this))
-    , group_(new QActionGroup(this))
-{
+    : QToolButton(parent),
+      locale_(locale ? locale : &AppLocale::instance()),
+      menu_(new QMenu(this)),
+      group_(new QActionGroup(this)) {
     setObjectName(QStringLiteral("language-button"));
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -59,16 +56,14 @@ LanguageButton::LanguageButton(QWidget* parent, AppLocale* locale)
     rebuild();
 }
 
-void LanguageButton::changeEvent(QEvent* event)
-{
+void LanguageButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         rebuild();
     }
     QToolButton::changeEvent(event);
 }
 
-void LanguageButton::rebuild()
-{
+void LanguageButton::rebuild() {
     const AppLanguage current = locale_->language();
     setToolTip(qv::tr("Dil / Language"));
     setText(appLanguageName(current).toUpper());

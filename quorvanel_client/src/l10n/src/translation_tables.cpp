@@ -1,16 +1,13 @@
 #include "translation_tables.h"
 
 #include <QFile>
-
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 
 namespace qv::detail {
 namespace {
 
-std::vector<std::pair<QString, QString>> readPairs(const nlohmann::json& list)
-{
+std::vector<std::pair<QString, QString>> readPairs(const nlohmann::json& list) {
     if (!list.is_array()) {
         throw std::runtime_error("translation table is not a list");
     }
@@ -28,8 +25,7 @@ std::vector<std::pair<QString, QString>> readPairs(const nlohmann::json& list)
 
 }  // namespace
 
-TranslationTables parseTranslationTables(const QByteArray& json)
-{
+TranslationTables parseTranslationTables(const QByteArray& json) {
     const auto root = nlohmann::json::parse(json.begin(), json.end());
     if (!root.is_object() || !root.contains("exact") || !root.contains("templates")) {
         throw std::runtime_error("translation tables have no exact and templates lists");
@@ -37,8 +33,7 @@ TranslationTables parseTranslationTables(const QByteArray& json)
     return {readPairs(root["exact"]), readPairs(root["templates"])};
 }
 
-const TranslationTables& builtInTranslationTables()
-{
+const TranslationTables& builtInTranslationTables() {
     static const TranslationTables tables = [] {
         QFile file(QStringLiteral(":/qv/l10n/translations.json"));
         if (!file.open(QIODevice::ReadOnly)) {

@@ -10,23 +10,19 @@ const QString kMiddleDot = QStringLiteral(" · ");
 
 }  // namespace
 
-Translator::Translator(const TranslationTables& tables)
-    : templates_(tables.templates)
-{
+Translator::Translator(const TranslationTables& tables) : templates_(tables.templates) {
     exact_.reserve(static_cast<qsizetype>(tables.exact.size()));
     for (const auto& [turkish, english] : tables.exact) {
         exact_.insert(turkish, english);
     }
 }
 
-const Translator& Translator::builtIn()
-{
+const Translator& Translator::builtIn() {
     static const Translator translator(builtInTranslationTables());
     return translator;
 }
 
-const std::vector<Translator::CompiledTemplate>& Translator::compiledTemplates() const
-{
+const std::vector<Translator::CompiledTemplate>& Translator::compiledTemplates() const {
     std::call_once(compileOnce_, [this] {
         compiled_.reserve(templates_.size());
         for (const auto& [turkish, english] : templates_) {
@@ -36,8 +32,9 @@ const std::vector<Translator::CompiledTemplate>& Translator::compiledTemplates()
             }
             // anchoredPattern uses \A and \z: a plain "$" would also match before a trailing line
             // break, so "Görünüm 3\n" would wrongly match "Görünüm {}" as a whole.
-            QRegularExpression pattern(QRegularExpression::anchoredPattern(pieces.join(QStringLiteral("(.+?)"))),
-                                       QRegularExpression::DotMatchesEverythingOption);
+            QRegularExpression pattern(
+                QRegularExpression::anchoredPattern(pieces.join(QStringLiteral("(.+?)"))),
+                QRegularExpression::DotMatchesEverythingOption);
             pattern.optimize();
             compiled_.push_back({std::move(pattern), english});
         }
@@ -45,8 +42,8 @@ const std::vector<Translator::CompiledTemplate>& Translator::compiledTemplates()
     return compiled_;
 }
 
-QString Translator::fillTemplate(const QString& english, const QRegularExpressionMatch& match, int depth) const
-{
+QString Translator::fillTemplate(const QString& english, const QRegularExpressionMatch& match,
+                                 int depth) const {
     static const QRegularExpression placeholder(QStringLiteral("\\{(\\d*)\\}"));
     const int groupCount = match.lastCapturedIndex();
     QString result;
@@ -77,8 +74,7 @@ QString Translator::fillTemplate(const QString& english, const QRegularExpressio
     return result;
 }
 
-QString Translator::translate(const QString& text, int depth) const
-{
+QString Translator::translate(const QString& text, int depth) const {
     if (const auto found = exact_.constFind(text); found != exact_.constEnd()) {
         return found.value();
     }

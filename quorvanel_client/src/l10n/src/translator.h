@@ -1,13 +1,12 @@
 #pragma once
 
-#include "translation_tables.h"
-
 #include <QHash>
 #include <QRegularExpression>
 #include <QString>
-
 #include <mutex>
 #include <vector>
+
+#include "translation_tables.h"
 
 namespace qv::detail {
 

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <l10n/app_locale.h>
 #include <l10n/tr.h>
 
@@ -6,21 +7,17 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 namespace {
 
 using qv::AppLanguage;
 using qv::AppLocale;
 
-QByteArray readBytes(const QString& path)
-{
+QByteArray readBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(AppLocale, InitialStateSavesNothing)
-{
+TEST(AppLocale, InitialStateSavesNothing) {
     AppLocale locale;
     EXPECT_EQ(locale.language(), AppLanguage::tr);
     EXPECT_TRUE(locale.guideSeen());
@@ -31,8 +28,7 @@ TEST(AppLocale, InitialStateSavesNothing)
     EXPECT_EQ(spy.count(), 1);
 }
 
-TEST(AppLocale, TurkishReturnsEveryTextUnchanged)
-{
+TEST(AppLocale, TurkishReturnsEveryTextUnchanged) {
     AppLocale locale;
     for (const char* text : {"Kapat", "Görünüm 3", "Kapat\nVazgeç", "Bakış · paralel"}) {
         SCOPED_TRACE(text);
@@ -41,8 +37,7 @@ TEST(AppLocale, TurkishReturnsEveryTextUnchanged)
     EXPECT_EQ(locale.memoSize(), 0);
 }
 
-TEST(AppLocale, LoadReadsFileAndSystemCode)
-{
+TEST(AppLocale, LoadReadsFileAndSystemCode) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     AppLocale locale;
@@ -61,8 +56,7 @@ TEST(AppLocale, LoadReadsFileAndSystemCode)
     EXPECT_TRUE(locale.guideSeen());
 }
 
-TEST(AppLocale, SameLanguageWritesNothingAndStaysQuiet)
-{
+TEST(AppLocale, SameLanguageWritesNothingAndStaysQuiet) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     AppLocale locale;
@@ -77,8 +71,7 @@ TEST(AppLocale, SameLanguageWritesNothingAndStaysQuiet)
     EXPECT_EQ(readBytes(path), QByteArray("{\n  \"language\": \"en\",\n  \"guideSeen\": false\n}"));
 }
 
-TEST(AppLocale, MarkGuideSeenSavesOnce)
-{
+TEST(AppLocale, MarkGuideSeenSavesOnce) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/settings.json"));
     AppLocale locale;
@@ -91,8 +84,7 @@ TEST(AppLocale, MarkGuideSeenSavesOnce)
     EXPECT_FALSE(QFile::exists(path)) << "already seen: nothing written";
 }
 
-TEST(AppLocale, EnglishTranslatesAndMemoises)
-{
+TEST(AppLocale, EnglishTranslatesAndMemoises) {
     AppLocale locale;
     locale.setLanguage(AppLanguage::en);
     EXPECT_EQ(locale.translate(QStringLiteral("Görünüm 3")), QStringLiteral("View 3"));
@@ -103,8 +95,7 @@ TEST(AppLocale, EnglishTranslatesAndMemoises)
     EXPECT_EQ(locale.memoSize(), 1) << "empty texts bypass the memo";
 }
 
-TEST(AppLocale, MemoStartsAgainAfter6001Texts)
-{
+TEST(AppLocale, MemoStartsAgainAfter6001Texts) {
     AppLocale locale;
     locale.setLanguage(AppLanguage::en);
     for (int i = 0; i < 6001; ++i) {
@@ -117,8 +108,7 @@ TEST(AppLocale, MemoStartsAgainAfter6001Texts)
     EXPECT_EQ(locale.memoSize(), 2);
 }
 
-TEST(AppLocale, SwitchEmptiesMemo)
-{
+TEST(AppLocale, SwitchEmptiesMemo) {
     AppLocale locale;
     locale.setLanguage(AppLanguage::en);
     EXPECT_EQ(locale.translate(QStringLiteral("Kapat")), QStringLiteral("Close"));
@@ -129,8 +119,7 @@ TEST(AppLocale, SwitchEmptiesMemo)
     EXPECT_EQ(locale.translate(QStringLiteral("Kapat")), QStringLiteral("Close"));
 }
 
-TEST(AppLocale, LoadEmptiesMemo)
-{
+TEST(AppLocale, LoadEmptiesMemo) {
     AppLocale locale;
     locale.setLanguage(AppLanguage::en);
     locale.translate(QStringLiteral("Kapat"));
@@ -139,8 +128,7 @@ TEST(AppLocale, LoadEmptiesMemo)
     EXPECT_EQ(locale.memoSize(), 0);
 }
 
-TEST(Tr, UsesTheProcessWideLocale)
-{
+TEST(Tr, UsesTheProcessWideLocale) {
     AppLocale& locale = AppLocale::instance();
     ASSERT_EQ(locale.language(), AppLanguage::tr);
     EXPECT_EQ(qv::tr("Kapat"), QStringLiteral("Kapat"));

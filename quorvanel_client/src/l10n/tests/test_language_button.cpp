@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <l10n/app_locale.h>
 #include <l10n/language_button.h>
 #include <l10n/tr.h>
@@ -10,8 +11,6 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include <gtest/gtest.h>
-
 namespace {
 
 using qv::AppLanguage;
@@ -23,16 +22,13 @@ using qv::LanguageButton;
 class TranslatedLabel : public QLabel {
 public:
     explicit TranslatedLabel(const char* turkish, QWidget* parent = nullptr)
-        : QLabel(parent)
-        , turkish_(turkish)
-    {
+        : QLabel(parent), turkish_(turkish) {
         setText(qv::tr(turkish_));
     }
     int languageChanges = 0;
 
 protected:
-    void changeEvent(QEvent* event) override
-    {
+    void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::LanguageChange) {
             ++languageChanges;
             setText(qv::tr(turkish_));
@@ -44,8 +40,7 @@ private:
     const char* turkish_;
 };
 
-TEST(LanguageButton, KeysAndFace)
-{
+TEST(LanguageButton, KeysAndFace) {
     AppLocale locale;
     LanguageButton button(nullptr, &locale);
     EXPECT_EQ(button.objectName(), QStringLiteral("language-button"));
@@ -65,8 +60,7 @@ TEST(LanguageButton, KeysAndFace)
     EXPECT_EQ(button.menu()->actions().front(), turkish);
 }
 
-TEST(LanguageButton, ChoosingAnEntrySwitchesTheLanguage)
-{
+TEST(LanguageButton, ChoosingAnEntrySwitchesTheLanguage) {
     AppLocale locale;
     LanguageButton button(nullptr, &locale);
     button.findChild<QAction*>(QStringLiteral("language-en"))->trigger();
@@ -81,8 +75,7 @@ TEST(LanguageButton, ChoosingAnEntrySwitchesTheLanguage)
     EXPECT_TRUE(button.findChild<QAction*>(QStringLiteral("language-tr"))->isChecked());
 }
 
-TEST(LanguageButton, SwitchReachesShownWindowsAndOpenDialogs)
-{
+TEST(LanguageButton, SwitchReachesShownWindowsAndOpenDialogs) {
     AppLocale& locale = AppLocale::instance();
     ASSERT_EQ(locale.language(), AppLanguage::tr);
 
@@ -118,8 +111,7 @@ TEST(LanguageButton, SwitchReachesShownWindowsAndOpenDialogs)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,19 +1,17 @@
-#include "translation_tables.h"
+#include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <QSet>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include "translation_tables.h"
 
 namespace {
 
 using qv::detail::builtInTranslationTables;
 
 // Placeholders of an English template: the count of "{}" or, when numbered, the sorted numbers.
-QList<int> numberedPlaceholders(const QString& text, int* plainCount)
-{
+QList<int> numberedPlaceholders(const QString& text, int* plainCount) {
     static const QRegularExpression placeholder(QStringLiteral("\\{(\\d*)\\}"));
     QList<int> numbers;
     *plainCount = 0;
@@ -29,15 +27,13 @@ QList<int> numberedPlaceholders(const QString& text, int* plainCount)
     return numbers;
 }
 
-TEST(TranslationTables, RowCounts)
-{
+TEST(TranslationTables, RowCounts) {
     const auto& tables = builtInTranslationTables();
     EXPECT_EQ(tables.exact.size(), 479u);
     EXPECT_EQ(tables.templates.size(), 103u);
 }
 
-TEST(TranslationTables, KeysAreUniqueAndEveryRowHasEnglish)
-{
+TEST(TranslationTables, KeysAreUniqueAndEveryRowHasEnglish) {
     const auto& tables = builtInTranslationTables();
     for (const auto* table : {&tables.exact, &tables.templates}) {
         QSet<QString> keys;
@@ -51,8 +47,7 @@ TEST(TranslationTables, KeysAreUniqueAndEveryRowHasEnglish)
     }
 }
 
-TEST(TranslationTables, ExactRowsHaveNoPlaceholders)
-{
+TEST(TranslationTables, ExactRowsHaveNoPlaceholders) {
     for (const auto& [turkish, english] : builtInTranslationTables().exact) {
         SCOPED_TRACE(turkish.toStdString());
         EXPECT_FALSE(turkish.contains(QStringLiteral("{}")));
@@ -60,8 +55,7 @@ TEST(TranslationTables, ExactRowsHaveNoPlaceholders)
     }
 }
 
-TEST(TranslationTables, TemplatePlaceholdersAgree)
-{
+TEST(TranslationTables, TemplatePlaceholdersAgree) {
     for (const auto& [turkish, english] : builtInTranslationTables().templates) {
         SCOPED_TRACE(turkish.toStdString());
         const int groups = static_cast<int>(turkish.count(QStringLiteral("{}")));
@@ -86,8 +80,7 @@ struct GivenRow {
     const char* english;
 };
 
-TEST(TranslationTables, FixedExactRows)
-{
+TEST(TranslationTables, FixedExactRows) {
     const GivenRow rows[] = {
         {"Kapat", "Close"},
         {"Vazgeç", "Cancel"},
@@ -107,8 +100,9 @@ TEST(TranslationTables, FixedExactRows)
     const auto& exact = builtInTranslationTables().exact;
     for (const GivenRow& row : rows) {
         SCOPED_TRACE(row.turkish);
-        const auto found = std::find_if(exact.begin(), exact.end(),
-                                        [&](const auto& pair) { return pair.first == QString::fromUtf8(row.turkish); });
+        const auto found = std::find_if(exact.begin(), exact.end(), [&](const auto& pair) {
+            return pair.first == QString::fromUtf8(row.turkish);
+        });
         ASSERT_NE(found, exact.end());
         EXPECT_EQ(found->second, QString::fromUtf8(row.english));
     }
@@ -116,8 +110,7 @@ TEST(TranslationTables, FixedExactRows)
     EXPECT_TRUE(exact.back().first.startsWith(QStringLiteral("Gemi modelleri için görüntüleyici")));
 }
 
-TEST(TranslationTables, FixedTemplateRowsInPlace)
-{
+TEST(TranslationTables, FixedTemplateRowsInPlace) {
     struct Row {
         size_t number;  // 1-based position in the table
         const char* turkish;
@@ -144,11 +137,11 @@ TEST(TranslationTables, FixedTemplateRowsInPlace)
         EXPECT_EQ(templates[row.number - 1].second, QString::fromUtf8(row.english));
     }
     EXPECT_EQ(templates.front().first, QStringLiteral("Görüntü kaydedildi: {}"));
-    EXPECT_TRUE(templates.back().first.startsWith(QStringLiteral("{} nesne/katmanın kaynak dosyada kimliği yok")));
+    EXPECT_TRUE(
+        templates.back().first.startsWith(QStringLiteral("{} nesne/katmanın kaynak dosyada kimliği yok")));
 }
 
-TEST(TranslationTables, ParserRejectsOtherShapes)
-{
+TEST(TranslationTables, ParserRejectsOtherShapes) {
     const char* bad[] = {
         R"([])",
         R"({"exact": []})",
@@ -161,7 +154,8 @@ TEST(TranslationTables, ParserRejectsOtherShapes)
         SCOPED_TRACE(text);
         EXPECT_ANY_THROW(qv::detail::parseTranslationTables(QByteArray(text)));
     }
-    const auto ok = qv::detail::parseTranslationTables(R"({"exact": [["a", "b"]], "templates": [["{} x", "{} y"]]})");
+    const auto ok =
+        qv::detail::parseTranslationTables(R"({"exact": [["a", "b"]], "templates": [["{} x", "{} y"]]})");
     ASSERT_EQ(ok.exact.size(), 1u);
     EXPECT_EQ(ok.templates[0].second, QStringLiteral("{} y"));
 }
