@@ -3,24 +3,21 @@
 // QV_BENCH_PACKAGE to a package folder to measure that one instead, for example a ship written by
 // the generator: `shipgen /tmp/ship --objects 100000 && QV_BENCH_PACKAGE=/tmp/ship bench_model_package`.
 
+#include <benchmark/benchmark.h>
 #include <model_package/model_package.h>
 
-#include "../tests/package_fixture.h"
-
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <random>
+
+#include "../tests/package_fixture.h"
 
 namespace {
 
 using namespace qv::testing;
 
 // prefix + number (written this way: g++ 12 warns falsely on "text" + std::to_string(n)).
-std::string numbered(const char* prefix, int number)
-{
+std::string numbered(const char* prefix, int number) {
     std::string text(prefix);
     text += std::to_string(number);
     return text;
@@ -31,8 +28,7 @@ struct LargePackage {
     QString folder;
     int count = 0;
 
-    LargePackage()
-    {
+    LargePackage() {
         if (const char* given = std::getenv("QV_BENCH_PACKAGE")) {
             folder = QString::fromLocal8Bit(given);
             count = qv::ModelPackage::load(folder)->objectCount();
@@ -52,9 +48,14 @@ struct LargePackage {
         for (int i = 0; i < count; ++i) {
             const int frame = i / 50;
             package.objects.push_back(
-                {numbered("Parça ", i), 20 + (i % 20), i % 97 != 0, i % 31 != 0,
-                 {{"BLOK", numbered("B", i % 20)}, {"PANEL", numbered("P", i % 7)},
-                  {"POZ", numbered("", 1000 + i)}, {"POSTA", numbered("FR", frame)}},
+                {numbered("Parça ", i),
+                 20 + (i % 20),
+                 i % 97 != 0,
+                 i % 31 != 0,
+                 {{"BLOK", numbered("B", i % 20)},
+                  {"PANEL", numbered("P", i % 7)},
+                  {"POZ", numbered("", 1000 + i)},
+                  {"POSTA", numbered("FR", frame)}},
                  std::nullopt,
                  std::array<double, 6>{frame * 700.0, -5000, 0, frame * 700.0 + 600, 5000, 12000},
                  {}});
@@ -63,14 +64,12 @@ struct LargePackage {
     }
 };
 
-LargePackage& large()
-{
+LargePackage& large() {
     static LargePackage package;
     return package;
 }
 
-void BM_Open(benchmark::State& state)
-{
+void BM_Open(benchmark::State& state) {
     LargePackage& data = large();
     for (auto _ : state) {
         auto package = qv::ModelPackage::load(data.folder);
@@ -80,8 +79,7 @@ void BM_Open(benchmark::State& state)
 }
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 
-void BM_ObjectAtUncached(benchmark::State& state)
-{
+void BM_ObjectAtUncached(benchmark::State& state) {
     LargePackage& data = large();
     const auto package = qv::ModelPackage::load(data.folder);
     std::mt19937 random(1);
@@ -94,8 +92,7 @@ void BM_ObjectAtUncached(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectAtUncached);
 
-void BM_ObjectAtCached(benchmark::State& state)
-{
+void BM_ObjectAtCached(benchmark::State& state) {
     LargePackage& data = large();
     const auto package = qv::ModelPackage::load(data.folder);
     for (auto _ : state) {
@@ -108,8 +105,7 @@ void BM_ObjectAtCached(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectAtCached);
 
-void BM_ObjectById(benchmark::State& state)
-{
+void BM_ObjectById(benchmark::State& state) {
     LargePackage& data = large();
     const auto package = qv::ModelPackage::load(data.folder);
     std::vector<QString> ids;
@@ -126,8 +122,7 @@ void BM_ObjectById(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectById);
 
-void BM_VisibleRenderIds(benchmark::State& state)
-{
+void BM_VisibleRenderIds(benchmark::State& state) {
     LargePackage& data = large();
     const auto package = qv::ModelPackage::load(data.folder);
     const std::vector<bool> flags(package->layers().size(), true);
@@ -139,8 +134,7 @@ void BM_VisibleRenderIds(benchmark::State& state)
 }
 BENCHMARK(BM_VisibleRenderIds)->Unit(benchmark::kMillisecond);
 
-void BM_GroupObjectsFile(benchmark::State& state)
-{
+void BM_GroupObjectsFile(benchmark::State& state) {
     LargePackage& data = large();
     const QString path = data.folder + QStringLiteral("/objects.jsonl");
     for (auto _ : state) {

@@ -1,15 +1,14 @@
 #include <model_package/layer_grouping.h>
 #include <model_package/package_error.h>
 
-#include "user_strings_reader.h"
-
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "user_strings_reader.h"
+
 namespace qv {
 
-LayerGrouping groupObjectsFile(const QString& objectsFilePath, const QStringList& keys)
-{
+LayerGrouping groupObjectsFile(const QString& objectsFilePath, const QStringList& keys) {
     QFile file(objectsFilePath);
     if (!file.open(QIODevice::ReadOnly)) {
         throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(objectsFilePath, file.errorString()));
@@ -41,8 +40,7 @@ LayerGrouping groupObjectsFile(const QString& objectsFilePath, const QStringList
     return builder.finish();
 }
 
-QFuture<LayerGrouping> groupObjectsFileAsync(const QString& objectsFilePath, const QStringList& keys)
-{
+QFuture<LayerGrouping> groupObjectsFileAsync(const QString& objectsFilePath, const QStringList& keys) {
     return QtConcurrent::run([objectsFilePath, keys] { return groupObjectsFile(objectsFilePath, keys); });
 }
 

@@ -2,11 +2,11 @@
 
 namespace qv {
 
-QStringList ImportSummary::warnings() const
-{
+QStringList ImportSummary::warnings() const {
     const std::pair<qint64, const char*> sentences[] = {
         {surfacesWithoutMesh,
-         " yüzey/katı nesnenin görüntü meshi yok; bu nesneler çizilmiyor (dosya mesh'siz kaydedilmiş olabilir)."},
+         " yüzey/katı nesnenin görüntü meshi yok; bu nesneler çizilmiyor (dosya mesh'siz kaydedilmiş "
+         "olabilir)."},
         {incompleteMeshes, " nesnenin bazı yüzleri eksik çiziliyor."},
         {tessellationFailedFaces, " yüz meshlenemedi ve çizilmiyor."},
         {approximateSubdMeshes, " SubD nesnesi yalnızca kaba kontrol ağıyla gösteriliyor."},
@@ -14,7 +14,8 @@ QStringList ImportSummary::warnings() const
          " nesne üçgen sınırı nedeniyle istenenden kaba meshlendi; sapması nesnenin özelliklerinde yazıyor."},
         {unresolvedInstances, " blok örneği açılamadı; model eksik olabilir."},
         {syntheticSourceIds,
-         " nesne/katmanın kaynak dosyada kimliği yok (eski Rhino biçimi); kimlikler dosyadaki sıradan türetildi ve "
+         " nesne/katmanın kaynak dosyada kimliği yok (eski Rhino biçimi); kimlikler dosyadaki sıradan "
+         "türetildi ve "
          "dosya değişirse korunmaz."},
     };
     QStringList result;

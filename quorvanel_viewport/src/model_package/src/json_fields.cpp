@@ -3,13 +3,11 @@
 namespace qv::detail {
 namespace {
 
-[[noreturn]] void fail(const char* key, const char* what)
-{
+[[noreturn]] void fail(const char* key, const char* what) {
     throw JsonShapeError("\"" + std::string(key) + "\" " + what);
 }
 
-const Json* find(const Json& object, const char* key)
-{
+const Json* find(const Json& object, const char* key) {
     if (!object.is_object()) {
         throw JsonShapeError("kayıt bir nesne değil");
     }
@@ -20,8 +18,7 @@ const Json* find(const Json& object, const char* key)
     return &*it;
 }
 
-const Json& require(const Json& object, const char* key)
-{
+const Json& require(const Json& object, const char* key) {
     const Json* value = find(object, key);
     if (!value) {
         fail(key, "eksik");
@@ -29,8 +26,7 @@ const Json& require(const Json& object, const char* key)
     return *value;
 }
 
-qint64 asInteger(const Json& value, const char* key)
-{
+qint64 asInteger(const Json& value, const char* key) {
     if (value.is_number_unsigned()) {
         const auto unsignedValue = value.get<std::uint64_t>();
         if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
@@ -44,8 +40,7 @@ qint64 asInteger(const Json& value, const char* key)
     return value.get<std::int64_t>();
 }
 
-std::vector<double> asNumberList(const Json& value, const char* key, size_t minimumCount)
-{
+std::vector<double> asNumberList(const Json& value, const char* key, size_t minimumCount) {
     if (!value.is_array()) {
         fail(key, "bir liste değil");
     }
@@ -65,8 +60,7 @@ std::vector<double> asNumberList(const Json& value, const char* key, size_t mini
 
 }  // namespace
 
-const Json& requireObject(const Json& object, const char* key)
-{
+const Json& requireObject(const Json& object, const char* key) {
     const Json& value = require(object, key);
     if (!value.is_object()) {
         fail(key, "bir nesne değil");
@@ -74,8 +68,7 @@ const Json& requireObject(const Json& object, const char* key)
     return value;
 }
 
-QString requireString(const Json& object, const char* key)
-{
+QString requireString(const Json& object, const char* key) {
     const Json& value = require(object, key);
     if (!value.is_string()) {
         fail(key, "bir metin değil");
@@ -83,13 +76,11 @@ QString requireString(const Json& object, const char* key)
     return QString::fromStdString(value.get_ref<const std::string&>());
 }
 
-qint64 requireInteger(const Json& object, const char* key)
-{
+qint64 requireInteger(const Json& object, const char* key) {
     return asInteger(require(object, key), key);
 }
 
-double requireNumber(const Json& object, const char* key)
-{
+double requireNumber(const Json& object, const char* key) {
     const Json& value = require(object, key);
     if (!value.is_number()) {
         fail(key, "bir sayı değil");
@@ -97,8 +88,7 @@ double requireNumber(const Json& object, const char* key)
     return value.get<double>();
 }
 
-bool requireBool(const Json& object, const char* key)
-{
+bool requireBool(const Json& object, const char* key) {
     const Json& value = require(object, key);
     if (!value.is_boolean()) {
         fail(key, "bir mantıksal değer değil");
@@ -106,13 +96,11 @@ bool requireBool(const Json& object, const char* key)
     return value.get<bool>();
 }
 
-std::vector<double> requireNumberList(const Json& object, const char* key, size_t minimumCount)
-{
+std::vector<double> requireNumberList(const Json& object, const char* key, size_t minimumCount) {
     return asNumberList(require(object, key), key, minimumCount);
 }
 
-const Json* optionalObject(const Json& object, const char* key)
-{
+const Json* optionalObject(const Json& object, const char* key) {
     const Json* value = find(object, key);
     if (value && !value->is_object()) {
         fail(key, "bir nesne değil");
@@ -120,8 +108,7 @@ const Json* optionalObject(const Json& object, const char* key)
     return value;
 }
 
-std::optional<QString> optionalString(const Json& object, const char* key)
-{
+std::optional<QString> optionalString(const Json& object, const char* key) {
     const Json* value = find(object, key);
     if (!value) {
         return std::nullopt;
@@ -132,8 +119,7 @@ std::optional<QString> optionalString(const Json& object, const char* key)
     return QString::fromStdString(value->get_ref<const std::string&>());
 }
 
-std::optional<qint64> optionalInteger(const Json& object, const char* key)
-{
+std::optional<qint64> optionalInteger(const Json& object, const char* key) {
     const Json* value = find(object, key);
     if (!value) {
         return std::nullopt;
@@ -141,8 +127,7 @@ std::optional<qint64> optionalInteger(const Json& object, const char* key)
     return asInteger(*value, key);
 }
 
-std::optional<double> optionalNumber(const Json& object, const char* key)
-{
+std::optional<double> optionalNumber(const Json& object, const char* key) {
     const Json* value = find(object, key);
     if (!value) {
         return std::nullopt;
@@ -153,8 +138,7 @@ std::optional<double> optionalNumber(const Json& object, const char* key)
     return value->get<double>();
 }
 
-std::optional<bool> optionalBool(const Json& object, const char* key)
-{
+std::optional<bool> optionalBool(const Json& object, const char* key) {
     const Json* value = find(object, key);
     if (!value) {
         return std::nullopt;
@@ -165,8 +149,7 @@ std::optional<bool> optionalBool(const Json& object, const char* key)
     return value->get<bool>();
 }
 
-std::optional<std::vector<double>> optionalNumberList(const Json& object, const char* key)
-{
+std::optional<std::vector<double>> optionalNumberList(const Json& object, const char* key) {
     const Json* value = find(object, key);
     if (!value) {
         return std::nullopt;
@@ -174,8 +157,7 @@ std::optional<std::vector<double>> optionalNumberList(const Json& object, const 
     return asNumberList(*value, key, 0);
 }
 
-Vec3 firstThree(const std::vector<double>& values)
-{
+Vec3 firstThree(const std::vector<double>& values) {
     return {values.at(0), values.at(1), values.at(2)};
 }
 

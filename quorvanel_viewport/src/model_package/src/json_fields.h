@@ -3,9 +3,7 @@
 #include <model_package/model_layer.h>
 
 #include <QString>
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <stdexcept>
 #include <vector>

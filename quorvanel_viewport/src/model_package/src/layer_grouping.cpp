@@ -16,8 +16,7 @@ constexpr int kNoNode = -1;
 
 }  // namespace
 
-QString LayerGrouping::unspecifiedName()
-{
+QString LayerGrouping::unspecifiedName() {
     return QStringLiteral("Belirtilmemiş");
 }
 
@@ -29,16 +28,13 @@ struct LayerGroupingBuilder::Impl {
     std::vector<int> objectNode;
 };
 
-LayerGroupingBuilder::LayerGroupingBuilder(QStringList keys)
-    : impl_(std::make_unique<Impl>())
-{
+LayerGroupingBuilder::LayerGroupingBuilder(QStringList keys) : impl_(std::make_unique<Impl>()) {
     impl_->keys = std::move(keys);
 }
 
 LayerGroupingBuilder::~LayerGroupingBuilder() = default;
 
-void LayerGroupingBuilder::addObject(const UserStrings& userStrings)
-{
+void LayerGroupingBuilder::addObject(const UserStrings& userStrings) {
     int current = kNoNode;
     for (const QString& key : impl_->keys) {
         QString value;
@@ -53,7 +49,8 @@ void LayerGroupingBuilder::addObject(const UserStrings& userStrings)
         if (blank) {
             value = LayerGrouping::unspecifiedName();
         }
-        const auto [it, inserted] = impl_->nodeOf.try_emplace({current, value}, static_cast<int>(impl_->nodes.size()));
+        const auto [it, inserted] =
+            impl_->nodeOf.try_emplace({current, value}, static_cast<int>(impl_->nodes.size()));
         if (inserted) {
             impl_->nodes.emplace_back(value, current);
         }
@@ -65,8 +62,7 @@ void LayerGroupingBuilder::addObject(const UserStrings& userStrings)
     impl_->objectNode.push_back(current);
 }
 
-LayerGrouping LayerGroupingBuilder::finish() const
-{
+LayerGrouping LayerGroupingBuilder::finish() const {
     const auto& nodes = impl_->nodes;
     // Children per node, in creation order; index nodes.size() holds the top level.
     const int topLevel = static_cast<int>(nodes.size());
@@ -121,8 +117,7 @@ LayerGrouping LayerGroupingBuilder::finish() const
     return grouping;
 }
 
-LayerGrouping LayerGrouping::build(const QStringList& keys, const std::vector<UserStrings>& objects)
-{
+LayerGrouping LayerGrouping::build(const QStringList& keys, const std::vector<UserStrings>& objects) {
     LayerGroupingBuilder builder(keys);
     for (const UserStrings& userStrings : objects) {
         builder.addObject(userStrings);

@@ -8,13 +8,12 @@
 namespace qv::detail {
 namespace {
 
-[[noreturn]] void failShape(const std::exception& error)
-{
-    throw PackageFormatError(QStringLiteral("manifest.json beklenen yapıda değil: ") + QString::fromUtf8(error.what()));
+[[noreturn]] void failShape(const std::exception& error) {
+    throw PackageFormatError(QStringLiteral("manifest.json beklenen yapıda değil: ") +
+                             QString::fromUtf8(error.what()));
 }
 
-ModelLayer readLayer(const Json& layer)
-{
+ModelLayer readLayer(const Json& layer) {
     if (!layer.is_object()) {
         throw JsonShapeError("\"layers\" içinde nesne olmayan bir katman var");
     }
@@ -34,7 +33,8 @@ ModelLayer readLayer(const Json& layer)
     std::uint32_t channels[4] = {};
     for (size_t i = 0; i < 4; ++i) {
         const Json& channel = (*color)[i];
-        if (!channel.is_number_integer() || channel.get<std::int64_t>() < 0 || channel.get<std::int64_t>() > 255) {
+        if (!channel.is_number_integer() || channel.get<std::int64_t>() < 0 ||
+            channel.get<std::int64_t>() > 255) {
             throw JsonShapeError("\"color\" 0 ile 255 arası tamsayılardan oluşmuyor");
         }
         channels[i] = static_cast<std::uint32_t>(channel.get<std::int64_t>());
@@ -44,8 +44,7 @@ ModelLayer readLayer(const Json& layer)
     return result;
 }
 
-ImportSummary readSummary(const Json& summary)
-{
+ImportSummary readSummary(const Json& summary) {
     ImportSummary result;
     result.objectCount = requireInteger(summary, "object_count");
     requireInteger(summary, "meshed_object_count");
@@ -63,8 +62,7 @@ ImportSummary readSummary(const Json& summary)
 
 }  // namespace
 
-Manifest readManifestHead(const QByteArray& text, Json* decoded)
-{
+Manifest readManifestHead(const QByteArray& text, Json* decoded) {
     *decoded = Json::parse(text.begin(), text.end(), nullptr, false);
     if (decoded->is_discarded() || !decoded->is_object()) {
         throw PackageFormatError(QStringLiteral("manifest.json bir nesne değil"));
@@ -72,7 +70,8 @@ Manifest readManifestHead(const QByteArray& text, Json* decoded)
     const auto format = decoded->find("format");
     if (format == decoded->end() || !format->is_number_integer() || format->get<std::int64_t>() != 2) {
         const std::string shown = format == decoded->end() ? std::string("null") : format->dump();
-        throw PackageFormatError(QStringLiteral("Desteklenmeyen paket biçimi: ") + QString::fromStdString(shown));
+        throw PackageFormatError(QStringLiteral("Desteklenmeyen paket biçimi: ") +
+                                 QString::fromStdString(shown));
     }
     Manifest manifest;
     try {
@@ -91,8 +90,7 @@ Manifest readManifestHead(const QByteArray& text, Json* decoded)
     return manifest;
 }
 
-void readManifestRest(const Json& decoded, Manifest* manifest)
-{
+void readManifestRest(const Json& decoded, Manifest* manifest) {
     try {
         manifest->modelId = requireString(decoded, "model_id");
         const Json& source = requireObject(decoded, "source");

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "json_fields.h"
-
 #include <model_package/import_summary.h>
 #include <model_package/model_layer.h>
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 #include <vector>
+
+#include "json_fields.h"
 
 namespace qv::detail {
 

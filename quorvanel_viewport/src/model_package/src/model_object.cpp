@@ -1,13 +1,11 @@
 #include <model_package/model_object.h>
 
 #include <QStringList>
-
 #include <cmath>
 
 namespace qv {
 
-std::optional<QString> ModelObject::userString(const QString& key) const
-{
+std::optional<QString> ModelObject::userString(const QString& key) const {
     for (const auto& [name, value] : userStrings) {
         if (name == key) {
             return value;
@@ -16,8 +14,7 @@ std::optional<QString> ModelObject::userString(const QString& key) const
     return std::nullopt;
 }
 
-QString ModelObject::displayName() const
-{
+QString ModelObject::displayName() const {
     const QString base = label.isEmpty() ? QStringLiteral("(adsız)") : label;
     if (instanceName && !instanceName->isEmpty()) {
         return *instanceName + QStringLiteral(" — ") + base;
@@ -25,8 +22,7 @@ QString ModelObject::displayName() const
     return base;
 }
 
-std::optional<QString> ModelObject::dimensionsLabel() const
-{
+std::optional<QString> ModelObject::dimensionsLabel() const {
     std::vector<double> values;
     if (extentMm) {
         values = *extentMm;

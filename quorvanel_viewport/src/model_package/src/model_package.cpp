@@ -1,17 +1,16 @@
 #include <model_package/model_package.h>
 
-#include "manifest_reader.h"
-#include "object_index.h"
-#include "object_record.h"
-
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <list>
 #include <unordered_map>
+
+#include "manifest_reader.h"
+#include "object_index.h"
+#include "object_record.h"
 
 namespace qv {
 namespace {
@@ -22,8 +21,7 @@ constexpr int kExampleObjects = 300;
 // otherwise make one read allocate most of the file.
 constexpr std::uint64_t kMaxLineBytes = 64ull * 1024 * 1024;
 
-QByteArray readWholeFile(QFile& file)
-{
+QByteArray readWholeFile(QFile& file) {
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(file.fileName(), file.errorString()));
@@ -31,16 +29,14 @@ QByteArray readWholeFile(QFile& file)
     return bytes;
 }
 
-void openForReading(QFile& file)
-{
+void openForReading(QFile& file) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(file.fileName(), file.errorString()));
     }
 }
 
 // The 16 bytes of a UUID text with or without hyphens, in either case; none for another form.
-std::optional<std::array<unsigned char, 16>> uuidBytes(const QString& text)
-{
+std::optional<std::array<unsigned char, 16>> uuidBytes(const QString& text) {
     QString hex = text;
     hex.remove(u'-');
     if (hex.size() != 32) {
@@ -61,8 +57,7 @@ std::optional<std::array<unsigned char, 16>> uuidBytes(const QString& text)
 
 // For each layer: it and every ancestor carry a true flag. The walk ends as shown after one step
 // more than the number of layers, so a parent cycle cannot loop forever.
-std::vector<bool> shownLayers(const std::vector<ModelLayer>& layers, const std::vector<bool>& flags)
-{
+std::vector<bool> shownLayers(const std::vector<ModelLayer>& layers, const std::vector<bool>& flags) {
     const size_t count = layers.size();
     std::vector<bool> shown(count, false);
     for (size_t i = 0; i < count; ++i) {
@@ -97,28 +92,22 @@ struct ModelPackage::Impl {
     mutable std::list<std::pair<qint64, ModelObject>> cache;
     mutable std::unordered_map<qint64, std::list<std::pair<qint64, ModelObject>>::iterator> cacheEntries;
 
-    void clearCache()
-    {
+    void clearCache() {
         cache.clear();
         cacheEntries.clear();
     }
 
     // The layer an object counts on: the grouping's, else its index record's.
-    std::int32_t layerOf(qint64 i) const
-    {
+    std::int32_t layerOf(qint64 i) const {
         return grouping ? grouping->objectLayer[static_cast<size_t>(i)] : index.layer(i);
     }
 };
 
-ModelPackage::ModelPackage()
-    : impl_(std::make_unique<Impl>())
-{
-}
+ModelPackage::ModelPackage() : impl_(std::make_unique<Impl>()) {}
 
 ModelPackage::~ModelPackage() = default;
 
-std::shared_ptr<ModelPackage> ModelPackage::load(const QString& folderPath)
-{
+std::shared_ptr<ModelPackage> ModelPackage::load(const QString& folderPath) {
     QFile manifestFile(folderPath + QStringLiteral("/manifest.json"));
     openForReading(manifestFile);
     const QByteArray manifestText = readWholeFile(manifestFile);
@@ -148,36 +137,56 @@ std::shared_ptr<ModelPackage> ModelPackage::load(const QString& folderPath)
     return package;
 }
 
-QFuture<std::shared_ptr<ModelPackage>> ModelPackage::loadAsync(const QString& folderPath)
-{
+QFuture<std::shared_ptr<ModelPackage>> ModelPackage::loadAsync(const QString& folderPath) {
     return QtConcurrent::run([folderPath] { return load(folderPath); });
 }
 
-const QString& ModelPackage::folderPath() const { return impl_->folderPath; }
-QString ModelPackage::meshFilePath() const { return impl_->folderPath + QStringLiteral("/meshes.bin"); }
-const QString& ModelPackage::modelId() const { return impl_->manifest.modelId; }
-const QString& ModelPackage::fileName() const { return impl_->manifest.fileName; }
-int ModelPackage::objectCount() const { return static_cast<int>(impl_->manifest.objectCount); }
-const ImportSummary& ModelPackage::summary() const { return impl_->manifest.summary; }
-QStringList ModelPackage::warnings() const { return impl_->manifest.summary.warnings(); }
-const std::optional<Vec3>& ModelPackage::boundsMinMm() const { return impl_->manifest.boundsMinMm; }
-const std::optional<Vec3>& ModelPackage::boundsMaxMm() const { return impl_->manifest.boundsMaxMm; }
-const std::optional<Vec3>& ModelPackage::sizeMm() const { return impl_->sizeMm; }
-const Vec3& ModelPackage::originMm() const { return impl_->manifest.originMm; }
-const std::vector<ModelLayer>& ModelPackage::manifestLayers() const { return impl_->manifest.layers; }
+const QString& ModelPackage::folderPath() const {
+    return impl_->folderPath;
+}
+QString ModelPackage::meshFilePath() const {
+    return impl_->folderPath + QStringLiteral("/meshes.bin");
+}
+const QString& ModelPackage::modelId() const {
+    return impl_->manifest.modelId;
+}
+const QString& ModelPackage::fileName() const {
+    return impl_->manifest.fileName;
+}
+int ModelPackage::objectCount() const {
+    return static_cast<int>(impl_->manifest.objectCount);
+}
+const ImportSummary& ModelPackage::summary() const {
+    return impl_->manifest.summary;
+}
+QStringList ModelPackage::warnings() const {
+    return impl_->manifest.summary.warnings();
+}
+const std::optional<Vec3>& ModelPackage::boundsMinMm() const {
+    return impl_->manifest.boundsMinMm;
+}
+const std::optional<Vec3>& ModelPackage::boundsMaxMm() const {
+    return impl_->manifest.boundsMaxMm;
+}
+const std::optional<Vec3>& ModelPackage::sizeMm() const {
+    return impl_->sizeMm;
+}
+const Vec3& ModelPackage::originMm() const {
+    return impl_->manifest.originMm;
+}
+const std::vector<ModelLayer>& ModelPackage::manifestLayers() const {
+    return impl_->manifest.layers;
+}
 
-const std::vector<ModelLayer>& ModelPackage::layers() const
-{
+const std::vector<ModelLayer>& ModelPackage::layers() const {
     return impl_->grouping ? impl_->grouping->layers : impl_->manifest.layers;
 }
 
-const LayerGrouping* ModelPackage::grouping() const
-{
+const LayerGrouping* ModelPackage::grouping() const {
     return impl_->grouping ? &*impl_->grouping : nullptr;
 }
 
-void ModelPackage::setGrouping(std::optional<LayerGrouping> grouping)
-{
+void ModelPackage::setGrouping(std::optional<LayerGrouping> grouping) {
     if (grouping && grouping->objectLayer.size() != static_cast<size_t>(objectCount())) {
         grouping.reset();
     }
@@ -188,10 +197,11 @@ void ModelPackage::setGrouping(std::optional<LayerGrouping> grouping)
     impl_->clearCache();
 }
 
-const std::optional<QString>& ModelPackage::nameAttribute() const { return impl_->nameAttribute; }
+const std::optional<QString>& ModelPackage::nameAttribute() const {
+    return impl_->nameAttribute;
+}
 
-void ModelPackage::setNameAttribute(std::optional<QString> key)
-{
+void ModelPackage::setNameAttribute(std::optional<QString> key) {
     if (key == impl_->nameAttribute) {
         return;
     }
@@ -200,19 +210,22 @@ void ModelPackage::setNameAttribute(std::optional<QString> key)
     impl_->clearCache();
 }
 
-int ModelPackage::nameRevision() const { return impl_->nameRevision; }
+int ModelPackage::nameRevision() const {
+    return impl_->nameRevision;
+}
 
-ModelObject ModelPackage::readObject(qint64 index) const
-{
+ModelObject ModelPackage::readObject(qint64 index) const {
     const auto [start, end] = impl_->index.lineRange(index);
     if (end - start > kMaxLineBytes) {
-        throw PackageFormatError(QStringLiteral("objects.idx bozuk: %1. nesnenin satırı çok uzun").arg(index));
+        throw PackageFormatError(
+            QStringLiteral("objects.idx bozuk: %1. nesnenin satırı çok uzun").arg(index));
     }
     QFile file(impl_->objectsPath);
     openForReading(file);
     if (end > static_cast<std::uint64_t>(file.size())) {
         throw PackageFormatError(
-            QStringLiteral("objects.idx bozuk: %1. nesnenin satırı objects.jsonl dosyasının dışında").arg(index));
+            QStringLiteral("objects.idx bozuk: %1. nesnenin satırı objects.jsonl dosyasının dışında")
+                .arg(index));
     }
     const auto length = static_cast<qint64>(end - start);
     QByteArray line;
@@ -238,8 +251,7 @@ ModelObject ModelPackage::readObject(qint64 index) const
     }
 }
 
-std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const
-{
+std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const {
     if (index < 0 || index >= objectCount()) {
         return std::nullopt;
     }
@@ -258,13 +270,11 @@ std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const
     return object;
 }
 
-std::optional<ModelObject> ModelPackage::objectByRenderId(qint64 renderId) const
-{
+std::optional<ModelObject> ModelPackage::objectByRenderId(qint64 renderId) const {
     return objectAt(renderId - 1);
 }
 
-std::optional<ModelObject> ModelPackage::objectById(const QString& uuid) const
-{
+std::optional<ModelObject> ModelPackage::objectById(const QString& uuid) const {
     const auto wanted = uuidBytes(uuid);
     if (!wanted) {
         return std::nullopt;
@@ -276,7 +286,8 @@ std::optional<ModelObject> ModelPackage::objectById(const QString& uuid) const
         const qint64 middle = (low + high) / 2;
         const std::uint32_t record = index.sortedEntry(middle);
         if (record >= static_cast<std::uint64_t>(index.count())) {
-            throw PackageFormatError(QStringLiteral("objects.idx bozuk: sıralı bölümde geçersiz kayıt %1").arg(record));
+            throw PackageFormatError(
+                QStringLiteral("objects.idx bozuk: sıralı bölümde geçersiz kayıt %1").arg(record));
         }
         const int order = std::memcmp(index.uuid(record), wanted->data(), 16);
         if (order == 0) {
@@ -291,13 +302,11 @@ std::optional<ModelObject> ModelPackage::objectById(const QString& uuid) const
     return std::nullopt;
 }
 
-ModelPackage::ObjectSequence ModelPackage::objects() const
-{
+ModelPackage::ObjectSequence ModelPackage::objects() const {
     return ObjectSequence(this);
 }
 
-std::optional<QString> ModelPackage::sourceLayerNameOf(qint64 renderId) const
-{
+std::optional<QString> ModelPackage::sourceLayerNameOf(qint64 renderId) const {
     const qint64 i = renderId - 1;
     if (i < 0 || i >= objectCount()) {
         return std::nullopt;
@@ -310,8 +319,7 @@ std::optional<QString> ModelPackage::sourceLayerNameOf(qint64 renderId) const
     return layers[static_cast<size_t>(layer)].name;
 }
 
-std::vector<int> ModelPackage::visibleRenderIds(const std::vector<bool>& layerFlags) const
-{
+std::vector<int> ModelPackage::visibleRenderIds(const std::vector<bool>& layerFlags) const {
     const std::vector<ModelLayer>& currentLayers = layers();
     const std::vector<bool> shown = shownLayers(currentLayers, layerFlags);
     std::vector<bool> manifestShown;
@@ -345,8 +353,7 @@ std::vector<int> ModelPackage::visibleRenderIds(const std::vector<bool>& layerFl
     return ids;
 }
 
-std::vector<int> ModelPackage::renderIdsInLayers(const QSet<int>& layerIndexes) const
-{
+std::vector<int> ModelPackage::renderIdsInLayers(const QSet<int>& layerIndexes) const {
     const detail::ObjectIndex& index = impl_->index;
     std::vector<int> ids;
     for (qint64 i = 0; i < index.count(); ++i) {
@@ -357,8 +364,7 @@ std::vector<int> ModelPackage::renderIdsInLayers(const QSet<int>& layerIndexes) 
     return ids;
 }
 
-std::vector<int> ModelPackage::meshCountsByLayer() const
-{
+std::vector<int> ModelPackage::meshCountsByLayer() const {
     std::vector<int> counts(layers().size(), 0);
     const detail::ObjectIndex& index = impl_->index;
     for (qint64 i = 0; i < index.count(); ++i) {
@@ -370,8 +376,7 @@ std::vector<int> ModelPackage::meshCountsByLayer() const
     return counts;
 }
 
-UserStrings ModelPackage::attributeExamples() const
-{
+UserStrings ModelPackage::attributeExamples() const {
     UserStrings examples;
     const qint64 count = std::min<qint64>(objectCount(), kExampleObjects);
     for (qint64 i = 0; i < count; ++i) {
@@ -380,8 +385,9 @@ UserStrings ModelPackage::attributeExamples() const
             if (value.trimmed().isEmpty()) {
                 continue;
             }
-            const bool known = std::any_of(examples.begin(), examples.end(),
-                                           [&key = key](const auto& example) { return example.first == key; });
+            const bool known =
+                std::any_of(examples.begin(), examples.end(),
+                            [&key = key](const auto& example) { return example.first == key; });
             if (!known) {
                 examples.emplace_back(key, value);
             }
@@ -390,14 +396,13 @@ UserStrings ModelPackage::attributeExamples() const
     return examples;
 }
 
-Vec3 ModelPackage::toScene(const Vec3& pointMm) const
-{
+Vec3 ModelPackage::toScene(const Vec3& pointMm) const {
     const Vec3& origin = originMm();
-    return {(pointMm[0] - origin[0]) / 1000.0, (pointMm[1] - origin[1]) / 1000.0, (pointMm[2] - origin[2]) / 1000.0};
+    return {(pointMm[0] - origin[0]) / 1000.0, (pointMm[1] - origin[1]) / 1000.0,
+            (pointMm[2] - origin[2]) / 1000.0};
 }
 
-int ModelPackage::cachedObjectCount() const
-{
+int ModelPackage::cachedObjectCount() const {
     return static_cast<int>(impl_->cache.size());
 }
 

@@ -10,13 +10,11 @@ struct Chunk {
     bool digits = false;
 };
 
-bool isAsciiDigit(QChar c)
-{
+bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
-std::vector<Chunk> chunksOf(const QString& text)
-{
+std::vector<Chunk> chunksOf(const QString& text) {
     std::vector<Chunk> chunks;
     qsizetype start = 0;
     while (start < text.size()) {
@@ -33,8 +31,7 @@ std::vector<Chunk> chunksOf(const QString& text)
 
 }  // namespace
 
-bool naturalLess(const QString& a, const QString& b)
-{
+bool naturalLess(const QString& a, const QString& b) {
     const QString unspecified = LayerGrouping::unspecifiedName();
     if (a == unspecified || b == unspecified) {
         return a != b && b == unspecified;

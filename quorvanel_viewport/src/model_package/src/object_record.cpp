@@ -11,20 +11,19 @@ struct Bounds {
     Vec3 max;
 };
 
-std::optional<Bounds> readBounds(const Json& record)
-{
+std::optional<Bounds> readBounds(const Json& record) {
     const Json* bounds = optionalObject(record, "bounds_mm");
     if (!bounds) {
         return std::nullopt;
     }
-    return Bounds{firstThree(requireNumberList(*bounds, "min", 3)), firstThree(requireNumberList(*bounds, "max", 3))};
+    return Bounds{firstThree(requireNumberList(*bounds, "min", 3)),
+                  firstThree(requireNumberList(*bounds, "max", 3))};
 }
 
 }  // namespace
 
 ModelObject parseObjectRecord(const QByteArray& line, bool useGroupingLayer, std::optional<int> groupingLayer,
-                              const std::optional<QString>& nameAttribute)
-{
+                              const std::optional<QString>& nameAttribute) {
     const auto record = Json::parse(line.begin(), line.end());
     if (!record.is_object()) {
         throw JsonShapeError("satır bir nesne değil");

@@ -3,7 +3,6 @@
 #include <model_package/model_object.h>
 
 #include <QByteArray>
-
 #include <optional>
 
 namespace qv::detail {

@@ -2,10 +2,6 @@
 
 namespace qv {
 
-PackageError::PackageError(QString message)
-    : message_(std::move(message))
-    , utf8_(message_.toStdString())
-{
-}
+PackageError::PackageError(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
 
 }  // namespace qv

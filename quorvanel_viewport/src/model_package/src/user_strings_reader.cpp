@@ -2,9 +2,9 @@
 
 namespace qv::detail {
 
-UserStrings readUserStrings(const Json& record, bool required)
-{
-    const Json* strings = required ? &requireObject(record, "user_strings") : optionalObject(record, "user_strings");
+UserStrings readUserStrings(const Json& record, bool required) {
+    const Json* strings =
+        required ? &requireObject(record, "user_strings") : optionalObject(record, "user_strings");
     UserStrings result;
     if (!strings) {
         return result;
@@ -14,7 +14,8 @@ UserStrings readUserStrings(const Json& record, bool required)
         if (!value.is_string()) {
             throw JsonShapeError("\"user_strings\" içinde \"" + key + "\" bir metin değil");
         }
-        result.emplace_back(QString::fromStdString(key), QString::fromStdString(value.get_ref<const std::string&>()));
+        result.emplace_back(QString::fromStdString(key),
+                            QString::fromStdString(value.get_ref<const std::string&>()));
     }
     return result;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "json_fields.h"
-
 #include <model_package/model_object.h>
+
+#include "json_fields.h"
 
 namespace qv::detail {
 

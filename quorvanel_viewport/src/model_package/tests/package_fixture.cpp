@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -11,33 +10,29 @@
 namespace qv::testing {
 namespace {
 
-void writeFile(const QString& path, const std::string& bytes)
-{
+void writeFile(const QString& path, const std::string& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                                static_cast<qint64>(bytes.size())) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
         throw std::runtime_error("cannot write " + path.toStdString());
     }
 }
 
 }  // namespace
 
-void putU32(std::string& bytes, size_t at, std::uint32_t value)
-{
+void putU32(std::string& bytes, size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
     }
 }
 
-void putU64(std::string& bytes, size_t at, std::uint64_t value)
-{
+void putU64(std::string& bytes, size_t at, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) {
         bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
     }
 }
 
-Uuid fixtureUuid(std::uint64_t seed)
-{
+Uuid fixtureUuid(std::uint64_t seed) {
     Uuid id{};
     std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 0x1234567ull;
     for (int half = 0; half < 2; ++half) {
@@ -53,8 +48,7 @@ Uuid fixtureUuid(std::uint64_t seed)
     return id;
 }
 
-std::string uuidText(const Uuid& id)
-{
+std::string uuidText(const Uuid& id) {
     std::string text;
     char buffer[3];
     for (size_t i = 0; i < 16; ++i) {
@@ -67,8 +61,7 @@ std::string uuidText(const Uuid& id)
     return text;
 }
 
-PackageFiles buildPackageFiles(const FixturePackage& package)
-{
+PackageFiles buildPackageFiles(const FixturePackage& package) {
     PackageFiles files;
     const size_t count = package.objects.size();
     std::vector<std::uint64_t> offsets;
@@ -94,7 +87,8 @@ PackageFiles buildPackageFiles(const FixturePackage& package)
         line["geometry"] = "brep";
         if (object.hasMesh) {
             ++meshed;
-            line["mesh"] = {{"source", "object"}, {"complete", true}, {"vertex_count", 3}, {"triangle_count", 1}};
+            line["mesh"] = {
+                {"source", "object"}, {"complete", true}, {"vertex_count", 3}, {"triangle_count", 1}};
         }
         if (object.boundsMm) {
             const auto& b = *object.boundsMm;
@@ -138,15 +132,10 @@ PackageFiles buildPackageFiles(const FixturePackage& package)
     }
     manifest["layers"] = layers;
     manifest["object_count"] = count;
-    manifest["summary"] = {{"object_count", count},
-                           {"meshed_object_count", meshed},
-                           {"triangle_count", meshed},
-                           {"surfaces_without_mesh", 0},
-                           {"incomplete_meshes", 0},
-                           {"approximate_subd_meshes", 0},
-                           {"unresolved_instances", 0},
-                           {"tessellated_object_count", 0},
-                           {"tessellation_failed_faces", 0}};
+    manifest["summary"] = {
+        {"object_count", count},      {"meshed_object_count", meshed}, {"triangle_count", meshed},
+        {"surfaces_without_mesh", 0}, {"incomplete_meshes", 0},        {"approximate_subd_meshes", 0},
+        {"unresolved_instances", 0},  {"tessellated_object_count", 0}, {"tessellation_failed_faces", 0}};
 
     std::string& index = files.index;
     index.assign(24 + 36 * count, '\0');
@@ -159,20 +148,21 @@ PackageFiles buildPackageFiles(const FixturePackage& package)
         putU64(index, at, offsets[i]);
         putU32(index, at + 8, static_cast<std::uint32_t>(object.layer.value_or(-1)));
         putU32(index, at + 12, (object.visible ? 1u : 0u) | (object.hasMesh ? 2u : 0u));
-        std::copy(files.ids[i].begin(), files.ids[i].end(), index.begin() + static_cast<std::ptrdiff_t>(at + 16));
+        std::copy(files.ids[i].begin(), files.ids[i].end(),
+                  index.begin() + static_cast<std::ptrdiff_t>(at + 16));
     }
     putU64(index, 16 + 32 * count, files.objects.size());
     std::vector<std::uint32_t> sorted(count);
     std::iota(sorted.begin(), sorted.end(), 0u);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) { return files.ids[a] < files.ids[b]; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return files.ids[a] < files.ids[b]; });
     for (size_t k = 0; k < count; ++k) {
         putU32(index, 24 + 32 * count + 4 * k, sorted[k]);
     }
     return files;
 }
 
-void writePackageFiles(const QString& folder, const PackageFiles& files)
-{
+void writePackageFiles(const QString& folder, const PackageFiles& files) {
     QDir().mkpath(folder);
     writeFile(folder + "/manifest.json", files.manifest.dump(2));
     writeFile(folder + "/objects.jsonl", files.objects);

@@ -3,11 +3,9 @@
 // benchmark. The pieces are kept as bytes so that tests can corrupt them before writing.
 
 #include <QString>
-
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>

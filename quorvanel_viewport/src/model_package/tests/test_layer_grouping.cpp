@@ -1,12 +1,11 @@
+#include <gtest/gtest.h>
 #include <model_package/layer_grouping.h>
 #include <model_package/package_error.h>
-
-#include "package_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "package_fixture.h"
 
 namespace {
 
@@ -14,13 +13,11 @@ using qv::LayerGrouping;
 using qv::ModelLayer;
 using qv::UserStrings;
 
-QString u(const char* text)
-{
+QString u(const char* text) {
     return QString::fromUtf8(text);
 }
 
-UserStrings strings(std::initializer_list<std::pair<const char*, const char*>> pairs)
-{
+UserStrings strings(std::initializer_list<std::pair<const char*, const char*>> pairs) {
     UserStrings result;
     for (const auto& [key, value] : pairs) {
         result.emplace_back(u(key), u(value));
@@ -31,40 +28,37 @@ UserStrings strings(std::initializer_list<std::pair<const char*, const char*>> p
 constexpr std::uint32_t kFirstColour = 0xFF5EA0DE;
 constexpr std::uint32_t kSecondColour = 0xFFE28E3E;
 
-TEST(LayerGrouping, TwoKeysWithMissingValues)
-{
+TEST(LayerGrouping, TwoKeysWithMissingValues) {
     const LayerGrouping grouping = LayerGrouping::build(
         {u("BLOK"), u("PANEL")}, {
-                                     strings({{"BLOK", "B1"}, {"PANEL", "P2"}}),  // 0
-                                     strings({{"BLOK", "B1"}}),                   // 1: no PANEL
-                                     strings({{"PANEL", "P9"}}),                  // 2: no BLOK
+                                     strings({{"BLOK", "B1"}, {"PANEL", "P2"}}),     // 0
+                                     strings({{"BLOK", "B1"}}),                      // 1: no PANEL
+                                     strings({{"PANEL", "P9"}}),                     // 2: no BLOK
                                      strings({{"BLOK", " B1 "}, {"PANEL", "P10"}}),  // 3: spaces trimmed
                                      strings({{"BLOK", "B2"}, {"PANEL", "   "}}),    // 4: blank PANEL
-                                     strings({{"BLOK", "B1"}, {"PANEL", "P2"}}),  // 5: same as 0
+                                     strings({{"BLOK", "B1"}, {"PANEL", "P2"}}),     // 5: same as 0
                                  });
     const std::vector<ModelLayer> expected = {
-        {u("B1"), std::nullopt, kFirstColour, true},             // 0
-        {u("P2"), 0, kFirstColour, true},                        // 1
-        {u("P10"), 0, kFirstColour, true},                       // 2
-        {u("Belirtilmemiş"), 0, kFirstColour, true},             // 3
-        {u("B2"), std::nullopt, kSecondColour, true},            // 4
-        {u("Belirtilmemiş"), 4, kSecondColour, true},            // 5
-        {u("Belirtilmemiş"), std::nullopt, 0xFF6CB860, true},    // 6
+        {u("B1"), std::nullopt, kFirstColour, true},           // 0
+        {u("P2"), 0, kFirstColour, true},                      // 1
+        {u("P10"), 0, kFirstColour, true},                     // 2
+        {u("Belirtilmemiş"), 0, kFirstColour, true},           // 3
+        {u("B2"), std::nullopt, kSecondColour, true},          // 4
+        {u("Belirtilmemiş"), 4, kSecondColour, true},          // 5
+        {u("Belirtilmemiş"), std::nullopt, 0xFF6CB860, true},  // 6
     };
     EXPECT_EQ(grouping.keys, (QStringList{u("BLOK"), u("PANEL")}));
     EXPECT_EQ(grouping.layers, expected);
     EXPECT_EQ(grouping.objectLayer, (std::vector<qint32>{1, 3, 6, 2, 5, 1}));
 }
 
-TEST(LayerGrouping, EmptyKeyListGivesNoLayers)
-{
+TEST(LayerGrouping, EmptyKeyListGivesNoLayers) {
     const LayerGrouping grouping = LayerGrouping::build({}, {strings({{"A", "1"}}), {}});
     EXPECT_TRUE(grouping.layers.empty());
     EXPECT_EQ(grouping.objectLayer, (std::vector<qint32>{-1, -1}));
 }
 
-TEST(LayerGrouping, PaletteRepeatsAfterTwelve)
-{
+TEST(LayerGrouping, PaletteRepeatsAfterTwelve) {
     std::vector<UserStrings> objects;
     for (int i = 1; i <= 13; ++i) {
         const std::string block = "Blok " + std::to_string(i);
@@ -81,8 +75,7 @@ TEST(LayerGrouping, PaletteRepeatsAfterTwelve)
     EXPECT_EQ(grouping.layers[3].color, kSecondColour);
 }
 
-TEST(LayerGrouping, NaturalOrder)
-{
+TEST(LayerGrouping, NaturalOrder) {
     struct Row {
         const char* name;
         const char* a;
@@ -114,8 +107,7 @@ TEST(LayerGrouping, NaturalOrder)
     EXPECT_EQ(names, (std::vector<QString>{u("9"), u("10"), u("a"), u("Belirtilmemiş")}));
 }
 
-TEST(LayerGrouping, FromObjectsFileInTheBackground)
-{
+TEST(LayerGrouping, FromObjectsFileInTheBackground) {
     using namespace qv::testing;
     FixturePackage package;
     package.objects = {
@@ -138,8 +130,7 @@ TEST(LayerGrouping, FromObjectsFileInTheBackground)
     EXPECT_EQ(grouping.objectLayer, (std::vector<qint32>{1, 0, 2}));
 }
 
-TEST(LayerGrouping, ObjectsFileErrors)
-{
+TEST(LayerGrouping, ObjectsFileErrors) {
     QTemporaryDir dir;
     EXPECT_THROW(qv::groupObjectsFile(dir.filePath(u("missing.jsonl")), {u("K")}), qv::PackageError);
     const struct {

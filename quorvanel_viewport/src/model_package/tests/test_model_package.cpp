@@ -1,15 +1,13 @@
+#include <gtest/gtest.h>
 #include <model_package/model_package.h>
-
-#include "package_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <random>
+
+#include "package_fixture.h"
 
 namespace {
 
@@ -20,8 +18,7 @@ using namespace qv::testing;
 
 // Two root layers, a child under the first and a grandchild under it; objects on each, one without
 // layer, one hidden, one without mesh.
-FixturePackage smallPackage()
-{
+FixturePackage smallPackage() {
     FixturePackage package;
     package.layers = {
         {"Gövde", std::nullopt, {10, 20, 30, 255}, true},
@@ -30,7 +27,14 @@ FixturePackage smallPackage()
         {"İç", 2, {5, 6, 7, 8}, false},
     };
     package.objects = {
-        {"Levha 1", 0, true, true, {{"BLOK", "B1"}, {"POZ", " 101 "}}, std::nullopt, std::array<double, 6>{0, 0, 0, 1200, 8.5, 300}, {}},
+        {"Levha 1",
+         0,
+         true,
+         true,
+         {{"BLOK", "B1"}, {"POZ", " 101 "}},
+         std::nullopt,
+         std::array<double, 6>{0, 0, 0, 1200, 8.5, 300},
+         {}},
         {"Boru 1", 1, true, true, {{"BLOK", "B2"}}, std::string("Kolon"), std::nullopt, {}},
         {"Sac 1", 2, true, true, {{"BLOK", "B1"}, {"POZ", "  "}}, std::nullopt, std::nullopt, {}},
         {"İç 1", 3, true, true, {}, std::nullopt, std::nullopt, {}},
@@ -45,8 +49,7 @@ FixturePackage smallPackage()
 
 class PackageTest : public ::testing::Test {
 protected:
-    QString write(const PackageFiles& files, const QString& name = QStringLiteral("pkg"))
-    {
+    QString write(const PackageFiles& files, const QString& name = QStringLiteral("pkg")) {
         const QString folder = dir_.filePath(name);
         writePackageFiles(folder, files);
         return folder;
@@ -56,8 +59,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(PackageTest, OpensManifestAndIndex)
-{
+TEST_F(PackageTest, OpensManifestAndIndex) {
     auto files = buildPackageFiles(smallPackage());
     files.manifest["summary"]["incomplete_meshes"] = 2;
     files.manifest["summary"]["synthetic_source_ids"] = 5;
@@ -67,7 +69,8 @@ TEST_F(PackageTest, OpensManifestAndIndex)
     EXPECT_EQ(package->objectCount(), 7);
     EXPECT_EQ(package->meshFilePath(), folder() + QStringLiteral("/meshes.bin"));
     ASSERT_EQ(package->layers().size(), 4u);
-    EXPECT_EQ(package->layers()[1], (qv::ModelLayer{QStringLiteral("Boru"), std::nullopt, 0x80C86432u, true}));
+    EXPECT_EQ(package->layers()[1],
+              (qv::ModelLayer{QStringLiteral("Boru"), std::nullopt, 0x80C86432u, true}));
     EXPECT_EQ(package->layers()[3].parent, 2);
     EXPECT_EQ(package->originMm(), (qv::Vec3{1000, 2000, 3000}));
     EXPECT_EQ(package->sizeMm(), (qv::Vec3{120, 240, 360}));
@@ -76,14 +79,14 @@ TEST_F(PackageTest, OpensManifestAndIndex)
     EXPECT_EQ(package->summary().objectCount, 7);
     EXPECT_EQ(package->summary().coarsenedMeshes, 0);
     EXPECT_EQ(package->warnings(),
-              (QStringList{QStringLiteral("2 nesnenin bazı yüzleri eksik çiziliyor."),
-                           QStringLiteral("5 nesne/katmanın kaynak dosyada kimliği yok (eski Rhino biçimi); kimlikler "
-                                          "dosyadaki sıradan türetildi ve dosya değişirse korunmaz.")}));
+              (QStringList{
+                  QStringLiteral("2 nesnenin bazı yüzleri eksik çiziliyor."),
+                  QStringLiteral("5 nesne/katmanın kaynak dosyada kimliği yok (eski Rhino biçimi); kimlikler "
+                                 "dosyadaki sıradan türetildi ve dosya değişirse korunmaz.")}));
     EXPECT_EQ(package->cachedObjectCount(), 0) << "opening reads no record";
 }
 
-TEST_F(PackageTest, OpensWithoutReadingObjectsFile)
-{
+TEST_F(PackageTest, OpensWithoutReadingObjectsFile) {
     const QString path = write(buildPackageFiles(smallPackage()));
     ASSERT_TRUE(QFile::remove(path + "/objects.jsonl"));
     const auto package = ModelPackage::load(path);
@@ -92,8 +95,7 @@ TEST_F(PackageTest, OpensWithoutReadingObjectsFile)
     EXPECT_THROW(package->objectAt(0), PackageError);
 }
 
-TEST_F(PackageTest, EmptyPackage)
-{
+TEST_F(PackageTest, EmptyPackage) {
     const auto package = ModelPackage::load(write(buildPackageFiles(FixturePackage{})));
     EXPECT_EQ(package->objectCount(), 0);
     EXPECT_FALSE(package->objectAt(0));
@@ -109,23 +111,29 @@ struct OpenErrorCase {
     bool prefixOnly = false;
 };
 
-TEST_F(PackageTest, OpenErrors)
-{
+TEST_F(PackageTest, OpenErrors) {
     const std::vector<OpenErrorCase> cases = {
-        {"index one byte short", [](PackageFiles& f) { f.index.pop_back(); }, "objects.idx manifest ile uyuşmuyor"},
-        {"index one byte long", [](PackageFiles& f) { f.index.push_back('\0'); }, "objects.idx manifest ile uyuşmuyor"},
+        {"index one byte short", [](PackageFiles& f) { f.index.pop_back(); },
+         "objects.idx manifest ile uyuşmuyor"},
+        {"index one byte long", [](PackageFiles& f) { f.index.push_back('\0'); },
+         "objects.idx manifest ile uyuşmuyor"},
         {"other magic", [](PackageFiles& f) { f.index[3] = 'X'; }, "objects.idx manifest ile uyuşmuyor"},
         {"version 2", [](PackageFiles& f) { putU32(f.index, 4, 2); }, "objects.idx manifest ile uyuşmuyor"},
-        {"stored count differs", [](PackageFiles& f) { putU32(f.index, 8, 6); }, "objects.idx manifest ile uyuşmuyor"},
-        {"object_count differs from index",
-         [](PackageFiles& f) { f.manifest["object_count"] = 8; }, "objects.idx manifest ile uyuşmuyor"},
+        {"stored count differs", [](PackageFiles& f) { putU32(f.index, 8, 6); },
+         "objects.idx manifest ile uyuşmuyor"},
+        {"object_count differs from index", [](PackageFiles& f) { f.manifest["object_count"] = 8; },
+         "objects.idx manifest ile uyuşmuyor"},
         {"huge object_count", [](PackageFiles& f) { f.manifest["object_count"] = 1ull << 60; },
          "objects.idx manifest ile uyuşmuyor"},
         {"format 1", [](PackageFiles& f) { f.manifest["format"] = 1; }, "Desteklenmeyen paket biçimi: 1"},
-        {"format missing", [](PackageFiles& f) { f.manifest.erase("format"); }, "Desteklenmeyen paket biçimi: null"},
+        {"format missing", [](PackageFiles& f) { f.manifest.erase("format"); },
+         "Desteklenmeyen paket biçimi: null"},
         {"format as text", [](PackageFiles& f) { f.manifest["format"] = "2"; },
          "Desteklenmeyen paket biçimi: \"2\""},
-        {"manifest a list", [](PackageFiles& f) { f.manifest = nlohmann::ordered_json::array({1, 2}); },
+        {"manifest a list",
+         [](PackageFiles& f) {
+             f.manifest = nlohmann::ordered_json::array({1, 2});
+         },
          "manifest.json bir nesne değil"},
         {"object_count a text", [](PackageFiles& f) { f.manifest["object_count"] = "7"; },
          "manifest.json beklenen yapıda değil: \"object_count\" bir tamsayı değil"},
@@ -133,7 +141,10 @@ TEST_F(PackageTest, OpenErrors)
          "manifest.json beklenen yapıda değil: \"object_count\" eksi olamaz"},
         {"source missing", [](PackageFiles& f) { f.manifest.erase("source"); },
          "manifest.json beklenen yapıda değil: \"source\" eksik"},
-        {"bounds with two numbers", [](PackageFiles& f) { f.manifest["bounds_mm"]["min"] = {1, 2}; },
+        {"bounds with two numbers",
+         [](PackageFiles& f) {
+             f.manifest["bounds_mm"]["min"] = {1, 2};
+         },
          "manifest.json beklenen yapıda değil: \"min\" eksik sayı içeriyor"},
         {"model_id a number", [](PackageFiles& f) { f.manifest["model_id"] = 5; },
          "manifest.json beklenen yapıda değil: \"model_id\" bir metin değil"},
@@ -164,8 +175,7 @@ TEST_F(PackageTest, OpenErrors)
     }
 }
 
-TEST_F(PackageTest, MalformedManifestTextIsNotAnObject)
-{
+TEST_F(PackageTest, MalformedManifestTextIsNotAnObject) {
     const QString path = write(buildPackageFiles(smallPackage()));
     QFile file(path + "/manifest.json");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -179,8 +189,7 @@ TEST_F(PackageTest, MalformedManifestTextIsNotAnObject)
     }
 }
 
-TEST_F(PackageTest, MissingFilesAreFileErrors)
-{
+TEST_F(PackageTest, MissingFilesAreFileErrors) {
     for (const char* name : {"manifest.json", "objects.idx"}) {
         SCOPED_TRACE(name);
         const QString path = write(buildPackageFiles(smallPackage()), QString::fromUtf8(name));
@@ -196,8 +205,7 @@ TEST_F(PackageTest, MissingFilesAreFileErrors)
     }
 }
 
-TEST_F(PackageTest, LoadAsyncCarriesTheErrorType)
-{
+TEST_F(PackageTest, LoadAsyncCarriesTheErrorType) {
     auto files = buildPackageFiles(smallPackage());
     files.manifest["format"] = 3;
     const QString bad = write(files, "bad");
@@ -212,8 +220,7 @@ TEST_F(PackageTest, LoadAsyncCarriesTheErrorType)
     }
 }
 
-TEST_F(PackageTest, ObjectRecordFields)
-{
+TEST_F(PackageTest, ObjectRecordFields) {
     const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
     const auto first = package->objectAt(0);
     ASSERT_TRUE(first);
@@ -236,8 +243,7 @@ TEST_F(PackageTest, ObjectRecordFields)
     EXPECT_FALSE(package->objectAt(6)->hasMesh);
 }
 
-TEST_F(PackageTest, DerivedTexts)
-{
+TEST_F(PackageTest, DerivedTexts) {
     qv::ModelObject object;
     EXPECT_EQ(object.displayName(), QStringLiteral("(adsız)"));
     object.instanceName = QString();
@@ -247,8 +253,7 @@ TEST_F(PackageTest, DerivedTexts)
     EXPECT_EQ(object.dimensionsLabel(), QStringLiteral("20.0 × 20 × 5 × 0.3 mm"));
 }
 
-TEST_F(PackageTest, LookupsOutsideTheRange)
-{
+TEST_F(PackageTest, LookupsOutsideTheRange) {
     const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
     EXPECT_FALSE(package->objectAt(-1));
     EXPECT_FALSE(package->objectAt(7));
@@ -257,14 +262,14 @@ TEST_F(PackageTest, LookupsOutsideTheRange)
     EXPECT_FALSE(package->objectByRenderId(8));
 }
 
-TEST_F(PackageTest, LookupByUuid)
-{
+TEST_F(PackageTest, LookupByUuid) {
     const auto files = buildPackageFiles(smallPackage());
     const auto package = ModelPackage::load(write(files));
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         const QString text = QString::fromStdString(uuidText(files.ids[static_cast<size_t>(i)]));
-        for (const QString& form : {text, text.toUpper(), QString(text).remove(u'-'), QString(text).remove(u'-').toUpper()}) {
+        for (const QString& form :
+             {text, text.toUpper(), QString(text).remove(u'-'), QString(text).remove(u'-').toUpper()}) {
             const auto object = package->objectById(form);
             ASSERT_TRUE(object) << form.toStdString();
             EXPECT_EQ(object->renderId, i + 1);
@@ -278,8 +283,7 @@ TEST_F(PackageTest, LookupByUuid)
     EXPECT_FALSE(package->objectById(QString()));
 }
 
-TEST_F(PackageTest, CacheKeepsThe512MostRecent)
-{
+TEST_F(PackageTest, CacheKeepsThe512MostRecent) {
     FixturePackage big;
     for (int i = 0; i < 600; ++i) {
         big.objects.push_back({"Parça " + std::to_string(i), std::nullopt, true, true, {}, {}, {}, {}});
@@ -303,8 +307,7 @@ TEST_F(PackageTest, CacheKeepsThe512MostRecent)
     EXPECT_EQ(package->cachedObjectCount(), 512) << "a failed read caches nothing";
 }
 
-TEST_F(PackageTest, SequenceReadsEveryObjectWithoutCaching)
-{
+TEST_F(PackageTest, SequenceReadsEveryObjectWithoutCaching) {
     const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
     int expectedId = 1;
     for (const qv::ModelObject& object : package->objects()) {
@@ -314,8 +317,7 @@ TEST_F(PackageTest, SequenceReadsEveryObjectWithoutCaching)
     EXPECT_EQ(package->cachedObjectCount(), 0);
 }
 
-TEST_F(PackageTest, NameAttributeChoosesLabels)
-{
+TEST_F(PackageTest, NameAttributeChoosesLabels) {
     const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
     package->objectAt(0);
     EXPECT_EQ(package->nameRevision(), 0);
@@ -332,16 +334,17 @@ TEST_F(PackageTest, NameAttributeChoosesLabels)
     EXPECT_EQ(package->objectAt(0)->label, QStringLiteral("Levha 1"));
 }
 
-TEST_F(PackageTest, VisibilityFromLayerFlags)
-{
+TEST_F(PackageTest, VisibilityFromLayerFlags) {
     const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
     using Ids = std::vector<int>;
     // Objects: 1 Gövde, 2 Boru, 3 Sac (under Gövde), 4 İç (under Sac), 5 no layer, 6 hidden, 7 no mesh.
     EXPECT_EQ(package->visibleRenderIds({true, true, true, true}), (Ids{1, 2, 3, 4, 5}));
-    EXPECT_EQ(package->visibleRenderIds({false, true, true, true}), (Ids{2, 5})) << "a hidden parent hides all below";
+    EXPECT_EQ(package->visibleRenderIds({false, true, true, true}), (Ids{2, 5}))
+        << "a hidden parent hides all below";
     EXPECT_EQ(package->visibleRenderIds({true, true, false, true}), (Ids{1, 2, 5}));
     EXPECT_EQ(package->visibleRenderIds({}), (Ids{5})) << "missing flags hide; no layer is always shown";
-    EXPECT_EQ(package->renderIdsInLayers({0, 3}), (Ids{1, 4, 6})) << "visibility not considered, mesh required";
+    EXPECT_EQ(package->renderIdsInLayers({0, 3}), (Ids{1, 4, 6}))
+        << "visibility not considered, mesh required";
     EXPECT_EQ(package->meshCountsByLayer(), (std::vector<int>{2, 1, 1, 1}));
     EXPECT_EQ(package->sourceLayerNameOf(3), QStringLiteral("Sac"));
     EXPECT_FALSE(package->sourceLayerNameOf(5));
@@ -349,8 +352,7 @@ TEST_F(PackageTest, VisibilityFromLayerFlags)
     EXPECT_FALSE(package->sourceLayerNameOf(8));
 }
 
-TEST_F(PackageTest, ParentCycleAndOutsideParentStayBounded)
-{
+TEST_F(PackageTest, ParentCycleAndOutsideParentStayBounded) {
     FixturePackage cyclic = smallPackage();
     cyclic.layers[0].parent = 3;  // 0 → 3 → 2 → 0
     cyclic.layers[1].parent = 99;
@@ -360,8 +362,7 @@ TEST_F(PackageTest, ParentCycleAndOutsideParentStayBounded)
     EXPECT_EQ(package->visibleRenderIds({true, true, true, false}), (std::vector<int>{2, 5}));
 }
 
-TEST_F(PackageTest, GroupingReplacesLayers)
-{
+TEST_F(PackageTest, GroupingReplacesLayers) {
     const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
     package->objectAt(0);
     qv::LayerGrouping wrongLength = qv::LayerGrouping::build({QStringLiteral("BLOK")}, {{}, {}});
@@ -382,7 +383,8 @@ TEST_F(PackageTest, GroupingReplacesLayers)
     EXPECT_EQ(package->objectAt(2)->layer, 0);
     EXPECT_EQ(package->objectAt(4)->layer, 2);
     EXPECT_EQ(package->manifestLayers().size(), 4u);
-    EXPECT_EQ(package->sourceLayerNameOf(3), QStringLiteral("Sac")) << "the source layer ignores the grouping";
+    EXPECT_EQ(package->sourceLayerNameOf(3), QStringLiteral("Sac"))
+        << "the source layer ignores the grouping";
     // Object 4 sits on manifest layer İç, which is not visible in the manifest: hidden under any grouping.
     EXPECT_EQ(package->visibleRenderIds({true, true, true}), (std::vector<int>{1, 2, 3, 5}));
     EXPECT_EQ(package->visibleRenderIds({false, true, true}), (std::vector<int>{2, 5}));
@@ -392,8 +394,7 @@ TEST_F(PackageTest, GroupingReplacesLayers)
     EXPECT_EQ(package->layers().size(), 4u);
 }
 
-TEST_F(PackageTest, AttributeExamples)
-{
+TEST_F(PackageTest, AttributeExamples) {
     const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
     const qv::UserStrings expected = {{QStringLiteral("BLOK"), QStringLiteral("B1")},
                                       {QStringLiteral("POZ"), QStringLiteral(" 101 ")},
@@ -409,8 +410,7 @@ struct RecordErrorCase {
     const char* message;
 };
 
-TEST_F(PackageTest, CorruptIndexOffsetsAndRecordsGiveErrors)
-{
+TEST_F(PackageTest, CorruptIndexOffsetsAndRecordsGiveErrors) {
     const size_t n = 7;
     const std::vector<RecordErrorCase> cases = {
         {"offset after the next one", [](PackageFiles& f) { putU64(f.index, 16, 1000000); }, 0,
@@ -420,7 +420,8 @@ TEST_F(PackageTest, CorruptIndexOffsetsAndRecordsGiveErrors)
          "objects.idx bozuk: 6. nesnenin satırı objects.jsonl dosyasının dışında"},
         {"huge range", [n](PackageFiles& f) { putU64(f.index, 16 + 32 * n, 1ull << 62); }, 6,
          "objects.idx bozuk: 6. nesnenin satırı çok uzun"},
-        {"range of another length cuts the JSON", [](PackageFiles& f) { putU64(f.index, 16 + 32 * 1, 10); }, 0, nullptr},
+        {"range of another length cuts the JSON", [](PackageFiles& f) { putU64(f.index, 16 + 32 * 1, 10); },
+         0, nullptr},
         {"render_id a text",
          [](PackageFiles& f) {
              const auto at = f.objects.find("\"render_id\":1");
@@ -452,15 +453,15 @@ TEST_F(PackageTest, CorruptIndexOffsetsAndRecordsGiveErrors)
             if (row.message) {
                 EXPECT_EQ(error.message().toStdString(), std::string(row.message));
             } else {
-                EXPECT_TRUE(error.message().startsWith(QStringLiteral("objects.jsonl içindeki"))) << error.what();
+                EXPECT_TRUE(error.message().startsWith(QStringLiteral("objects.jsonl içindeki")))
+                    << error.what();
             }
         }
         EXPECT_EQ(package->cachedObjectCount(), 0);
     }
 }
 
-TEST_F(PackageTest, CorruptSortedEntryGivesAnError)
-{
+TEST_F(PackageTest, CorruptSortedEntryGivesAnError) {
     PackageFiles files = buildPackageFiles(smallPackage());
     for (size_t k = 0; k < 7; ++k) {
         putU32(files.index, 24 + 32 * 7 + 4 * k, 7 + static_cast<std::uint32_t>(k));
@@ -470,14 +471,14 @@ TEST_F(PackageTest, CorruptSortedEntryGivesAnError)
         package->objectById(QString::fromStdString(uuidText(files.ids[0])));
         ADD_FAILURE() << "found";
     } catch (const PackageFormatError& error) {
-        EXPECT_TRUE(error.message().startsWith(QStringLiteral("objects.idx bozuk: sıralı bölümde geçersiz kayıt")));
+        EXPECT_TRUE(
+            error.message().startsWith(QStringLiteral("objects.idx bozuk: sıralı bölümde geçersiz kayıt")));
     }
 }
 
 // Random byte changes in the index body and in the records: every call either answers or throws a
 // PackageError; nothing reads outside its data (run under a sanitizer to see it).
-TEST_F(PackageTest, RandomlyMutatedBytesNeverCrash)
-{
+TEST_F(PackageTest, RandomlyMutatedBytesNeverCrash) {
     const PackageFiles pristine = buildPackageFiles(smallPackage());
     std::mt19937 random(12345);
     for (int round = 0; round < 200; ++round) {

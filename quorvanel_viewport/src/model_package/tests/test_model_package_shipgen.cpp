@@ -2,22 +2,18 @@
 // id and UUID with the generator's own record of it, and the generator's damaged variants refused
 // with the reader's messages.
 
+#include <gtest/gtest.h>
 #include <model_package/model_package.h>
-
 #include <shipgen/ship_model.h>
 
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
 namespace {
 
 using kv::shipgen::Corruption;
 
-TEST(ModelPackageShipgen, EveryObjectFoundThreeWays)
-{
+TEST(ModelPackageShipgen, EveryObjectFoundThreeWays) {
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.filePath(QStringLiteral("ship")).toStdString();
     kv::shipgen::ShipOptions options;
@@ -61,8 +57,7 @@ TEST(ModelPackageShipgen, EveryObjectFoundThreeWays)
     }
 }
 
-TEST(ModelPackageShipgen, DamagedPackagesAreRefused)
-{
+TEST(ModelPackageShipgen, DamagedPackagesAreRefused) {
     const struct {
         Corruption kind;
         const char* message;
@@ -90,8 +85,7 @@ TEST(ModelPackageShipgen, DamagedPackagesAreRefused)
     }
 }
 
-TEST(ModelPackageShipgen, WrongEndOffsetFailsOnlyTheLastRecord)
-{
+TEST(ModelPackageShipgen, WrongEndOffsetFailsOnlyTheLastRecord) {
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.filePath(QStringLiteral("ship")).toStdString();
     kv::shipgen::ShipOptions options;

@@ -4,15 +4,12 @@
 
 namespace qv {
 
-ModelScene::ModelScene(QObject* parent)
-    : QObject(parent)
-{
-}
+ModelScene::ModelScene(QObject* parent) : QObject(parent) {}
 
 ModelScene::~ModelScene() = default;
 
-std::shared_ptr<SceneModel> ModelScene::place(std::shared_ptr<ModelPackage> package, const QString& folderPath)
-{
+std::shared_ptr<SceneModel> ModelScene::place(std::shared_ptr<ModelPackage> package,
+                                              const QString& folderPath) {
     const Vec3& packageOrigin = package->originMm();
     const Vec3& origin = origin_ ? *origin_ : packageOrigin;
     const Vec3 translation{(packageOrigin[0] - origin[0]) / 1000.0, (packageOrigin[1] - origin[1]) / 1000.0,
@@ -22,8 +19,7 @@ std::shared_ptr<SceneModel> ModelScene::place(std::shared_ptr<ModelPackage> pack
     return std::shared_ptr<SceneModel>(new SceneModel(std::move(package), folderPath, idBase, translation));
 }
 
-void ModelScene::add(std::shared_ptr<SceneModel> model)
-{
+void ModelScene::add(std::shared_ptr<SceneModel> model) {
     if (!model) {
         return;
     }
@@ -35,10 +31,10 @@ void ModelScene::add(std::shared_ptr<SceneModel> model)
     emit changed();
 }
 
-void ModelScene::remove(const SceneModel* model)
-{
-    const auto found = std::find_if(models_.begin(), models_.end(),
-                                    [model](const std::shared_ptr<SceneModel>& placed) { return placed.get() == model; });
+void ModelScene::remove(const SceneModel* model) {
+    const auto found =
+        std::find_if(models_.begin(), models_.end(),
+                     [model](const std::shared_ptr<SceneModel>& placed) { return placed.get() == model; });
     if (found == models_.end()) {
         return;
     }
@@ -51,8 +47,7 @@ void ModelScene::remove(const SceneModel* model)
     emit changed();
 }
 
-void ModelScene::clear()
-{
+void ModelScene::clear() {
     for (const auto& model : models_) {
         disconnect(model.get(), nullptr, this, nullptr);
     }
@@ -62,13 +57,20 @@ void ModelScene::clear()
     emit changed();
 }
 
-bool ModelScene::isEmpty() const { return models_.empty(); }
-std::vector<std::shared_ptr<SceneModel>> ModelScene::models() const { return models_; }
-const std::optional<Vec3>& ModelScene::origin() const { return origin_; }
-SceneId ModelScene::nextIdBase() const { return nextIdBase_; }
+bool ModelScene::isEmpty() const {
+    return models_.empty();
+}
+std::vector<std::shared_ptr<SceneModel>> ModelScene::models() const {
+    return models_;
+}
+const std::optional<Vec3>& ModelScene::origin() const {
+    return origin_;
+}
+SceneId ModelScene::nextIdBase() const {
+    return nextIdBase_;
+}
 
-std::shared_ptr<SceneModel> ModelScene::modelOf(SceneId id) const
-{
+std::shared_ptr<SceneModel> ModelScene::modelOf(SceneId id) const {
     for (const auto& model : models_) {
         if (model->ownsSceneId(id)) {
             return model;
@@ -77,26 +79,24 @@ std::shared_ptr<SceneModel> ModelScene::modelOf(SceneId id) const
     return nullptr;
 }
 
-std::optional<ModelObject> ModelScene::objectBySceneId(SceneId id) const
-{
+std::optional<ModelObject> ModelScene::objectBySceneId(SceneId id) const {
     const std::shared_ptr<SceneModel> model = modelOf(id);
     return model ? model->objectBySceneId(id) : std::nullopt;
 }
 
-Vec3 ModelScene::toScene(const Vec3& worldMm) const
-{
+Vec3 ModelScene::toScene(const Vec3& worldMm) const {
     const Vec3 origin = origin_.value_or(Vec3{0, 0, 0});
-    return {(worldMm[0] - origin[0]) / 1000.0, (worldMm[1] - origin[1]) / 1000.0, (worldMm[2] - origin[2]) / 1000.0};
+    return {(worldMm[0] - origin[0]) / 1000.0, (worldMm[1] - origin[1]) / 1000.0,
+            (worldMm[2] - origin[2]) / 1000.0};
 }
 
-Vec3 ModelScene::toWorldMm(const Vec3& sceneM) const
-{
+Vec3 ModelScene::toWorldMm(const Vec3& sceneM) const {
     const Vec3 origin = origin_.value_or(Vec3{0, 0, 0});
     return {sceneM[0] * 1000.0 + origin[0], sceneM[1] * 1000.0 + origin[1], sceneM[2] * 1000.0 + origin[2]};
 }
 
-std::vector<SceneId> ModelScene::shownIds(const QSet<SceneId>& hidden, const std::optional<QSet<SceneId>>& isolated) const
-{
+std::vector<SceneId> ModelScene::shownIds(const QSet<SceneId>& hidden,
+                                          const std::optional<QSet<SceneId>>& isolated) const {
     std::vector<SceneId> ids;
     for (const auto& model : models_) {
         if (!model->shown()) {
@@ -115,8 +115,7 @@ std::vector<SceneId> ModelScene::shownIds(const QSet<SceneId>& hidden, const std
     return ids;
 }
 
-std::optional<BoundsMm> ModelScene::boundsMm() const
-{
+std::optional<BoundsMm> ModelScene::boundsMm() const {
     std::optional<BoundsMm> bounds;
     for (const auto& model : models_) {
         const auto& min = model->package()->boundsMinMm();

@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
 #include <scene/model_scene.h>
-
-#include "package_fixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "package_fixture.h"
 
 namespace {
 
@@ -16,9 +15,9 @@ using namespace qv::testing;
 
 // A package of `count` objects: one layer "A" and, under it, "B"; objects alternate between them;
 // object 0 has no mesh.
-std::shared_ptr<qv::ModelPackage> makePackage(const QTemporaryDir& dir, const QString& name, int count, Vec3 originMm,
-                                              std::optional<std::array<double, 6>> boundsMm = std::nullopt)
-{
+std::shared_ptr<qv::ModelPackage> makePackage(const QTemporaryDir& dir, const QString& name, int count,
+                                              Vec3 originMm,
+                                              std::optional<std::array<double, 6>> boundsMm = std::nullopt) {
     FixturePackage package;
     package.layers = {{"A", std::nullopt, {1, 2, 3, 255}, true}, {"B", 0, {1, 2, 3, 255}, true}};
     package.originMm = originMm;
@@ -35,8 +34,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(SceneTest, IdBlocksAndTranslationsOfTwoModels)
-{
+TEST_F(SceneTest, IdBlocksAndTranslationsOfTwoModels) {
     ModelScene scene;
     const auto first = scene.place(makePackage(dir_, "a", 500, {1000, 2000, 3000}), "a");
     EXPECT_EQ(first->idBase(), 0);
@@ -80,8 +78,7 @@ TEST_F(SceneTest, IdBlocksAndTranslationsOfTwoModels)
     EXPECT_FALSE(first->objectBySceneId(501));
 }
 
-TEST_F(SceneTest, RemovingKeepsOriginAndBlocks)
-{
+TEST_F(SceneTest, RemovingKeepsOriginAndBlocks) {
     ModelScene scene;
     const auto first = scene.place(makePackage(dir_, "a", 500, {1000, 0, 0}), "a");
     scene.add(first);
@@ -111,8 +108,7 @@ TEST_F(SceneTest, RemovingKeepsOriginAndBlocks)
     EXPECT_EQ(fresh->translation(), (Vec3{0, 0, 0}));
 }
 
-TEST_F(SceneTest, OriginArithmetic)
-{
+TEST_F(SceneTest, OriginArithmetic) {
     ModelScene scene;
     EXPECT_EQ(scene.toScene({1500, -250, 0}), (Vec3{1.5, -0.25, 0})) << "origin (0, 0, 0) before any model";
     EXPECT_EQ(scene.toWorldMm({1.5, -0.25, 0}), (Vec3{1500, -250, 0}));
@@ -127,8 +123,7 @@ TEST_F(SceneTest, OriginArithmetic)
     }
 }
 
-TEST_F(SceneTest, VisibleAndShownIds)
-{
+TEST_F(SceneTest, VisibleAndShownIds) {
     ModelScene scene;
     const auto first = scene.place(makePackage(dir_, "a", 4, {0, 0, 0}), "a");
     scene.add(first);
@@ -177,8 +172,7 @@ TEST_F(SceneTest, VisibleAndShownIds)
     EXPECT_EQ(sceneChanges.count(), before) << "a removed model no longer reaches the scene";
 }
 
-TEST_F(SceneTest, LayerFlagsFollowAGrouping)
-{
+TEST_F(SceneTest, LayerFlagsFollowAGrouping) {
     ModelScene scene;
     const auto model = scene.place(makePackage(dir_, "a", 4, {0, 0, 0}), "a");
     scene.add(model);
@@ -193,19 +187,19 @@ TEST_F(SceneTest, LayerFlagsFollowAGrouping)
     EXPECT_EQ(model->visibleIds(), (std::vector<SceneId>{2, 4}));
 }
 
-TEST_F(SceneTest, BoundsOverPackagesWithBounds)
-{
+TEST_F(SceneTest, BoundsOverPackagesWithBounds) {
     ModelScene scene;
     EXPECT_FALSE(scene.boundsMm());
     scene.add(scene.place(makePackage(dir_, "none", 2, {0, 0, 0}), "none"));
     EXPECT_FALSE(scene.boundsMm()) << "no package has bounds";
-    scene.add(scene.place(makePackage(dir_, "a", 2, {0, 0, 0}, std::array<double, 6>{0, -5, 2, 10, 5, 8}), "a"));
-    scene.add(scene.place(makePackage(dir_, "b", 2, {0, 0, 0}, std::array<double, 6>{-3, 0, 4, 6, 9, 20}), "b"));
+    scene.add(
+        scene.place(makePackage(dir_, "a", 2, {0, 0, 0}, std::array<double, 6>{0, -5, 2, 10, 5, 8}), "a"));
+    scene.add(
+        scene.place(makePackage(dir_, "b", 2, {0, 0, 0}, std::array<double, 6>{-3, 0, 4, 6, 9, 20}), "b"));
     EXPECT_EQ(scene.boundsMm(), (qv::BoundsMm{{-3, -5, 2}, {10, 9, 20}}));
 }
 
-TEST_F(SceneTest, NoticesOnAddRemoveClear)
-{
+TEST_F(SceneTest, NoticesOnAddRemoveClear) {
     ModelScene scene;
     QSignalSpy spy(&scene, &ModelScene::changed);
     const auto model = scene.place(makePackage(dir_, "a", 2, {0, 0, 0}), "a");

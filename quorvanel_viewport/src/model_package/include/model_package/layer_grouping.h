@@ -6,7 +6,6 @@
 #include <QFuture>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 

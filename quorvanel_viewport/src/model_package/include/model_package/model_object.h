@@ -3,7 +3,6 @@
 #include <model_package/model_layer.h>
 
 #include <QString>
-
 #include <optional>
 #include <utility>
 #include <vector>

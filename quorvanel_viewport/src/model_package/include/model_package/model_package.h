@@ -9,7 +9,6 @@
 #include <QFuture>
 #include <QSet>
 #include <QString>
-
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -133,15 +132,10 @@ public:
         using pointer = void;
         using reference = ModelObject;
 
-        Iterator(const ModelPackage* package, qint64 index)
-            : package_(package)
-            , index_(index)
-        {
-        }
+        Iterator(const ModelPackage* package, qint64 index) : package_(package), index_(index) {}
         // Reads the record; throws like objectAt.
         ModelObject operator*() const { return package_->readObject(index_); }
-        Iterator& operator++()
-        {
+        Iterator& operator++() {
             ++index_;
             return *this;
         }
@@ -152,10 +146,7 @@ public:
         qint64 index_;
     };
 
-    explicit ObjectSequence(const ModelPackage* package)
-        : package_(package)
-    {
-    }
+    explicit ObjectSequence(const ModelPackage* package) : package_(package) {}
     Iterator begin() const { return {package_, 0}; }
     Iterator end() const { return {package_, package_->objectCount()}; }
 

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QSet>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,7 +61,8 @@ public:
 
     // The scene ids to show, ascending: the visibleIds() of the shown models, intersected with
     // `isolated` when given (an empty set isolates nothing, so nothing shows), minus `hidden`.
-    std::vector<SceneId> shownIds(const QSet<SceneId>& hidden, const std::optional<QSet<SceneId>>& isolated) const;
+    std::vector<SceneId> shownIds(const QSet<SceneId>& hidden,
+                                  const std::optional<QSet<SceneId>>& isolated) const;
 
     // The box over every placed package that has bounds, or none.
     std::optional<BoundsMm> boundsMm() const;
