@@ -213,18 +213,32 @@ Bvh Bvh::build(std::span<const Aabb> boxes) {
   }
   Bvh tree;
   tree.items_.assign(boxes.begin(), boxes.end());
-  const auto n = static_cast<std::uint32_t>(boxes.size());
-  tree.order_.resize(n);
-  if (n == 0) return tree;
-  tree.nodes_.reserve(node_count(n));
+  tree.build_over_items();
+  return tree;
+}
+
+Bvh Bvh::build_owning(std::vector<Aabb>&& boxes) {
+  if (boxes.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("BVH item count exceeds u32");
+  }
+  Bvh tree;
+  tree.items_ = std::move(boxes);
+  tree.build_over_items();
+  return tree;
+}
+
+void Bvh::build_over_items() {
+  const auto n = static_cast<std::uint32_t>(items_.size());
+  order_.resize(n);
+  if (n == 0) return;
+  nodes_.reserve(node_count(n));
   {
     // The builder's centroid array lives only for the build.
-    Builder builder(tree.items_, tree.nodes_);
+    Builder builder(items_, nodes_);
     builder.build(0, n);
-    builder.write_order(tree.order_);
+    builder.write_order(order_);
   }
-  assert(tree.nodes_.size() == tree.nodes_.capacity());
-  return tree;
+  assert(nodes_.size() == nodes_.capacity());
 }
 
 }  // namespace kv::spatial

@@ -226,6 +226,20 @@ TEST(Bvh, QueryMatchesBruteForceAndTheTraversalOrder) {
   }
 }
 
+TEST(Bvh, BuildingFromAMovedListGivesTheSameTree) {
+  auto boxes = random_boxes(777, 17, 40, 6);
+  const Bvh copied = Bvh::build(boxes);
+  const Bvh moved = Bvh::build_owning(std::vector<Aabb>(boxes));
+  EXPECT_EQ(moved.items(), copied.items());
+  EXPECT_EQ(moved.order(), copied.order());
+  ASSERT_EQ(moved.nodes().size(), copied.nodes().size());
+  for (std::size_t k = 0; k < moved.nodes().size(); ++k) {
+    EXPECT_EQ(moved.nodes()[k].bounds, copied.nodes()[k].bounds);
+    EXPECT_EQ(moved.nodes()[k].first, copied.nodes()[k].first);
+    EXPECT_EQ(moved.nodes()[k].count, copied.nodes()[k].count);
+  }
+}
+
 TEST(Bvh, VisitStopsWhenAsked) {
   const auto boxes = random_boxes(500, 5, 10, 5);
   const Bvh tree = Bvh::build(boxes);

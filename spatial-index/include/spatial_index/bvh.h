@@ -40,6 +40,8 @@ class Bvh {
   // Builds the tree over a copy of `boxes`; item i is boxes[i]. Throws std::length_error when there
   // are more than 2^32 - 1 boxes.
   static Bvh build(std::span<const Aabb> boxes);
+  // The same tree, taking over the caller's box list instead of copying it.
+  static Bvh build_owning(std::vector<Aabb>&& boxes);
 
   const std::vector<Aabb>& items() const noexcept { return items_; }
   const std::vector<BvhNode>& nodes() const noexcept { return nodes_; }
@@ -57,6 +59,8 @@ class Bvh {
   void visit_overlaps(const Aabb& box, Visit&& visit) const;
 
  private:
+  void build_over_items();
+
   std::vector<Aabb> items_;
   std::vector<BvhNode> nodes_;
   std::vector<std::uint32_t> order_;
