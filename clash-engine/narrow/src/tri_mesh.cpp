@@ -1,6 +1,7 @@
 #include <clash_engine/narrow/tri_mesh.h>
 
 #include <cmath>
+#include <utility>
 
 namespace kv::clash {
 
@@ -22,20 +23,23 @@ std::optional<TriMesh> TriMesh::create(std::span<const double> positions,
   const std::size_t triangle_count = indices.size() / 3;
 
   TriMesh mesh;
-  mesh.triangles_.resize(triangle_count);
-  std::vector<Aabb> boxes(triangle_count);
+  // Reserved, not sized: every record is written once, so nothing is zero-filled first.
+  mesh.triangles_.reserve(triangle_count);
+  std::vector<Aabb> boxes;
+  boxes.reserve(triangle_count);
   for (std::size_t t = 0; t < triangle_count; ++t) {
-    Point3* corners[3] = {&mesh.triangles_[t].c0, &mesh.triangles_[t].c1, &mesh.triangles_[t].c2};
+    Point3 corners[3];
     for (int c = 0; c < 3; ++c) {
       const std::uint32_t index = indices[3 * t + static_cast<std::size_t>(c)];
       if (index >= vertex_count) return std::nullopt;
       const double* v = positions.data() + 3 * static_cast<std::size_t>(index);
       if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) return std::nullopt;
-      *corners[c] = {v[0], v[1], v[2]};
+      corners[c] = {v[0], v[1], v[2]};
     }
-    boxes[t] = triangle_box(mesh.triangles_[t]);
+    mesh.triangles_.push_back({corners[0], corners[1], corners[2]});
+    boxes.push_back(triangle_box(mesh.triangles_.back()));
   }
-  mesh.bvh_ = spatial::Bvh::build(boxes);
+  mesh.bvh_ = spatial::Bvh::build_owning(std::move(boxes));
   if (mesh.bvh_.empty()) return std::nullopt;
   mesh.bounds_ = mesh.bvh_.nodes()[0].bounds;
   return mesh;
