@@ -1,11 +1,10 @@
 #include <embedding/event_loop_messenger.h>
 
+#include <QObject>
+#include <QPointer>
 #include <atomic>
 #include <unordered_map>
 #include <vector>
-
-#include <QObject>
-#include <QPointer>
 
 #include "post_task.h"
 
@@ -17,53 +16,55 @@ using Bytes = std::vector<uint8_t>;
 // unanswered, the sender receives an empty reply.
 class MessageReply::State {
 public:
-  State(QObject* context, BinaryReply sender_reply)
-      : context_(context), sender_reply_(std::move(sender_reply)) {}
+    State(QObject* context, BinaryReply sender_reply)
+        : context_(context), sender_reply_(std::move(sender_reply)) {}
 
-  ~State() {
-    if (!answered_.load()) Deliver(nullptr, 0);
-  }
+    ~State() {
+        if (!answered_.load()) Deliver(nullptr, 0);
+    }
 
-  void Send(const uint8_t* reply, size_t size) {
-    if (answered_.exchange(true)) return;
-    Deliver(reply, size);
-  }
+    void Send(const uint8_t* reply, size_t size) {
+        if (answered_.exchange(true)) return;
+        Deliver(reply, size);
+    }
 
-  bool Answered() const { return answered_.load(); }
+    bool Answered() const { return answered_.load(); }
 
 private:
-  void Deliver(const uint8_t* reply, size_t size) {
-    if (!sender_reply_ || !context_) return;
-    auto bytes = std::make_shared<Bytes>(reply, reply + size);
-    detail::PostTask(context_, [callback = std::move(sender_reply_), bytes] {
-      callback(bytes->data(), bytes->size());
-    });
-  }
+    void Deliver(const uint8_t* reply, size_t size) {
+        if (!sender_reply_ || !context_) return;
+        auto bytes = std::make_shared<Bytes>(reply, reply + size);
+        detail::PostTask(context_, [callback = std::move(sender_reply_), bytes] {
+            callback(bytes->data(), bytes->size());
+        });
+    }
 
-  QPointer<QObject> context_;
-  BinaryReply sender_reply_;
-  std::atomic<bool> answered_{false};
+    QPointer<QObject> context_;
+    BinaryReply sender_reply_;
+    std::atomic<bool> answered_{false};
 };
 
 void MessageReply::Send(const uint8_t* reply, size_t size) const {
-  if (state_) state_->Send(reply, size);
+    if (state_) state_->Send(reply, size);
 }
 
-bool MessageReply::Answered() const { return !state_ || state_->Answered(); }
+bool MessageReply::Answered() const {
+    return !state_ || state_->Answered();
+}
 
 class EventLoopMessenger::Impl {
 public:
-  QObject context;
-  std::unordered_map<std::string, BinaryMessageHandler> handlers;
+    QObject context;
+    std::unordered_map<std::string, BinaryMessageHandler> handlers;
 
-  void Deliver(const std::string& channel, const Bytes& message, BinaryReply sender_reply) {
-    auto state = std::make_shared<MessageReply::State>(&context, std::move(sender_reply));
-    auto it = handlers.find(channel);
-    if (it == handlers.end() || !it->second) return;  // the state's destructor answers empty
-    // A copy, so that the handler may replace or remove itself while it runs.
-    BinaryMessageHandler handler = it->second;
-    handler(message.data(), message.size(), MessageReply(std::move(state)));
-  }
+    void Deliver(const std::string& channel, const Bytes& message, BinaryReply sender_reply) {
+        auto state = std::make_shared<MessageReply::State>(&context, std::move(sender_reply));
+        auto it = handlers.find(channel);
+        if (it == handlers.end() || !it->second) return;  // the state's destructor answers empty
+        // A copy, so that the handler may replace or remove itself while it runs.
+        BinaryMessageHandler handler = it->second;
+        handler(message.data(), message.size(), MessageReply(std::move(state)));
+    }
 };
 
 EventLoopMessenger::EventLoopMessenger() : impl_(std::make_unique<Impl>()) {}
@@ -72,20 +73,22 @@ EventLoopMessenger::~EventLoopMessenger() = default;
 
 void EventLoopMessenger::Send(const std::string& channel, const uint8_t* message, size_t size,
                               BinaryReply reply) {
-  auto bytes = std::make_shared<Bytes>(message, message + size);
-  Impl* impl = impl_.get();
-  detail::PostTask(&impl_->context, [impl, channel, bytes, reply = std::move(reply)]() mutable {
-    impl->Deliver(channel, *bytes, std::move(reply));
-  });
+    auto bytes = std::make_shared<Bytes>(message, message + size);
+    Impl* impl = impl_.get();
+    detail::PostTask(&impl_->context, [impl, channel, bytes, reply = std::move(reply)]() mutable {
+        impl->Deliver(channel, *bytes, std::move(reply));
+    });
 }
 
 void EventLoopMessenger::SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) {
-  if (handler) impl_->handlers[channel] = std::move(handler);
-  else impl_->handlers.erase(channel);
+    if (handler)
+        impl_->handlers[channel] = std::move(handler);
+    else
+        impl_->handlers.erase(channel);
 }
 
 bool EventLoopMessenger::HasHandler(const std::string& channel) const {
-  return impl_->handlers.count(channel) != 0;
+    return impl_->handlers.count(channel) != 0;
 }
 
 }  // namespace embedding

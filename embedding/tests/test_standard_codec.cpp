@@ -1,180 +1,177 @@
 #include <embedding/standard_codec.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace embedding {
 namespace {
 
 struct RoundTripRow {
-  const char* name;
-  EncodableValue value;
+    const char* name;
+    EncodableValue value;
 };
 
 EncodableMap NestedMap() {
-  EncodableMap inner;
-  inner[EncodableValue("ğüşıöç İ")] = EncodableValue(std::vector<double>{1.5, -2.25});
-  inner[EncodableValue(int32_t(7))] = EncodableValue(int64_t(7));
-  EncodableMap outer;
-  outer[EncodableValue("inner")] = EncodableValue(inner);
-  outer[EncodableValue("list")] =
-      EncodableValue(EncodableList{EncodableValue(), EncodableValue(true), EncodableValue("x")});
-  return outer;
+    EncodableMap inner;
+    inner[EncodableValue("ğüşıöç İ")] = EncodableValue(std::vector<double>{1.5, -2.25});
+    inner[EncodableValue(int32_t(7))] = EncodableValue(int64_t(7));
+    EncodableMap outer;
+    outer[EncodableValue("inner")] = EncodableValue(inner);
+    outer[EncodableValue("list")] =
+        EncodableValue(EncodableList{EncodableValue(), EncodableValue(true), EncodableValue("x")});
+    return outer;
 }
 
 TEST(StandardMessageCodec, RoundTripKeepsEveryKind) {
-  const std::vector<RoundTripRow> rows = {
-      {"null", EncodableValue()},
-      {"true", EncodableValue(true)},
-      {"false", EncodableValue(false)},
-      {"int32 min", EncodableValue(std::numeric_limits<int32_t>::min())},
-      {"int32 small", EncodableValue(int32_t(5))},
-      {"int64 small stays int64", EncodableValue(int64_t(5))},
-      {"int64 large", EncodableValue(int64_t(1) << 40)},
-      {"float64", EncodableValue(0.1)},
-      {"float64 negative zero", EncodableValue(-0.0)},
-      {"float64 infinity", EncodableValue(std::numeric_limits<double>::infinity())},
-      {"empty string", EncodableValue(std::string())},
-      {"non-ASCII string", EncodableValue("Gemi ğüşıöç İĞ ∑ 船")},
-      {"long string (two-byte size)", EncodableValue(std::string(300, 'a'))},
-      {"very long string (four-byte size)", EncodableValue(std::string(70000, 'b'))},
-      {"uint8 list", EncodableValue(std::vector<uint8_t>{0, 1, 255})},
-      {"int32 list", EncodableValue(std::vector<int32_t>{-1, 0, 2147483647})},
-      {"int64 list", EncodableValue(std::vector<int64_t>{-1, int64_t(1) << 50})},
-      {"float64 list", EncodableValue(std::vector<double>{0.5, -1e300})},
-      {"empty float64 list", EncodableValue(std::vector<double>{})},
-      {"plain list of numbers",
-       EncodableValue(EncodableList{EncodableValue(1.0), EncodableValue(int32_t(2))})},
-      {"nested map", EncodableValue(NestedMap())},
-      {"list of typed lists",
-       EncodableValue(EncodableList{EncodableValue(std::vector<int32_t>{1}),
-                                    EncodableValue(std::vector<double>{2.0})})},
-  };
-  const auto& codec = StandardMessageCodec::GetInstance();
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    // A leading value shifts the offset, so alignment of the fixed-width payloads is exercised too.
-    EncodableValue wrapped(EncodableList{EncodableValue(true), row.value});
-    auto bytes = codec.EncodeMessage(wrapped);
-    auto decoded = codec.DecodeMessage(bytes);
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->index(), wrapped.index());
-    EXPECT_EQ(*decoded, wrapped);
-    const auto& item = std::get<EncodableList>(*decoded)[1];
-    EXPECT_EQ(item.index(), row.value.index());
-  }
+    const std::vector<RoundTripRow> rows = {
+        {"null", EncodableValue()},
+        {"true", EncodableValue(true)},
+        {"false", EncodableValue(false)},
+        {"int32 min", EncodableValue(std::numeric_limits<int32_t>::min())},
+        {"int32 small", EncodableValue(int32_t(5))},
+        {"int64 small stays int64", EncodableValue(int64_t(5))},
+        {"int64 large", EncodableValue(int64_t(1) << 40)},
+        {"float64", EncodableValue(0.1)},
+        {"float64 negative zero", EncodableValue(-0.0)},
+        {"float64 infinity", EncodableValue(std::numeric_limits<double>::infinity())},
+        {"empty string", EncodableValue(std::string())},
+        {"non-ASCII string", EncodableValue("Gemi ğüşıöç İĞ ∑ 船")},
+        {"long string (two-byte size)", EncodableValue(std::string(300, 'a'))},
+        {"very long string (four-byte size)", EncodableValue(std::string(70000, 'b'))},
+        {"uint8 list", EncodableValue(std::vector<uint8_t>{0, 1, 255})},
+        {"int32 list", EncodableValue(std::vector<int32_t>{-1, 0, 2147483647})},
+        {"int64 list", EncodableValue(std::vector<int64_t>{-1, int64_t(1) << 50})},
+        {"float64 list", EncodableValue(std::vector<double>{0.5, -1e300})},
+        {"empty float64 list", EncodableValue(std::vector<double>{})},
+        {"plain list of numbers",
+         EncodableValue(EncodableList{EncodableValue(1.0), EncodableValue(int32_t(2))})},
+        {"nested map", EncodableValue(NestedMap())},
+        {"list of typed lists", EncodableValue(EncodableList{EncodableValue(std::vector<int32_t>{1}),
+                                                             EncodableValue(std::vector<double>{2.0})})},
+    };
+    const auto& codec = StandardMessageCodec::GetInstance();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A leading value shifts the offset, so alignment of the fixed-width payloads is exercised too.
+        EncodableValue wrapped(EncodableList{EncodableValue(true), row.value});
+        auto bytes = codec.EncodeMessage(wrapped);
+        auto decoded = codec.DecodeMessage(bytes);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->index(), wrapped.index());
+        EXPECT_EQ(*decoded, wrapped);
+        const auto& item = std::get<EncodableList>(*decoded)[1];
+        EXPECT_EQ(item.index(), row.value.index());
+    }
 }
 
 TEST(StandardMessageCodec, IntegerWidthsAndListKindsStayApart) {
-  const auto& codec = StandardMessageCodec::GetInstance();
-  auto int32 = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(int32_t(3))));
-  auto int64 = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(int64_t(3))));
-  ASSERT_TRUE(int32 && int64);
-  EXPECT_TRUE(std::holds_alternative<int32_t>(*int32));
-  EXPECT_TRUE(std::holds_alternative<int64_t>(*int64));
-  EXPECT_NE(*int32, *int64);
-  EXPECT_EQ(int32->IntegerValue(), int64->IntegerValue());
+    const auto& codec = StandardMessageCodec::GetInstance();
+    auto int32 = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(int32_t(3))));
+    auto int64 = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(int64_t(3))));
+    ASSERT_TRUE(int32 && int64);
+    EXPECT_TRUE(std::holds_alternative<int32_t>(*int32));
+    EXPECT_TRUE(std::holds_alternative<int64_t>(*int64));
+    EXPECT_NE(*int32, *int64);
+    EXPECT_EQ(int32->IntegerValue(), int64->IntegerValue());
 
-  auto typed = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(std::vector<double>{1.0})));
-  auto plain = codec.DecodeMessage(
-      codec.EncodeMessage(EncodableValue(EncodableList{EncodableValue(1.0)})));
-  ASSERT_TRUE(typed && plain);
-  EXPECT_TRUE(std::holds_alternative<std::vector<double>>(*typed));
-  EXPECT_TRUE(std::holds_alternative<EncodableList>(*plain));
+    auto typed = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(std::vector<double>{1.0})));
+    auto plain = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(EncodableList{EncodableValue(1.0)})));
+    ASSERT_TRUE(typed && plain);
+    EXPECT_TRUE(std::holds_alternative<std::vector<double>>(*typed));
+    EXPECT_TRUE(std::holds_alternative<EncodableList>(*plain));
 }
 
 TEST(StandardMessageCodec, NaNSurvives) {
-  const auto& codec = StandardMessageCodec::GetInstance();
-  auto decoded = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(std::nan(""))));
-  ASSERT_TRUE(decoded);
-  EXPECT_TRUE(std::isnan(std::get<double>(*decoded)));
+    const auto& codec = StandardMessageCodec::GetInstance();
+    auto decoded = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(std::nan(""))));
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(std::isnan(std::get<double>(*decoded)));
 }
 
 TEST(StandardMessageCodec, MalformedInputIsRefused) {
-  struct Row {
-    const char* name;
-    std::vector<uint8_t> bytes;
-  };
-  const std::vector<Row> rows = {
-      {"empty", {}},
-      {"unknown tag", {99}},
-      {"truncated int32", {3, 1, 2}},
-      {"truncated int64", {4, 1, 2, 3, 4}},
-      {"string longer than input", {7, 10, 'a'}},
-      {"list count beyond input", {12, 200}},
-      {"typed list beyond input", {11, 5, 0, 0, 0, 0, 0, 0, 0}},
-      {"four-byte size beyond input", {8, 255, 0xff, 0xff, 0xff, 0x7f}},
-      {"map missing value", {13, 1, 0}},
-      {"trailing bytes", {0, 0}},
-  };
-  const auto& codec = StandardMessageCodec::GetInstance();
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_FALSE(codec.DecodeMessage(row.bytes).has_value());
-  }
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Row> rows = {
+        {"empty", {}},
+        {"unknown tag", {99}},
+        {"truncated int32", {3, 1, 2}},
+        {"truncated int64", {4, 1, 2, 3, 4}},
+        {"string longer than input", {7, 10, 'a'}},
+        {"list count beyond input", {12, 200}},
+        {"typed list beyond input", {11, 5, 0, 0, 0, 0, 0, 0, 0}},
+        {"four-byte size beyond input", {8, 255, 0xff, 0xff, 0xff, 0x7f}},
+        {"map missing value", {13, 1, 0}},
+        {"trailing bytes", {0, 0}},
+    };
+    const auto& codec = StandardMessageCodec::GetInstance();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(codec.DecodeMessage(row.bytes).has_value());
+    }
 }
 
 TEST(StandardMessageCodec, DeepNestingIsRefusedWithoutCrashing) {
-  std::vector<uint8_t> bytes;
-  for (int i = 0; i < 100000; ++i) {
-    bytes.push_back(12);  // list
-    bytes.push_back(1);   // of one element
-  }
-  bytes.push_back(0);
-  EXPECT_FALSE(StandardMessageCodec::GetInstance().DecodeMessage(bytes).has_value());
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 100000; ++i) {
+        bytes.push_back(12);  // list
+        bytes.push_back(1);   // of one element
+    }
+    bytes.push_back(0);
+    EXPECT_FALSE(StandardMessageCodec::GetInstance().DecodeMessage(bytes).has_value());
 }
 
 TEST(StandardMessageCodec, RandomMutationsNeverCrash) {
-  const auto& codec = StandardMessageCodec::GetInstance();
-  auto bytes = codec.EncodeMessage(EncodableValue(NestedMap()));
-  uint32_t seed = 12345;
-  for (int round = 0; round < 2000; ++round) {
-    auto mutated = bytes;
-    for (int k = 0; k < 3; ++k) {
-      seed = seed * 1664525u + 1013904223u;
-      mutated[seed % mutated.size()] = static_cast<uint8_t>(seed >> 24);
+    const auto& codec = StandardMessageCodec::GetInstance();
+    auto bytes = codec.EncodeMessage(EncodableValue(NestedMap()));
+    uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        auto mutated = bytes;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            mutated[seed % mutated.size()] = static_cast<uint8_t>(seed >> 24);
+        }
+        seed = seed * 1664525u + 1013904223u;
+        mutated.resize(seed % (mutated.size() + 1));
+        (void)codec.DecodeMessage(mutated);
     }
-    seed = seed * 1664525u + 1013904223u;
-    mutated.resize(seed % (mutated.size() + 1));
-    (void)codec.DecodeMessage(mutated);
-  }
-  SUCCEED();
+    SUCCEED();
 }
 
 TEST(StandardMethodCodec, CallAndEnvelopesRoundTrip) {
-  const auto& codec = StandardMethodCodec::GetInstance();
-  EncodableMap args;
-  args[EncodableValue("textureId")] = EncodableValue(int64_t(4));
-  auto call_bytes = codec.EncodeMethodCall(MethodCall("pick", EncodableValue(args)));
-  auto call = codec.DecodeMethodCall(call_bytes.data(), call_bytes.size());
-  ASSERT_TRUE(call);
-  EXPECT_EQ(call->method_name(), "pick");
-  EXPECT_EQ(call->arguments(), EncodableValue(args));
+    const auto& codec = StandardMethodCodec::GetInstance();
+    EncodableMap args;
+    args[EncodableValue("textureId")] = EncodableValue(int64_t(4));
+    auto call_bytes = codec.EncodeMethodCall(MethodCall("pick", EncodableValue(args)));
+    auto call = codec.DecodeMethodCall(call_bytes.data(), call_bytes.size());
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->method_name(), "pick");
+    EXPECT_EQ(call->arguments(), EncodableValue(args));
 
-  auto success = codec.EncodeSuccessEnvelope(EncodableValue(int64_t(9)));
-  auto reply = codec.DecodeReply(success.data(), success.size());
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->kind, MethodReply::Kind::Success);
-  EXPECT_EQ(reply->value, EncodableValue(int64_t(9)));
+    auto success = codec.EncodeSuccessEnvelope(EncodableValue(int64_t(9)));
+    auto reply = codec.DecodeReply(success.data(), success.size());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, MethodReply::Kind::Success);
+    EXPECT_EQ(reply->value, EncodableValue(int64_t(9)));
 
-  auto error = codec.EncodeErrorEnvelope("bad_args", "x/y required", EncodableValue("d"));
-  reply = codec.DecodeReply(error.data(), error.size());
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->kind, MethodReply::Kind::Error);
-  EXPECT_EQ(reply->error_code, "bad_args");
-  EXPECT_EQ(reply->error_message, "x/y required");
-  EXPECT_EQ(reply->value, EncodableValue("d"));
+    auto error = codec.EncodeErrorEnvelope("bad_args", "x/y required", EncodableValue("d"));
+    reply = codec.DecodeReply(error.data(), error.size());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, MethodReply::Kind::Error);
+    EXPECT_EQ(reply->error_code, "bad_args");
+    EXPECT_EQ(reply->error_message, "x/y required");
+    EXPECT_EQ(reply->value, EncodableValue("d"));
 
-  reply = codec.DecodeReply(nullptr, 0);
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->kind, MethodReply::Kind::NotImplemented);
+    reply = codec.DecodeReply(nullptr, 0);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, MethodReply::Kind::NotImplemented);
 
-  const uint8_t bad_envelope[] = {7, 0};
-  EXPECT_FALSE(codec.DecodeReply(bad_envelope, sizeof bad_envelope));
-  const uint8_t name_not_string[] = {3, 1, 0, 0, 0, 0};
-  EXPECT_FALSE(codec.DecodeMethodCall(name_not_string, sizeof name_not_string));
+    const uint8_t bad_envelope[] = {7, 0};
+    EXPECT_FALSE(codec.DecodeReply(bad_envelope, sizeof bad_envelope));
+    const uint8_t name_not_string[] = {3, 1, 0, 0, 0, 0};
+    EXPECT_FALSE(codec.DecodeMethodCall(name_not_string, sizeof name_not_string));
 }
 
 }  // namespace

@@ -14,13 +14,13 @@
 // The entry point should not throw; an exception that escapes it is reported on standard error and
 // the window stays empty.
 
+#include <embedding/binary_messenger.h>
+#include <embedding/texture_registrar.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <embedding/binary_messenger.h>
-#include <embedding/texture_registrar.h>
 
 class QWidget;
 
@@ -31,22 +31,22 @@ namespace embedding {
 // first, the plug-ins next, then the messenger and the texture registrar.
 class AppContext {
 public:
-  // The program's command-line arguments after the program name, UTF-8 (an argument that is not
-  // valid UTF-8 arrives as an empty string).
-  virtual const std::vector<std::string>& arguments() const = 0;
-  // The messenger that method channels to the plug-ins use.
-  virtual BinaryMessenger* messenger() = 0;
-  // The registrar whose texture ids TextureView shows.
-  virtual TextureRegistrar* texture_registrar() = 0;
-  // The project folder the app was loaded from (it holds app.so and the asset folder).
-  virtual std::filesystem::path data_folder() const = 0;
-  // data_folder() / "assets".
-  virtual std::filesystem::path asset_folder() const = 0;
-  // Takes the app's root widget; it replaces an earlier one and fills the main window.
-  virtual void SetRootWidget(std::unique_ptr<QWidget> root) = 0;
+    // The program's command-line arguments after the program name, UTF-8 (an argument that is not
+    // valid UTF-8 arrives as an empty string).
+    virtual const std::vector<std::string>& arguments() const = 0;
+    // The messenger that method channels to the plug-ins use.
+    virtual BinaryMessenger* messenger() = 0;
+    // The registrar whose texture ids TextureView shows.
+    virtual TextureRegistrar* texture_registrar() = 0;
+    // The project folder the app was loaded from (it holds app.so and the asset folder).
+    virtual std::filesystem::path data_folder() const = 0;
+    // data_folder() / "assets".
+    virtual std::filesystem::path asset_folder() const = 0;
+    // Takes the app's root widget; it replaces an earlier one and fills the main window.
+    virtual void SetRootWidget(std::unique_ptr<QWidget> root) = 0;
 
 protected:
-  ~AppContext() = default;
+    ~AppContext() = default;
 };
 
 }  // namespace embedding
@@ -58,6 +58,6 @@ typedef void (*EmbeddingAppEntryPoint)(embedding::AppContext* context);
 #define EMBEDDING_APP_ENTRY_SYMBOL "quenmoor_app_main"
 
 // Declares the app's entry point with the name and linkage the engine looks for.
-#define EMBEDDING_APP_ENTRY(context_name)                                                          \
-  extern "C" __attribute__((visibility("default"))) void quenmoor_app_main(                        \
-      embedding::AppContext* context_name)
+#define EMBEDDING_APP_ENTRY(context_name)                                     \
+    extern "C" __attribute__((visibility("default"))) void quenmoor_app_main( \
+        embedding::AppContext* context_name)

@@ -4,12 +4,12 @@
 // one engine. Thread: UI thread only (the thread that runs the Qt event loop); every delivery is
 // asynchronous, through that event loop, never inside the Send or Reply call.
 
+#include <embedding/export.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <embedding/export.h>
 
 namespace embedding {
 
@@ -22,30 +22,29 @@ using BinaryReply = std::function<void(const uint8_t* reply, size_t size)>;
 // sender never waits forever.
 class EMBEDDING_EXPORT MessageReply {
 public:
-  class State;
-  explicit MessageReply(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  void Send(const uint8_t* reply, size_t size) const;
-  bool Answered() const;
+    class State;
+    explicit MessageReply(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    void Send(const uint8_t* reply, size_t size) const;
+    bool Answered() const;
 
 private:
-  std::shared_ptr<State> state_;
+    std::shared_ptr<State> state_;
 };
 
-using BinaryMessageHandler =
-    std::function<void(const uint8_t* message, size_t size, MessageReply reply)>;
+using BinaryMessageHandler = std::function<void(const uint8_t* message, size_t size, MessageReply reply)>;
 
 class EMBEDDING_EXPORT BinaryMessenger {
 public:
-  virtual ~BinaryMessenger() = default;
+    virtual ~BinaryMessenger() = default;
 
-  // Copies the message and delivers it to the channel's handler at a later turn of the event loop.
-  // reply (may be empty) is called later with the handler's answer; it is dropped unanswered only
-  // when the messenger is destroyed first.
-  virtual void Send(const std::string& channel, const uint8_t* message, size_t size,
-                    BinaryReply reply = nullptr) = 0;
+    // Copies the message and delivers it to the channel's handler at a later turn of the event loop.
+    // reply (may be empty) is called later with the handler's answer; it is dropped unanswered only
+    // when the messenger is destroyed first.
+    virtual void Send(const std::string& channel, const uint8_t* message, size_t size,
+                      BinaryReply reply = nullptr) = 0;
 
-  // Installs (or with an empty handler removes) the channel's handler, replacing any earlier one.
-  virtual void SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) = 0;
+    // Installs (or with an empty handler removes) the channel's handler, replacing any earlier one.
+    virtual void SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) = 0;
 };
 
 }  // namespace embedding

@@ -8,14 +8,14 @@
 // and the map of values to values. An int32 and an int64 of the same number are different values, and
 // a typed list is never the same as a plain list of numbers.
 
+#include <embedding/export.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <embedding/export.h>
 
 namespace embedding {
 
@@ -25,7 +25,7 @@ class EncodableValue;
 // operator<) keeps std::variant's three-way comparison, which cannot handle a recursive variant, out
 // of every map operation.
 struct EMBEDDING_EXPORT EncodableValueLess {
-  bool operator()(const EncodableValue& a, const EncodableValue& b) const;
+    bool operator()(const EncodableValue& a, const EncodableValue& b) const;
 };
 
 using EncodableList = std::vector<EncodableValue>;
@@ -37,35 +37,35 @@ using EncodableVariant = std::variant<std::monostate, bool, int32_t, int64_t, do
 
 class EncodableValue : public EncodableVariant {
 public:
-  using EncodableVariant::EncodableVariant;
-  using EncodableVariant::operator=;
+    using EncodableVariant::EncodableVariant;
+    using EncodableVariant::operator=;
 
-  EncodableValue() = default;
-  // A string literal is a string, never a bool (the variant would pick bool for a pointer).
-  EncodableValue(const char* text) : EncodableVariant(std::string(text)) {}
-  EncodableValue& operator=(const char* text) {
-    EncodableVariant::operator=(std::string(text));
-    return *this;
-  }
+    EncodableValue() = default;
+    // A string literal is a string, never a bool (the variant would pick bool for a pointer).
+    EncodableValue(const char* text) : EncodableVariant(std::string(text)) {}
+    EncodableValue& operator=(const char* text) {
+        EncodableVariant::operator=(std::string(text));
+        return *this;
+    }
 
-  bool IsNull() const { return std::holds_alternative<std::monostate>(*this); }
+    bool IsNull() const { return std::holds_alternative<std::monostate>(*this); }
 
-  // The whole-number value of an int32 or int64; nullopt for every other kind.
-  std::optional<int64_t> IntegerValue() const {
-    if (auto v = std::get_if<int32_t>(this)) return *v;
-    if (auto v = std::get_if<int64_t>(this)) return *v;
-    return std::nullopt;
-  }
+    // The whole-number value of an int32 or int64; nullopt for every other kind.
+    std::optional<int64_t> IntegerValue() const {
+        if (auto v = std::get_if<int32_t>(this)) return *v;
+        if (auto v = std::get_if<int64_t>(this)) return *v;
+        return std::nullopt;
+    }
 
-  // Looks up a string key in a map value; nullptr when this is not a map or the key is absent.
-  const EncodableValue* Find(const std::string& key) const {
-    auto map = std::get_if<EncodableMap>(this);
-    if (!map) return nullptr;
-    auto it = map->find(EncodableValue(key));
-    return it == map->end() ? nullptr : &it->second;
-  }
+    // Looks up a string key in a map value; nullptr when this is not a map or the key is absent.
+    const EncodableValue* Find(const std::string& key) const {
+        auto map = std::get_if<EncodableMap>(this);
+        if (!map) return nullptr;
+        auto it = map->find(EncodableValue(key));
+        return it == map->end() ? nullptr : &it->second;
+    }
 
-  const EncodableVariant& AsVariant() const { return *this; }
+    const EncodableVariant& AsVariant() const { return *this; }
 };
 
 }  // namespace embedding

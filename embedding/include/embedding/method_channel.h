@@ -8,46 +8,45 @@
 // handler is caught and answered as the error "handler_exception". A message that does not decode
 // is answered with an empty (not implemented) reply.
 
-#include <functional>
-#include <memory>
-#include <string>
-
 #include <embedding/binary_messenger.h>
 #include <embedding/export.h>
 #include <embedding/method_result.h>
 #include <embedding/standard_codec.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace embedding {
 
-using MethodCallHandler =
-    std::function<void(const MethodCall& call, std::unique_ptr<MethodResult> result)>;
+using MethodCallHandler = std::function<void(const MethodCall& call, std::unique_ptr<MethodResult> result)>;
 
 class EMBEDDING_EXPORT MethodChannel {
 public:
-  // The messenger must outlive the channel; the codec is the process-wide instance.
-  MethodChannel(BinaryMessenger* messenger, std::string name,
-                const StandardMethodCodec* codec = &StandardMethodCodec::GetInstance());
-  MethodChannel(const MethodChannel&) = delete;
-  MethodChannel& operator=(const MethodChannel&) = delete;
-  // Removes the handler this channel installed, so the messenger never calls into a destroyed owner.
-  ~MethodChannel();
+    // The messenger must outlive the channel; the codec is the process-wide instance.
+    MethodChannel(BinaryMessenger* messenger, std::string name,
+                  const StandardMethodCodec* codec = &StandardMethodCodec::GetInstance());
+    MethodChannel(const MethodChannel&) = delete;
+    MethodChannel& operator=(const MethodChannel&) = delete;
+    // Removes the handler this channel installed, so the messenger never calls into a destroyed owner.
+    ~MethodChannel();
 
-  const std::string& name() const { return name_; }
+    const std::string& name() const { return name_; }
 
-  // Sends the call; result (may be null) receives the decoded reply later. An empty reply (no handler
-  // on the channel, or the handler's not-implemented answer) becomes NotImplemented; bytes that do
-  // not decode become the error "bad_reply".
-  void InvokeMethod(const std::string& method, EncodableValue arguments,
-                    std::unique_ptr<MethodResult> result = nullptr);
+    // Sends the call; result (may be null) receives the decoded reply later. An empty reply (no handler
+    // on the channel, or the handler's not-implemented answer) becomes NotImplemented; bytes that do
+    // not decode become the error "bad_reply".
+    void InvokeMethod(const std::string& method, EncodableValue arguments,
+                      std::unique_ptr<MethodResult> result = nullptr);
 
-  // Installs the handler for incoming calls; an empty handler removes it.
-  void SetMethodCallHandler(MethodCallHandler handler);
+    // Installs the handler for incoming calls; an empty handler removes it.
+    void SetMethodCallHandler(MethodCallHandler handler);
 
 private:
-  BinaryMessenger* messenger_;
-  std::string name_;
-  const StandardMethodCodec* codec_;
-  bool handler_installed_ = false;
+    BinaryMessenger* messenger_;
+    std::string name_;
+    const StandardMethodCodec* codec_;
+    bool handler_installed_ = false;
 };
 
 }  // namespace embedding
