@@ -12,64 +12,66 @@ namespace quorvanel_host {
 
 AppWindow::AppWindow(embedding::EngineProject project, PluginRegistration register_plugins)
     : project_(std::move(project)), register_plugins_(std::move(register_plugins)) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  // System fonts added or removed while running: the app re-lays out its text.
-  connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
-    if (controller_ && controller_->engine()) controller_->engine()->ReloadSystemFonts();
-  });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // System fonts added or removed while running: the app re-lays out its text.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        if (controller_ && controller_->engine()) controller_->engine()->ReloadSystemFonts();
+    });
 }
 
-AppWindow::~AppWindow() { ReleaseContent(); }
+AppWindow::~AppWindow() {
+    ReleaseContent();
+}
 
 bool AppWindow::OpenWindow(const QString& title, QPoint origin, QSize size) {
-  ReleaseContent();
-  setWindowTitle(title);
-  move(origin);
-  resize(size);
-  // The native window exists from here on (hidden), so its properties can be set before it maps.
-  winId();
-  ApplySystemTheme(this);
-  return CreateContent();
+    ReleaseContent();
+    setWindowTitle(title);
+    move(origin);
+    resize(size);
+    // The native window exists from here on (hidden), so its properties can be set before it maps.
+    winId();
+    ApplySystemTheme(this);
+    return CreateContent();
 }
 
 bool AppWindow::CreateContent() {
-  controller_ = std::make_unique<embedding::ViewController>(width(), height(), project_);
-  if (!controller_->engine() || !controller_->view()) {
-    error_text_ = controller_->ErrorText();
-    return false;
-  }
-  if (register_plugins_) register_plugins_(controller_->engine());
-  EmbedChild(controller_->view());
-  controller_->engine()->SetNextFrameCallback([this] {
-    show();
-    activateWindow();
-  });
-  controller_->ForceRedraw();
-  return true;
+    controller_ = std::make_unique<embedding::ViewController>(width(), height(), project_);
+    if (!controller_->engine() || !controller_->view()) {
+        error_text_ = controller_->ErrorText();
+        return false;
+    }
+    if (register_plugins_) register_plugins_(controller_->engine());
+    EmbedChild(controller_->view());
+    controller_->engine()->SetNextFrameCallback([this] {
+        show();
+        activateWindow();
+    });
+    controller_->ForceRedraw();
+    return true;
 }
 
 void AppWindow::EmbedChild(QWidget* child) {
-  layout()->addWidget(child);
-  child->show();
-  child->setFocus();
+    layout()->addWidget(child);
+    child->show();
+    child->setFocus();
 }
 
 void AppWindow::ReleaseContent() {
-  // The controller deletes its view (and the app's widgets) before the engine and the plug-ins.
-  controller_.reset();
+    // The controller deletes its view (and the app's widgets) before the engine and the plug-ins.
+    controller_.reset();
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
-  ReleaseContent();
-  event->accept();
-  if (quit_on_close_) QCoreApplication::quit();
+    ReleaseContent();
+    event->accept();
+    if (quit_on_close_) QCoreApplication::quit();
 }
 
 void AppWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ThemeChange) ApplySystemTheme(this);
-  QWidget::changeEvent(event);
+    if (event->type() == QEvent::ThemeChange) ApplySystemTheme(this);
+    QWidget::changeEvent(event);
 }
 
 }  // namespace quorvanel_host

@@ -4,53 +4,52 @@
 // view and shows itself once the app has drawn its first frame. Closing it releases the view
 // controller (the engine and its plug-ins end with it). Thread: UI thread.
 
-#include <functional>
-#include <memory>
-#include <string>
+#include <embedding/engine.h>
+#include <embedding/view_controller.h>
 
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QWidget>
-
-#include <embedding/engine.h>
-#include <embedding/view_controller.h>
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace quorvanel_host {
 
 class AppWindow : public QWidget {
 public:
-  using PluginRegistration = std::function<void(embedding::Engine*)>;
+    using PluginRegistration = std::function<void(embedding::Engine*)>;
 
-  // register_plugins runs once the engine exists; tests pass their own.
-  AppWindow(embedding::EngineProject project, PluginRegistration register_plugins);
-  ~AppWindow() override;
+    // register_plugins runs once the engine exists; tests pass their own.
+    AppWindow(embedding::EngineProject project, PluginRegistration register_plugins);
+    ~AppWindow() override;
 
-  // Creates the native window (origin and size in logical pixels; Qt scales them for the screen),
-  // applies the desktop's title-bar theme and creates the content. The window is shown later, after
-  // the app's first frame. False, with ErrorText, when the engine or its view cannot be created.
-  bool OpenWindow(const QString& title, QPoint origin, QSize size);
-  const std::string& ErrorText() const { return error_text_; }
+    // Creates the native window (origin and size in logical pixels; Qt scales them for the screen),
+    // applies the desktop's title-bar theme and creates the content. The window is shown later, after
+    // the app's first frame. False, with ErrorText, when the engine or its view cannot be created.
+    bool OpenWindow(const QString& title, QPoint origin, QSize size);
+    const std::string& ErrorText() const { return error_text_; }
 
-  // Quit the application when the window is closed.
-  void SetQuitOnClose(bool quit_on_close) { quit_on_close_ = quit_on_close; }
+    // Quit the application when the window is closed.
+    void SetQuitOnClose(bool quit_on_close) { quit_on_close_ = quit_on_close; }
 
-  embedding::ViewController* controller() const { return controller_.get(); }
+    embedding::ViewController* controller() const { return controller_.get(); }
 
 protected:
-  void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-  bool CreateContent();
-  void ReleaseContent();
-  void EmbedChild(QWidget* child);
+    bool CreateContent();
+    void ReleaseContent();
+    void EmbedChild(QWidget* child);
 
-  embedding::EngineProject project_;
-  PluginRegistration register_plugins_;
-  std::unique_ptr<embedding::ViewController> controller_;
-  std::string error_text_;
-  bool quit_on_close_ = false;
+    embedding::EngineProject project_;
+    PluginRegistration register_plugins_;
+    std::unique_ptr<embedding::ViewController> controller_;
+    std::string error_text_;
+    bool quit_on_close_ = false;
 };
 
 }  // namespace quorvanel_host

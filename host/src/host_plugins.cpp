@@ -10,10 +10,10 @@
 namespace quorvanel_host {
 
 void RegisterHostPlugins(embedding::Engine* engine) {
-  FileDialogPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin("FileDialogPlugin"));
+    FileDialogPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin("FileDialogPlugin"));
 #if defined(QV_HOST_HAVE_VIEWPORT_PLUGIN)
-  QuorvanelViewportPluginCApiRegisterWithRegistrar(
-      engine->GetRegistrarForPlugin("QuorvanelViewportPluginCApi"));
+    QuorvanelViewportPluginCApiRegisterWithRegistrar(
+        engine->GetRegistrarForPlugin("QuorvanelViewportPluginCApi"));
 #endif
 }
 

@@ -8,10 +8,10 @@ namespace quorvanel_host {
 
 // What the desktop says about a dark preference, gathered by DesktopThemeFacts.
 struct DesktopThemeFacts {
-  std::string gtk_theme_environment;  // $GTK_THEME, e.g. "Adwaita:dark"
-  std::string color_scheme;           // GNOME's color-scheme setting, e.g. "'prefer-dark'"
-  std::string gtk_theme_name;         // GNOME's gtk-theme setting, e.g. "'Adwaita-dark'"
-  std::string prefer_dark_setting;    // gtk-application-prefer-dark-theme from GTK's settings.ini
+    std::string gtk_theme_environment;  // $GTK_THEME, e.g. "Adwaita:dark"
+    std::string color_scheme;           // GNOME's color-scheme setting, e.g. "'prefer-dark'"
+    std::string gtk_theme_name;         // GNOME's gtk-theme setting, e.g. "'Adwaita-dark'"
+    std::string prefer_dark_setting;    // gtk-application-prefer-dark-theme from GTK's settings.ini
 };
 
 // Reads the facts from the environment, GNOME's settings (through gsettings, when installed) and
