@@ -3,11 +3,11 @@
 // Lenient reading of channel arguments. Numbers arrive as int32, int64, float64 or bool (true 1,
 // false 0) and are read as double; any other kind counts as absent.
 
+#include <embedding/encodable_value.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <embedding/encodable_value.h>
 
 namespace quorvanel::detail {
 

@@ -15,23 +15,23 @@ namespace quorvanel {
 
 class Dispatcher {
 public:
-  Dispatcher();
-  Dispatcher(const Dispatcher&) = delete;
-  Dispatcher& operator=(const Dispatcher&) = delete;
-  ~Dispatcher();
+    Dispatcher();
+    Dispatcher(const Dispatcher&) = delete;
+    Dispatcher& operator=(const Dispatcher&) = delete;
+    ~Dispatcher();
 
-  // Queues the task and posts one event. Never waits for a task to run.
-  void PostToPlatformThread(std::function<void()> task);
+    // Queues the task and posts one event. Never waits for a task to run.
+    void PostToPlatformThread(std::function<void()> task);
 
-  // Runs every task queued when it starts, in posting order, outside the mutex. A task posted while
-  // they run waits for its own event.
-  void RunPlatformTasks();
+    // Runs every task queued when it starts, in posting order, outside the mutex. A task posted while
+    // they run waits for its own event.
+    void RunPlatformTasks();
 
 private:
-  class Receiver;
-  std::unique_ptr<Receiver> receiver_;
-  std::mutex mutex_;  // guards tasks_ and nothing else
-  std::deque<std::function<void()>> tasks_;
+    class Receiver;
+    std::unique_ptr<Receiver> receiver_;
+    std::mutex mutex_;  // guards tasks_ and nothing else
+    std::deque<std::function<void()>> tasks_;
 };
 
 }  // namespace quorvanel

@@ -3,7 +3,7 @@
 #include "quorvanel_viewport_plugin.h"
 
 extern "C" void QuorvanelViewportPluginCApiRegisterWithRegistrar(EmbeddingPluginRegistrarRef ref) {
-  embedding::PluginRegistrar* registrar = embedding::PluginRegistrar::FromRef(ref);
-  if (!registrar) return;
-  registrar->AddPlugin(std::make_unique<quorvanel::QuorvanelViewportPlugin>(registrar));
+    embedding::PluginRegistrar* registrar = embedding::PluginRegistrar::FromRef(ref);
+    if (!registrar) return;
+    registrar->AddPlugin(std::make_unique<quorvanel::QuorvanelViewportPlugin>(registrar));
 }

@@ -14,21 +14,21 @@
 namespace fake {
 
 struct Control {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> log;  // guarded by mutex
-  // Bit n set: creation with back end n fails.
-  std::atomic<unsigned> failing_backends{0};
-  std::atomic<int> backend_reported{1};
-  // While false, creation (or a frame) waits.
-  bool create_open = true;  // guarded by mutex
-  bool render_open = true;  // guarded by mutex
-  std::atomic<int> animating_frames{0};   // animating() answers 1 this many times
-  std::atomic<bool> withhold_picks{false};  // picks stay queued in the renderer
-  std::atomic<uint32_t> pick_answer{0};
-  std::atomic<int> fail_resize{0};
-  std::atomic<int> live_renderers{0};
-  std::atomic<int> renders{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> log;  // guarded by mutex
+    // Bit n set: creation with back end n fails.
+    std::atomic<unsigned> failing_backends{0};
+    std::atomic<int> backend_reported{1};
+    // While false, creation (or a frame) waits.
+    bool create_open = true;                  // guarded by mutex
+    bool render_open = true;                  // guarded by mutex
+    std::atomic<int> animating_frames{0};     // animating() answers 1 this many times
+    std::atomic<bool> withhold_picks{false};  // picks stay queued in the renderer
+    std::atomic<uint32_t> pick_answer{0};
+    std::atomic<int> fail_resize{0};
+    std::atomic<int> live_renderers{0};
+    std::atomic<int> renders{0};
 };
 
 Control& control();
