@@ -1,0 +1,46 @@
+#pragma once
+
+// Stand-ins for services whose own work is not built yet: the model library, the open-model dialog
+// and the files kept beside a model. Each does the least that keeps the viewer usable: no library
+// (imports and model files are refused with a message), a plain folder chooser, and no per-model files.
+
+#include "main/model_folder_files.h"
+#include "main/model_library.h"
+#include "main/open_model_dialog.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qv {
+
+// Not built yet: the local model library. Refuses imports and model files with a Turkish message.
+class PlaceholderModelLibrary : public ModelLibrary {
+public:
+    explicit PlaceholderModelLibrary(QString root) : root_(std::move(root)) {}
+    QString root() const override { return root_; }
+    std::unique_ptr<LibraryImport> startImport(bool clash, const QString& tool, const QString& source) override;
+    QCoro::Task<QString> importModelFile(QString file, OnReplace onReplace) override;
+
+private:
+    QString root_;
+};
+
+// Not built yet: the open-model dialog with the library's models. Offers a package folder only.
+class PlaceholderOpenModelDialog : public OpenModelDialog {
+public:
+    explicit PlaceholderOpenModelDialog(QWidget* parent) : parent_(parent) {}
+    QCoro::Task<std::optional<OpenChoice>> show(OpenDialogRequest request) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+// Not built yet: part naming, ship reference, notes, measurements and saved views of a model.
+class PlaceholderModelFolderFiles : public ModelFolderFiles {
+public:
+    QCoro::Task<> applyNaming(std::shared_ptr<ModelPackage>) override { co_return; }
+    void readReferenceFromNames(std::shared_ptr<SceneModel>) override {}
+    void openModelFiles(std::optional<QString>) override {}
+};
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "main/viewer_services.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace embedding {
+class AppContext;
+}
+
+namespace qv {
+
+// The version the app reports (to the company server at sign-in, to the updater).
+inline constexpr const char* kAppVersion = "0.1.14";
+
+// The services of the running app: the viewport over the engine's messenger, the sample from the
+// asset folder, the import tool beside the program, and the stand-ins of what is not built yet.
+// `dialogParent` is where the open dialog appears.
+ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogParent);
+
+// The app's root: the update host around the sign-in gate around the viewer screen, which opens
+// `initialPath` (none: the sample) once its viewport is ready. Titled "Quenmoor".
+std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context, std::optional<QString> initialPath);
+
+// The initial path from the app's arguments: the first one; none without arguments or when it is
+// empty (an argument that was not valid UTF-8). Later arguments are ignored.
+std::optional<QString> initialPathOf(const std::vector<std::string>& arguments);
+
+}  // namespace qv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "main/viewer_screen_state.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace embedding {
+class TextureRegistrar;
+}
+
+namespace qv {
+
+class QuorVanelViewport;
+
+// The main screen: the 3D viewport filling the window, a status line over its top left (loading,
+// the one-line error, the status message, the active model with the frame rate) and an open button.
+// All state lives in its ViewerScreenState; this widget shows it and forwards the user's intents.
+// The side panel, cards and rail are not built yet. UI thread.
+class ViewerScreen : public QWidget {
+    Q_OBJECT
+public:
+    ViewerScreen(std::optional<QString> initialPath, ViewerServices services, embedding::TextureRegistrar* textures,
+                 QWidget* parent = nullptr);
+    ~ViewerScreen() override;
+
+    ViewerScreenState* state() const { return state_; }
+    QuorVanelViewport* viewport() const { return viewport_; }
+
+    // The status line's text for a state, translated: what the screen shows over the viewport.
+    static QString statusText(const ViewerScreenState& state);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    ViewerScreenState* state_;
+    QuorVanelViewport* viewport_;
+    QLabel* status_;
+    QPushButton* openButton_;
+};
+
+}  // namespace qv

@@ -1,0 +1,29 @@
+// The app's entry point, called by the engine once its plug-ins are registered: loads the settings
+// from the application-support folder, puts the app's theme on the application and hands the root
+// widget over.
+#include "main/app_support_folder.h"
+#include "main/app_theme.h"
+#include "main/quorvanel_app.h"
+
+#include <embedding/app_entry.h>
+#include <l10n/app_locale.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+
+#include <cstdio>
+
+EMBEDDING_APP_ENTRY(context)
+{
+    try {
+        const QString settingsFile = QDir(qv::appSupportDirectory()).filePath(QStringLiteral("settings.json"));
+        qv::AppLocale::instance().load(settingsFile, QLocale::system().name());
+    } catch (const std::exception& error) {
+        // Without a support folder the app still runs: Turkish, no guide, nothing saved.
+        std::fprintf(stderr, "quenmoor app: settings not loaded: %s\n", error.what());
+    }
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        qv::applyQuorVanelTheme(*application);
+    context->SetRootWidget(qv::makeQuorVanelApp(*context, qv::initialPathOf(context->arguments())));
+}

@@ -1,0 +1,44 @@
+#include "main/placeholder_services.h"
+
+#include <l10n/tr.h>
+#include <model_import/import_failure.h>
+
+#include <QFileDialog>
+
+#include <qcoro/qcorosignal.h>
+
+namespace qv {
+
+std::unique_ptr<LibraryImport> PlaceholderModelLibrary::startImport(bool, const QString&, const QString&)
+{
+    throw ImportFailure(QStringLiteral("Model kitaplığı bu sürümde içe aktaramıyor."), false);
+}
+
+QCoro::Task<QString> PlaceholderModelLibrary::importModelFile(QString, OnReplace)
+{
+    throw ImportFailure(QStringLiteral("Model dosyaları bu sürümde açılamıyor."), false);
+    co_return QString();
+}
+
+QCoro::Task<std::optional<OpenChoice>> PlaceholderOpenModelDialog::show(OpenDialogRequest request)
+{
+    if (!parent_) co_return std::nullopt;
+    QPointer<QFileDialog> dialog = new QFileDialog(parent_, qv::tr("Model klasörünü aç"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->open();
+    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await finished;
+    if (!dialog) co_return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty()) co_return std::nullopt;
+    OpenChoice choice;
+    choice.kind = OpenChoice::Kind::folder;
+    choice.path = chosen.front();
+    choice.add = false;
+    (void)request;
+    co_return choice;
+}
+
+}  // namespace qv

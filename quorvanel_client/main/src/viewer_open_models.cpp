@@ -1,0 +1,443 @@
+// Opening package folders, imports and model files in the viewer, removing models and closing all.
+#include "main/viewer_screen_state.h"
+
+#include "detached_task.h"
+#include "main/worker_task.h"
+
+#include <model_import/import_failure.h>
+#include <model_package/model_package.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+QCoro::Task<std::shared_ptr<ModelPackage>> loadPackageOffThread(QString folder)
+{
+    std::function<std::shared_ptr<ModelPackage>()> work = [folder] { return ModelPackage::load(folder); };
+    co_return co_await runInWorker(std::move(work));
+}
+
+// The scene ids the plug-in shows right after loading a model's meshes: it hides only the records
+// without the visible flag, whatever the layers say.
+QSet<SceneId> idsShownAfterLoad(const SceneModel& model)
+{
+    const std::vector<bool> allLayers(model.package()->layers().size(), true);
+    QSet<SceneId> ids;
+    for (int renderId : model.package()->visibleRenderIds(allLayers)) ids.insert(model.idBase() + renderId);
+    return ids;
+}
+
+QSet<SceneId> toSet(const std::vector<SceneId>& ids)
+{
+    return QSet<SceneId>(ids.begin(), ids.end());
+}
+
+}  // namespace
+
+bool ViewerScreenState::samePath(const QString& a, const QString& b)
+{
+    const auto normal = [](const QString& path) {
+        return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toLocalFile();
+    };
+    return normal(a) == normal(b);
+}
+
+std::shared_ptr<SceneModel> ViewerScreenState::modelAt(const QString& folder) const
+{
+    for (const auto& model : openScene_.models())
+        if (samePath(model->path(), folder)) return model;
+    return nullptr;
+}
+
+QCoro::Task<> ViewerScreenState::openModel(std::optional<QString> path, bool add)
+{
+    if (!alive()) co_return;
+    QPointer<ViewerScreenState> self(this);
+    const bool adding = add && !openScene_.isEmpty();
+    std::exception_ptr failure;
+    try {
+        QString folder;
+        if (path) {
+            folder = *path;
+        } else {
+            folder = co_await services_.extractSample();
+        }
+        if (!self || !alive()) co_return;
+        co_await openPackage(folder, adding);
+        if (!adding && self && alive()) {
+            notesFolder_ = path;
+            if (services_.folderFiles) services_.folderFiles->openModelFiles(path);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !alive()) co_return;
+    if (failure) {
+        const QString text = viewerErrorText(failure);
+        if (adding) {
+            statusMessage_ = QStringLiteral("Model eklenemedi: ") + text;
+        } else {
+            closeAll();
+            loadError_ = text;
+        }
+    }
+    loading_ = false;
+    emit changed();
+}
+
+QCoro::Task<> ViewerScreenState::openPackage(QString folder, bool adding)
+{
+    if (adding) {
+        co_await addPackage(std::move(folder));
+    } else {
+        co_await replaceWithPackage(std::move(folder));
+    }
+}
+
+QCoro::Task<> ViewerScreenState::addPackage(QString folder)
+{
+    if (auto open = modelAt(folder)) {
+        activeModel_ = open;
+        emit changed();
+        co_return;
+    }
+    if (!controller_) throw std::runtime_error("Görüntüleyici hazır değil");
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    std::shared_ptr<ModelPackage> package = co_await loadPackageOffThread(folder);
+    if (!self || !alive()) co_return;
+    if (services_.folderFiles) co_await services_.folderFiles->applyNaming(package);
+    if (!self || !alive() || !controller) co_return;
+
+    std::shared_ptr<SceneModel> model = openScene_.place(package, folder);
+    LoadMeshesOptions options;
+    options.append = true;
+    options.idBase = model->idBase();
+    options.translation = model->translation();
+    std::exception_ptr failure;
+    PackageLoadStats stats;
+    const QString meshFile = package->meshFilePath();
+    try {
+        stats = co_await controller->loadMeshes(meshFile, options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A load that failed part-way may have drawn some of the model: take its id block out again so
+        // nothing is shown that the scene does not hold.
+        if (self && alive() && controller && package->objectCount() > 0) {
+            try {
+                co_await controller->removeObjects(model->idBase() + 1, package->objectCount());
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    if (!self || !alive()) co_return;
+
+    openScene_.add(model);
+    modelInfo_[model.get()] = ModelInfo{stats};
+    activeModel_ = model;
+    sentVisible_.unite(idsShownAfterLoad(*model));
+    if (model->shown())
+        for (SceneId id : model->visibleIds()) visibleIds_.insert(id);
+    emit changed();
+    co_await applyVisibility();
+    if (!self || !alive()) co_return;
+    if (services_.folderFiles) services_.folderFiles->readReferenceFromNames(model);
+}
+
+QCoro::Task<> ViewerScreenState::replaceWithPackage(QString folder)
+{
+    if (!controller_) throw std::runtime_error("Görüntüleyici hazır değil");
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    // Everything up to the last id ever placed may be drawn now.
+    const SceneId oldIdRange = openScene_.nextIdBase();
+    closeAll();
+    loading_ = true;
+    emit changed();
+    std::vector<std::vector<double>> noPlanes;
+    QCoro::Task<> clearPlanes = controller->setSectionPlanes(noPlanes);
+    detail::runDetached(std::move(clearPlanes));
+
+    // The package is read before its meshes are sent: when it cannot be read, nothing new reaches the
+    // viewport, and when the mesh load fails the package says how far to clear.
+    std::shared_ptr<ModelPackage> package;
+    PackageLoadStats stats;
+    std::exception_ptr failure;
+    try {
+        package = co_await loadPackageOffThread(folder);
+        if (self && alive() && controller) {
+            LoadMeshesOptions options;  // replacing, id base 0, no translation
+            const QString meshFile = package->meshFilePath();
+            stats = co_await controller->loadMeshes(meshFile, options);
+        }
+        if (self && alive() && services_.folderFiles) co_await services_.folderFiles->applyNaming(package);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The viewer ends empty, so the viewport must too: drop the old models' meshes and anything a
+        // failed load left behind.
+        const SceneId range = std::max<SceneId>(oldIdRange, package ? package->objectCount() : 0);
+        if (self && alive() && controller) co_await clearViewport(range);
+        std::rethrow_exception(failure);
+    }
+    if (!self || !alive()) co_return;
+
+    openScene_.clear();
+    modelInfo_.clear();
+    std::shared_ptr<SceneModel> model = openScene_.place(package, folder);
+    openScene_.add(model);
+    modelInfo_[model.get()] = ModelInfo{stats};
+    activeModel_ = model;
+    loadError_.reset();
+    visibleIds_ = model->shown() ? toSet(model->visibleIds()) : QSet<SceneId>();
+    sentVisible_ = idsShownAfterLoad(*model);
+    emit changed();
+    if (services_.folderFiles) services_.folderFiles->readReferenceFromNames(model);
+    // Layers hidden in the manifest are not known to the plug-in; the floor grid is not built yet.
+    co_await applyVisibility();
+}
+
+QCoro::Task<> ViewerScreenState::clearViewport(SceneId count)
+{
+    if (count <= 0 || !controller_) co_return;
+    try {
+        co_await controller_->removeObjects(1, count);
+    } catch (...) {
+    }
+    sentVisible_.clear();
+}
+
+QCoro::Task<> ViewerScreenState::applyVisibility()
+{
+    if (!controller_) co_return;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    const QSet<SceneId> shown = toSet(openScene_.shownIds(hiddenIds_, isolatedIds_));
+    std::vector<std::int64_t> hide;
+    std::vector<std::int64_t> show;
+    for (SceneId id : sentVisible_)
+        if (!shown.contains(id)) hide.push_back(id);
+    for (SceneId id : shown)
+        if (!sentVisible_.contains(id)) show.push_back(id);
+    std::sort(hide.begin(), hide.end());
+    std::sort(show.begin(), show.end());
+    sentVisible_ = shown;
+    co_await controller->setVisible(hide, false);
+    if (!self || !controller) co_return;
+    co_await controller->setVisible(show, true);
+}
+
+QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model)
+{
+    if (!alive() || !controller_ || !model) co_return;
+    const auto models = openScene_.models();
+    if (std::find(models.begin(), models.end(), model) == models.end()) co_return;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+
+    openScene_.remove(model.get());
+    modelInfo_.erase(model.get());
+    if (activeModel_ == model) {
+        const auto left = openScene_.models();
+        activeModel_ = left.empty() ? nullptr : left.back();
+    }
+    const auto inModel = [&](SceneId id) { return model->ownsSceneId(id); };
+    hiddenIds_.removeIf(inModel);
+    visibleIds_.removeIf(inModel);
+    sentVisible_.removeIf(inModel);
+    if (isolatedIds_) {
+        isolatedIds_->removeIf(inModel);
+        if (isolatedIds_->isEmpty()) isolatedIds_.reset();
+    }
+    emit changed();
+
+    co_await controller->removeObjects(model->idBase() + 1, model->package()->objectCount());
+    if (!self || !alive() || !controller) co_return;
+    if (!openScene_.isEmpty()) {
+        co_await applyVisibility();
+    } else {
+        closeAll();
+        emit changed();
+        std::vector<std::vector<double>> noPlanes;
+        co_await controller->setSectionPlanes(noPlanes);
+    }
+}
+
+void ViewerScreenState::closeAll()
+{
+    notesFolder_.reset();
+    openScene_.clear();
+    modelInfo_.clear();
+    activeModel_.reset();
+    loadError_.reset();
+    isolatedIds_.reset();
+    hiddenIds_.clear();
+    visibleIds_.clear();
+    emit changed();
+}
+
+QCoro::Task<std::shared_ptr<ModelLibrary>> ViewerScreenState::modelLibrary()
+{
+    // Copies, never the member itself: this compiler moves from a member named in co_return.
+    if (library_) {
+        std::shared_ptr<ModelLibrary> stored = library_;
+        co_return stored;
+    }
+    QPointer<ViewerScreenState> self(this);
+    std::shared_ptr<ModelLibrary> made = co_await services_.makeLibrary();
+    if (self && !library_) library_ = made;
+    std::shared_ptr<ModelLibrary> result = self ? library_ : made;
+    co_return result;
+}
+
+QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool clash)
+{
+    if (!alive() || currentImport_) co_return false;
+    QPointer<ViewerScreenState> self(this);
+    const std::optional<QString> tool = services_.findImporter ? services_.findImporter() : std::nullopt;
+    if (!tool) {
+        statusMessage_ = QStringLiteral("Bu cihazda 3DM dosyası içe aktarılamıyor.");
+        emit changed();
+        co_return false;
+    }
+    std::unique_ptr<LibraryImport> started;
+    try {
+        std::shared_ptr<ModelLibrary> library = co_await modelLibrary();
+        if (!self) co_return false;
+        started = library->startImport(clash, *tool, path);
+    } catch (const ImportFailure& failure) {
+        if (self && alive()) {
+            statusMessage_ = failure.message();
+            emit changed();
+        }
+        co_return false;
+    } catch (const LibraryFolderError& error) {
+        if (self && alive()) {
+            statusMessage_ = QStringLiteral("Model kitaplığı kullanılamıyor: ") + error.message();
+            emit changed();
+        }
+        co_return false;
+    }
+    if (!self || !alive()) {
+        started->cancel();
+        co_return false;
+    }
+    currentImport_ = std::move(started);
+    importName_ = QFileInfo(path).fileName();
+    statusMessage_.reset();
+    emit changed();
+
+    // The library calls back before it replaces an open model's folder (a re-import of that model).
+    auto replacedPath = std::make_shared<std::optional<QString>>();
+    OnReplace onReplace = [self, replacedPath](QString folder) -> QCoro::Task<> {
+        if (!self) co_return;
+        if (auto open = self->modelAt(folder)) {
+            *replacedPath = open->path();
+            co_await self->removeModel(open);
+        }
+    };
+    QString installed;
+    std::optional<ImportFailure> failure;
+    try {
+        installed = co_await currentImport_->finish(std::move(onReplace));
+    } catch (const ImportFailure& f) {
+        failure = f;
+    }
+    if (!self || !alive()) co_return false;
+    currentImport_.reset();
+    if (failure) {
+        if (failure->cancelled()) {
+            statusMessage_.reset();
+        } else {
+            statusMessage_ = failure->message();
+        }
+        emit changed();
+        if (*replacedPath && !modelAt(**replacedPath)) {
+            std::optional<QString> reopen = *replacedPath;
+            co_await openModel(std::move(reopen), true);
+        }
+        co_return false;
+    }
+    emit changed();
+    std::optional<QString> folder = installed;
+    co_await openModel(std::move(folder), add);
+    if (!self || !alive()) co_return false;
+    // Asking for the bow direction of a new model belongs to the orientation prompt, not built yet.
+    co_return modelAt(installed) != nullptr;
+}
+
+QCoro::Task<bool> ViewerScreenState::openModelFile(QString file, bool add)
+{
+    if (!alive()) co_return false;
+    QPointer<ViewerScreenState> self(this);
+    OnReplace onReplace = [self](QString folder) -> QCoro::Task<> {
+        if (!self) co_return;
+        if (auto open = self->modelAt(folder)) co_await self->removeModel(open);
+    };
+    QString installed;
+    try {
+        std::shared_ptr<ModelLibrary> library = co_await modelLibrary();
+        if (!self) co_return false;
+        installed = co_await library->importModelFile(file, std::move(onReplace));
+    } catch (const ImportFailure& failure) {
+        if (self && alive()) {
+            statusMessage_ = failure.message();
+            emit changed();
+        }
+        co_return false;
+    } catch (const LibraryFolderError& error) {
+        if (self && alive()) {
+            statusMessage_ = QStringLiteral("Model dosyası açılamadı: ") + error.message();
+            emit changed();
+        }
+        co_return false;
+    }
+    if (!self || !alive()) co_return false;
+    std::optional<QString> folder = installed;
+    co_await openModel(std::move(folder), add);
+    if (!self || !alive()) co_return false;
+    co_return modelAt(installed) != nullptr;
+}
+
+QCoro::Task<> ViewerScreenState::showOpenDialog()
+{
+    if (!alive() || !services_.openDialog) co_return;
+    QPointer<ViewerScreenState> self(this);
+    std::shared_ptr<ModelLibrary> library = co_await modelLibrary();
+    if (!self || !alive()) co_return;
+    OpenDialogRequest request;
+    request.library = library.get();
+    for (const auto& model : openScene_.models()) request.openFolders.push_back(model->path());
+    request.anyOpen = !openScene_.isEmpty();
+    request.canImport = services_.findImporter && services_.findImporter().has_value();
+    request.importRunning = currentImport_ != nullptr;
+    std::shared_ptr<OpenModelDialog> dialog = services_.openDialog;
+    const std::optional<OpenChoice> choice = co_await dialog->show(std::move(request));
+    if (!choice || !self || !alive()) co_return;
+    std::optional<QString> folder;
+    if (choice->kind == OpenChoice::Kind::folder) folder = choice->path;
+    switch (choice->kind) {
+    case OpenChoice::Kind::sample:
+    case OpenChoice::Kind::folder:
+        co_await openModel(std::move(folder), choice->add);
+        break;
+    case OpenChoice::Kind::importFile:
+        co_await importFile(choice->path, choice->add, choice->clash);
+        break;
+    case OpenChoice::Kind::modelFile:
+        co_await openModelFile(choice->path, choice->add);
+        break;
+    }
+}
+
+}  // namespace qv

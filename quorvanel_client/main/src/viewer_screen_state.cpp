@@ -1,0 +1,142 @@
+#include "main/viewer_screen_state.h"
+
+#include "detached_task.h"
+
+#include <model_import/import_failure.h>
+#include <model_package/package_error.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+bool isModelFile(const QString& path)
+{
+    return path.endsWith(QLatin1String(".quenmoor"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".quorvanel"), Qt::CaseInsensitive);
+}
+
+bool isImportSource(const QString& path)
+{
+    return path.endsWith(QLatin1String(".3dm"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".ebmx"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QString viewerErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PackageError& e) {
+        return e.message();
+    } catch (const ImportFailure& e) {
+        return e.message();
+    } catch (const ViewportCallError& e) {
+        if (e.code() == "not_implemented") return QStringLiteral("Görüntüleyici model paketlerini henüz yükleyemiyor.");
+        return QStringLiteral("Görüntüleyici modeli yükleyemedi: ") + QString::fromStdString(e.message());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Bilinmeyen hata");
+    }
+}
+
+ViewerScreenState::ViewerScreenState(std::optional<QString> initialPath, ViewerServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), initialPath_(std::move(initialPath))
+{
+    statsTimer_.setInterval(services_.statsInterval);
+    connect(&statsTimer_, &QTimer::timeout, this, [this] { detail::runDetached(pollStats()); });
+}
+
+ViewerScreenState::~ViewerScreenState()
+{
+    dispose();
+}
+
+std::optional<ModelInfo> ViewerScreenState::modelInfo(const SceneModel* model) const
+{
+    auto it = modelInfo_.find(model);
+    if (it == modelInfo_.end()) return std::nullopt;
+    return it->second;
+}
+
+QCoro::Task<> ViewerScreenState::onReady(QuorVanelViewportController* controller)
+{
+    if (!alive()) co_return;
+    controller_ = controller;
+    emit changed();
+    QPointer<ViewerScreenState> self(this);
+    try {
+        co_await controller->setTransition(0.25);
+    } catch (...) {
+        // A viewport that refuses the transition still shows models; camera moves are then instant.
+    }
+    if (!self || !alive()) co_return;
+    statsTimer_.start();
+    co_await openInitialPath();
+}
+
+QCoro::Task<> ViewerScreenState::openInitialPath()
+{
+    QPointer<ViewerScreenState> self(this);
+    std::optional<QString> path = initialPath_;
+    if (path && isModelFile(*path)) {
+        const bool opened = co_await openModelFile(*path);
+        if (opened || !self || !alive()) co_return;
+        path.reset();  // the model file's error stays in the status line; the sample opens instead
+    } else if (path && isImportSource(*path)) {
+        std::optional<QString> sample;
+        co_await openModel(std::move(sample));
+        if (!self || !alive()) co_return;
+        auto import = [](QPointer<ViewerScreenState> state, QString source) -> QCoro::Task<> {
+            if (state) co_await state->importFile(std::move(source));
+        };
+        QCoro::Task<> running = import(self, *path);
+        detail::runDetached(std::move(running));
+        co_return;
+    }
+    co_await openModel(std::move(path));
+}
+
+void ViewerScreenState::onViewportError(const QString& message)
+{
+    if (!alive()) return;
+    loading_ = false;
+    loadError_ = message;
+    emit changed();
+}
+
+QCoro::Task<> ViewerScreenState::pollStats()
+{
+    if (!alive() || !controller_) co_return;
+    QPointer<ViewerScreenState> self(this);
+    const ViewportStats reply = co_await controller_->stats();
+    if (!self || !alive()) co_return;
+    const std::int64_t delta = lastStats_ ? reply.frames - lastStats_->frames : 0;
+    const std::optional<int> before = framesPerSecond_;
+    if (delta >= 20) {
+        framesPerSecond_ = int(delta);
+    } else if (!framesPerSecond_ && reply.lastFrameMs > 0) {
+        // Frames are drawn only on demand, so a quiet second says nothing; the last frame's time
+        // gives a first figure until the viewport is busy.
+        framesPerSecond_ = int(std::min<long>(60, std::lround(1000.0 / reply.lastFrameMs)));
+    }
+    lastStats_ = reply;
+    if (framesPerSecond_ != before) emit changed();
+}
+
+void ViewerScreenState::dispose()
+{
+    if (disposed_) return;
+    disposed_ = true;
+    statsTimer_.stop();
+    if (currentImport_) currentImport_->cancel();
+}
+
+}  // namespace qv
