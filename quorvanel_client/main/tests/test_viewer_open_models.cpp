@@ -129,7 +129,8 @@ TEST_F(Open, AddingPlacesTheModelWithItsIdBaseAndTranslation)
     run(state->openModel(second, true));
 
     ASSERT_EQ(loads().size(), 2u);
-    const auto& add = loads()[1];
+    const auto calls = loads();
+    const auto& add = calls[1];
     EXPECT_EQ(text(arg(add, "path")), meshes(second));
     EXPECT_TRUE(std::get<bool>(arg(add, "append")));
     EXPECT_EQ(integer(arg(add, "idBase")), 5);
@@ -154,7 +155,8 @@ TEST_F(Open, ReplacingLoadsAloneAtIdBaseZeroWithoutTranslation)
     run(state->openModel(third));
 
     ASSERT_EQ(loads().size(), 3u);
-    const auto& replace = loads()[2];
+    const auto calls = loads();
+    const auto& replace = calls[2];
     EXPECT_FALSE(std::get<bool>(arg(replace, "append")));
     EXPECT_EQ(integer(arg(replace, "idBase")), 0);
     EXPECT_TRUE(arg(replace, "translation").IsNull());
