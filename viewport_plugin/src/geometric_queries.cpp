@@ -207,8 +207,6 @@ uint32_t ColourWord(double r, double g, double b) {
     return word;
 }
 
-}  // namespace
-
 // One grid line as a quad at height z; axis 0 is a line at x = coordinate, axis 1 at y = coordinate.
 void AppendGridLine(GridMesh& grid, int axis, double coordinate, bool major) {
     const double w = (major ? grid.major_width : grid.minor_width) / 2;
@@ -230,8 +228,6 @@ void AppendGridLine(GridMesh& grid, int axis, double coordinate, bool major) {
     }
     grid.indices.insert(grid.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
 }
-
-namespace {
 
 // Kind 6: the floor grid as the renderer's helper mesh.
 Answer Grid(ViewportHost& host, KvRenderer* renderer, const Answer& args) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,7 +30,31 @@ struct Control {
     std::atomic<int> fail_resize{0};
     std::atomic<int> live_renderers{0};
     std::atomic<int> renders{0};
+    // add_mesh answers 4 (out of memory) on this call (1-based); 0 never.
+    std::atomic<int> fail_add_at{0};
+    std::atomic<int> adds{0};
+    std::atomic<int> add_delay_us{0};  // each add_mesh takes this long
+    // Steers the renderer-answered queries: refuse (1) or answer.
+    std::atomic<int> refuse_queries{0};
 };
+
+// An object as the stand-in stores it.
+struct StoredObject {
+    std::vector<float> xyz;
+    std::vector<uint32_t> indices;
+    float rgba[4];
+    bool visible = true;
+};
+
+// The objects of the newest live stand-in renderer, copied out (guarded by the control mutex).
+std::map<uint32_t, StoredObject> Objects();
+// The helper mesh last set: positions, colours, indices.
+struct HelperMesh {
+    std::vector<float> xyz;
+    std::vector<uint32_t> rgba8;
+    std::vector<uint32_t> indices;
+};
+HelperMesh Helper();
 
 Control& control();
 void Reset();

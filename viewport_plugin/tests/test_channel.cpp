@@ -235,12 +235,12 @@ TEST_F(ViewportChannelTest, TheViewportIsLookedUpBeforeTheMethod) {
         {"string id", "stats", Map({{"textureId", EncodableValue(std::to_string(id))}}), Reply::Error,
          "no_viewport"},
         {"arguments not a map", "stats", EncodableValue(int32_t(id)), Reply::Error, "no_viewport"},
-        {"loadPackage with valid arguments is not built yet", "loadPackage",
-         WithId(id, Map({{"path", "/m/meshes.bin"}, {"translation", EncodableValue()}})),
-         Reply::NotImplemented, ""},
-        {"query with valid arguments is not built yet", "query",
+        {"loadPackage of a missing file reaches the loader", "loadPackage",
+         WithId(id, Map({{"path", "/m/meshes.bin"}, {"translation", EncodableValue()}})), Reply::Error,
+         "load_failed"},
+        {"query with valid arguments reaches the render thread", "query",
          WithId(id, Map({{"kind", EncodableValue(7)}, {"args", EncodableValue(std::vector<double>{})}})),
-         Reply::NotImplemented, ""},
+         Reply::Success, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
