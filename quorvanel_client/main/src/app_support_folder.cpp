@@ -1,6 +1,5 @@
 #include "main/app_support_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -11,15 +10,13 @@ namespace qv {
 
 namespace {
 
-// Both names come from the host's version block; set them here too so that a test or another host
-// gets the same folder.
+// Qt's application-data location for the organisation and application "Quenmoor", the names of the
+// host's version block; spelled out so that a host or test with other names still finds the same folder.
 QString supportLocationFor()
 {
-    if (QCoreApplication::organizationName().isEmpty())
-        QCoreApplication::setOrganizationName(QStringLiteral("Quenmoor"));
-    if (QCoreApplication::applicationName().isEmpty())
-        QCoreApplication::setApplicationName(QStringLiteral("Quenmoor"));
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) return QString();
+    return base + QStringLiteral("/Quenmoor/Quenmoor");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 namespace qv {
 
-// The per-user application-support folder, .../Quenmoor/Quenmoor under the platform's application
-// data location (Qt's AppDataLocation with organisation and application name "Quenmoor"), created
+// The per-user application-support folder, Quenmoor/Quenmoor under the platform's data location
+// (Qt's AppDataLocation with organisation and application name "Quenmoor"), created
 // with its parents. The first call also adopts the old data folder (oldAppDataFolder) when there is
 // one; every later call returns the same path, so the adoption runs at most once per process.
 // Throws AppSupportFolderError when the folder cannot be created. UI thread.
