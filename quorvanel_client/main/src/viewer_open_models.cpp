@@ -349,7 +349,8 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
     QString installed;
     std::optional<ImportFailure> failure;
     try {
-        installed = co_await currentImport_->finish(std::move(onReplace));
+        std::shared_ptr<LibraryImport> running = currentImport_;
+        installed = co_await running->finish(std::move(onReplace));
     } catch (const ImportFailure& f) {
         failure = f;
     }

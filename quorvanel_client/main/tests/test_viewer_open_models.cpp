@@ -322,6 +322,26 @@ TEST_F(Open, FailedReimportReopensTheModelItReplaced)
     EXPECT_EQ(loads().size(), 2u);
 }
 
+TEST_F(Open, DisposingCancelsTheRunningImport)
+{
+    start(writePlates(QStringLiteral("a"), {0, 0, 0}, 2));
+    library->holdImports = true;
+    bool finished = false;
+    auto import = [](ViewerScreenState* viewer, bool* done) -> QCoro::Task<> {
+        QString source = QStringLiteral("/cizimler/b.3dm");
+        co_await viewer->importFile(std::move(source));
+        *done = true;
+    };
+    import(state.get(), &finished);
+    ASSERT_TRUE(waitUntil([&] { return state->currentImport() != nullptr; }));
+    EXPECT_FALSE(finished);
+    state->dispose();
+    ASSERT_NE(library->lastImport, nullptr);
+    EXPECT_TRUE(library->lastImport->cancelled);
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(state->openScene().models().size(), 1u);
+}
+
 TEST_F(Open, AfterDisposeOperationsChangeNothing)
 {
     start(writePlates(QStringLiteral("a"), {0, 0, 0}, 2));

@@ -5,12 +5,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 namespace qv::testing {
 
 QCoro::Task<QString> ScriptedImport::finish(OnReplace onReplace)
 {
     if (replaces) co_await onReplace(*replaces);
+    if (hold) {
+        QTimer tick;
+        tick.start(5);
+        while (!cancelled) {
+            auto ticked = qCoro(&tick, &QTimer::timeout);
+            co_await ticked;
+        }
+        throw ImportFailure(QStringLiteral("İptal edildi."), true);
+    }
     if (failure) throw *failure;
     QString installed = folder;
     co_return installed;
@@ -23,6 +35,8 @@ std::unique_ptr<LibraryImport> ScriptedLibrary::startImport(bool, const QString&
     import->folder = installFolder;
     import->replaces = replaces;
     import->failure = failure;
+    import->hold = holdImports;
+    lastImport = import.get();
     return import;
 }
 

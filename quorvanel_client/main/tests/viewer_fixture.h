@@ -44,6 +44,8 @@ public:
     std::optional<QString> replaces;
     std::optional<ImportFailure> failure;
     bool cancelled = false;
+    // While set, finish() waits until cancel() is called.
+    bool hold = false;
 };
 
 class ScriptedLibrary : public ModelLibrary {
@@ -56,6 +58,8 @@ public:
     QString installFolder;
     std::optional<QString> replaces;
     std::optional<ImportFailure> failure;
+    bool holdImports = false;
+    ScriptedImport* lastImport = nullptr;
     std::vector<QString> importedSources;
     std::vector<QString> modelFiles;
 };

@@ -111,7 +111,8 @@ private:
     std::shared_ptr<SceneModel> activeModel_;
     bool loading_ = true;
     std::optional<QString> loadError_;
-    std::unique_ptr<LibraryImport> currentImport_;
+    // Shared with the running import operation, which keeps it alive until its wait ends.
+    std::shared_ptr<LibraryImport> currentImport_;
     std::optional<QString> importName_;
     std::optional<QString> statusMessage_;
     std::shared_ptr<ModelLibrary> library_;
