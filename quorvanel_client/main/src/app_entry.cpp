@@ -1,23 +1,22 @@
 // The app's entry point, called by the engine once its plug-ins are registered: loads the settings
 // from the application-support folder, puts the app's theme on the application and hands the root
 // widget over.
-#include "main/app_support_folder.h"
-#include "main/app_theme.h"
-#include "main/quorvanel_app.h"
-
 #include <embedding/app_entry.h>
 #include <l10n/app_locale.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
-
 #include <cstdio>
 
-EMBEDDING_APP_ENTRY(context)
-{
+#include "main/app_support_folder.h"
+#include "main/app_theme.h"
+#include "main/quorvanel_app.h"
+
+EMBEDDING_APP_ENTRY(context) {
     try {
-        const QString settingsFile = QDir(qv::appSupportDirectory()).filePath(QStringLiteral("settings.json"));
+        const QString settingsFile =
+            QDir(qv::appSupportDirectory()).filePath(QStringLiteral("settings.json"));
         qv::AppLocale::instance().load(settingsFile, QLocale::system().name());
     } catch (const std::exception& error) {
         // Without a support folder the app still runs: Turkish, no guide, nothing saved.

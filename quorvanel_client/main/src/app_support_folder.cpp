@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <mutex>
 
 namespace qv {
@@ -12,8 +11,7 @@ namespace {
 
 // Qt's application-data location for the organisation and application "Quenmoor", the names of the
 // host's version block; spelled out so that a host or test with other names still finds the same folder.
-QString supportLocationFor()
-{
+QString supportLocationFor() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty()) return QString();
     return base + QStringLiteral("/Quenmoor/Quenmoor");
@@ -21,20 +19,17 @@ QString supportLocationFor()
 
 }  // namespace
 
-QString appSupportLocation()
-{
+QString appSupportLocation() {
     return supportLocationFor();
 }
 
-std::optional<QString> oldAppDataFolder()
-{
+std::optional<QString> oldAppDataFolder() {
     const QString appData = qEnvironmentVariable("APPDATA");
     if (appData.isEmpty()) return std::nullopt;
     return QDir(appData).filePath(QStringLiteral("QuorVanel/QuorVanel"));
 }
 
-int adoptOldAppData(const QString& oldFolder, const QString& newFolder)
-{
+int adoptOldAppData(const QString& oldFolder, const QString& newFolder) {
     const QFileInfo oldInfo(oldFolder);
     if (!oldInfo.isDir()) return 0;
     if (oldInfo.absoluteFilePath() == QFileInfo(newFolder).absoluteFilePath()) return 0;
@@ -57,8 +52,7 @@ int adoptOldAppData(const QString& oldFolder, const QString& newFolder)
     return moved;
 }
 
-QString appSupportDirectory()
-{
+QString appSupportDirectory() {
     static std::once_flag once;
     static QString folder;
     static bool created = false;
@@ -69,8 +63,7 @@ QString appSupportDirectory()
             if (const auto old = oldAppDataFolder()) adoptOldAppData(*old, folder);
         }
     });
-    if (!created)
-        throw AppSupportFolderError(QStringLiteral("Uygulama klasörü oluşturulamadı: ") + folder);
+    if (!created) throw AppSupportFolderError(QStringLiteral("Uygulama klasörü oluşturulamadı: ") + folder);
     return folder;
 }
 

@@ -24,8 +24,7 @@ constexpr QRgb kPageBackground = 0xFF0D1117;
 
 }  // namespace
 
-AppTheme quorVanelTheme()
-{
+AppTheme quorVanelTheme() {
     AppTheme theme;
     QPalette& p = theme.palette;
     const auto all = [&p](QPalette::ColorRole role, QRgb rgb) { p.setColor(role, QColor::fromRgba(rgb)); };
@@ -52,33 +51,34 @@ AppTheme quorVanelTheme()
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgba(kOnSurfaceVariant));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgba(kOnSurfaceVariant));
 
-    theme.styleSheet = QStringLiteral(
-        "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; padding: 6px 14px;"
-        " font-weight: 600; }"
-        "QPushButton:hover { background: %4; }"
-        "QPushButton:disabled { color: %5; }"
-        "QLineEdit { background: %6; border: 1px solid %7; border-radius: 10px; padding: 10px 12px; }"
-        "QLineEdit:focus { border: 1.5px solid %8; }"
-        "QCheckBox::indicator { border: 1.5px solid %3; border-radius: 4px; width: 14px; height: 14px; }"
-        "QCheckBox::indicator:checked { background: %8; }"
-        "QToolTip { background: %9; color: %2; border: 1px solid %7; border-radius: 8px; padding: 4px; }"
-        "QDialog { background: %10; }"
-        "QMenu { background: %10; border: 1px solid %7; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; }"
-        "QScrollBar:horizontal { height: 6px; background: transparent; }"
-        "QScrollBar::handle { background: rgba(74, 85, 104, 179); border-radius: 3px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }")
-        .arg(QColor::fromRgba(kSurfaceContainerHigh).name(), QColor::fromRgba(kOnSurface).name(),
-             QColor::fromRgba(kOutline).name(), QColor::fromRgba(kSurfaceContainerHighest).name(),
-             QColor::fromRgba(kOnSurfaceVariant).name(), QColor::fromRgba(kSurfaceContainer).name(),
-             QColor::fromRgba(kOutlineVariant).name(), QColor::fromRgba(kPrimary).name(),
-             QColor::fromRgba(kSurfaceContainerHighest).name())
-        .arg(QColor::fromRgba(kSurfaceContainerLow).name());
+    theme.styleSheet =
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; padding: "
+            "6px 14px;"
+            " font-weight: 600; }"
+            "QPushButton:hover { background: %4; }"
+            "QPushButton:disabled { color: %5; }"
+            "QLineEdit { background: %6; border: 1px solid %7; border-radius: 10px; padding: 10px 12px; }"
+            "QLineEdit:focus { border: 1.5px solid %8; }"
+            "QCheckBox::indicator { border: 1.5px solid %3; border-radius: 4px; width: 14px; height: 14px; }"
+            "QCheckBox::indicator:checked { background: %8; }"
+            "QToolTip { background: %9; color: %2; border: 1px solid %7; border-radius: 8px; padding: 4px; }"
+            "QDialog { background: %10; }"
+            "QMenu { background: %10; border: 1px solid %7; }"
+            "QScrollBar:vertical { width: 6px; background: transparent; }"
+            "QScrollBar:horizontal { height: 6px; background: transparent; }"
+            "QScrollBar::handle { background: rgba(74, 85, 104, 179); border-radius: 3px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }")
+            .arg(QColor::fromRgba(kSurfaceContainerHigh).name(), QColor::fromRgba(kOnSurface).name(),
+                 QColor::fromRgba(kOutline).name(), QColor::fromRgba(kSurfaceContainerHighest).name(),
+                 QColor::fromRgba(kOnSurfaceVariant).name(), QColor::fromRgba(kSurfaceContainer).name(),
+                 QColor::fromRgba(kOutlineVariant).name(), QColor::fromRgba(kPrimary).name(),
+                 QColor::fromRgba(kSurfaceContainerHighest).name())
+            .arg(QColor::fromRgba(kSurfaceContainerLow).name());
     return theme;
 }
 
-void applyQuorVanelTheme(QApplication& application)
-{
+void applyQuorVanelTheme(QApplication& application) {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) application.setStyle(fusion);
     const AppTheme theme = quorVanelTheme();
     application.setPalette(theme.palette);

@@ -2,26 +2,22 @@
 
 #include <l10n/tr.h>
 #include <model_import/import_failure.h>
+#include <qcoro/qcorosignal.h>
 
 #include <QFileDialog>
 
-#include <qcoro/qcorosignal.h>
-
 namespace qv {
 
-std::unique_ptr<LibraryImport> PlaceholderModelLibrary::startImport(bool, const QString&, const QString&)
-{
+std::unique_ptr<LibraryImport> PlaceholderModelLibrary::startImport(bool, const QString&, const QString&) {
     throw ImportFailure(QStringLiteral("Model kitaplığı bu sürümde içe aktaramıyor."), false);
 }
 
-QCoro::Task<QString> PlaceholderModelLibrary::importModelFile(QString, OnReplace)
-{
+QCoro::Task<QString> PlaceholderModelLibrary::importModelFile(QString, OnReplace) {
     throw ImportFailure(QStringLiteral("Model dosyaları bu sürümde açılamıyor."), false);
     co_return QString();
 }
 
-QCoro::Task<std::optional<OpenChoice>> PlaceholderOpenModelDialog::show(OpenDialogRequest request)
-{
+QCoro::Task<std::optional<OpenChoice>> PlaceholderOpenModelDialog::show(OpenDialogRequest request) {
     if (!parent_) co_return std::nullopt;
     QPointer<QFileDialog> dialog = new QFileDialog(parent_, qv::tr("Model klasörünü aç"));
     dialog->setFileMode(QFileDialog::Directory);

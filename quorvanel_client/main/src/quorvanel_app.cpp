@@ -1,5 +1,12 @@
 #include "main/quorvanel_app.h"
 
+#include <embedding/app_entry.h>
+#include <model_import/find_importer.h>
+#include <viewport/viewport_channel.h>
+
+#include <QDir>
+#include <QVBoxLayout>
+
 #include "main/app_support_folder.h"
 #include "main/placeholder_services.h"
 #include "main/sample_package.h"
@@ -8,40 +15,31 @@
 #include "main/viewer_screen.h"
 #include "main/worker_task.h"
 
-#include <embedding/app_entry.h>
-#include <model_import/find_importer.h>
-#include <viewport/viewport_channel.h>
-
-#include <QDir>
-#include <QVBoxLayout>
-
 namespace qv {
 
 namespace {
 
-QCoro::Task<QString> extractSampleOffThread(QString assetFolder)
-{
+QCoro::Task<QString> extractSampleOffThread(QString assetFolder) {
     const QString support = appSupportDirectory();
-    std::function<QString()> copy = [assetFolder, support] { return extractSamplePackage(assetFolder, support); };
+    std::function<QString()> copy = [assetFolder, support] {
+        return extractSamplePackage(assetFolder, support);
+    };
     co_return co_await runInWorker(std::move(copy));
 }
 
-QCoro::Task<std::shared_ptr<ModelLibrary>> makePlaceholderLibrary()
-{
+QCoro::Task<std::shared_ptr<ModelLibrary>> makePlaceholderLibrary() {
     const QString root = QDir(appSupportDirectory()).filePath(QStringLiteral("models"));
     co_return std::make_shared<PlaceholderModelLibrary>(root);
 }
 
 }  // namespace
 
-std::optional<QString> initialPathOf(const std::vector<std::string>& arguments)
-{
+std::optional<QString> initialPathOf(const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments.front().empty()) return std::nullopt;
     return QString::fromStdString(arguments.front());
 }
 
-ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogParent)
-{
+ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogParent) {
     ViewerServices services;
     embedding::BinaryMessenger* messenger = context.messenger();
     services.makeController = [messenger](int width, int height) {
@@ -58,8 +56,8 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     return services;
 }
 
-std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context, std::optional<QString> initialPath)
-{
+std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
+                                          std::optional<QString> initialPath) {
     auto root = std::make_unique<QWidget>();
     root->setObjectName(QStringLiteral("quorvanel-app"));
     root->setWindowTitle(QStringLiteral("Quenmoor"));

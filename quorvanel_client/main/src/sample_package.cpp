@@ -6,8 +6,7 @@
 
 namespace qv {
 
-QString extractSamplePackage(const QString& assetFolder, const QString& supportFolder)
-{
+QString extractSamplePackage(const QString& assetFolder, const QString& supportFolder) {
     const QString sampleFolder = supportFolder + QStringLiteral("/sample_model");
     if (!QDir().mkpath(sampleFolder))
         throw SamplePackageError(QStringLiteral("Örnek model klasörü oluşturulamadı: ") + sampleFolder);

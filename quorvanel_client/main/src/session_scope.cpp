@@ -4,8 +4,7 @@
 
 namespace qv {
 
-SessionController* SessionScope::maybeOf(const QWidget* widget)
-{
+SessionController* SessionScope::maybeOf(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget())
         if (auto gate = qobject_cast<const SignInGate*>(w)) return gate->session();
     return nullptr;

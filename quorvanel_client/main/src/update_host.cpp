@@ -4,8 +4,7 @@
 
 namespace qv {
 
-UpdateHost::UpdateHost(std::unique_ptr<QWidget> child, QWidget* parent) : QWidget(parent)
-{
+UpdateHost::UpdateHost(std::unique_ptr<QWidget> child, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child ? child.release() : new QWidget());

@@ -1,62 +1,54 @@
 // Opening package folders, imports and model files in the viewer, removing models and closing all.
-#include "main/viewer_screen_state.h"
-
-#include "detached_task.h"
-#include "main/worker_task.h"
-
 #include <model_import/import_failure.h>
 #include <model_package/model_package.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
-
 #include <algorithm>
+
+#include "detached_task.h"
+#include "main/viewer_screen_state.h"
+#include "main/worker_task.h"
 
 namespace qv {
 
 namespace {
 
-QCoro::Task<std::shared_ptr<ModelPackage>> loadPackageOffThread(QString folder)
-{
+QCoro::Task<std::shared_ptr<ModelPackage>> loadPackageOffThread(QString folder) {
     std::function<std::shared_ptr<ModelPackage>()> work = [folder] { return ModelPackage::load(folder); };
     co_return co_await runInWorker(std::move(work));
 }
 
 // The scene ids the plug-in shows right after loading a model's meshes: it hides only the records
 // without the visible flag, whatever the layers say.
-QSet<SceneId> idsShownAfterLoad(const SceneModel& model)
-{
+QSet<SceneId> idsShownAfterLoad(const SceneModel& model) {
     const std::vector<bool> allLayers(model.package()->layers().size(), true);
     QSet<SceneId> ids;
     for (int renderId : model.package()->visibleRenderIds(allLayers)) ids.insert(model.idBase() + renderId);
     return ids;
 }
 
-QSet<SceneId> toSet(const std::vector<SceneId>& ids)
-{
+QSet<SceneId> toSet(const std::vector<SceneId>& ids) {
     return QSet<SceneId>(ids.begin(), ids.end());
 }
 
 }  // namespace
 
-bool ViewerScreenState::samePath(const QString& a, const QString& b)
-{
+bool ViewerScreenState::samePath(const QString& a, const QString& b) {
     const auto normal = [](const QString& path) {
         return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toLocalFile();
     };
     return normal(a) == normal(b);
 }
 
-std::shared_ptr<SceneModel> ViewerScreenState::modelAt(const QString& folder) const
-{
+std::shared_ptr<SceneModel> ViewerScreenState::modelAt(const QString& folder) const {
     for (const auto& model : openScene_.models())
         if (samePath(model->path(), folder)) return model;
     return nullptr;
 }
 
-QCoro::Task<> ViewerScreenState::openModel(std::optional<QString> path, bool add)
-{
+QCoro::Task<> ViewerScreenState::openModel(std::optional<QString> path, bool add) {
     if (!alive()) co_return;
     QPointer<ViewerScreenState> self(this);
     const bool adding = add && !openScene_.isEmpty();
@@ -91,8 +83,7 @@ QCoro::Task<> ViewerScreenState::openModel(std::optional<QString> path, bool add
     emit changed();
 }
 
-QCoro::Task<> ViewerScreenState::openPackage(QString folder, bool adding)
-{
+QCoro::Task<> ViewerScreenState::openPackage(QString folder, bool adding) {
     if (adding) {
         co_await addPackage(std::move(folder));
     } else {
@@ -100,8 +91,7 @@ QCoro::Task<> ViewerScreenState::openPackage(QString folder, bool adding)
     }
 }
 
-QCoro::Task<> ViewerScreenState::addPackage(QString folder)
-{
+QCoro::Task<> ViewerScreenState::addPackage(QString folder) {
     if (auto open = modelAt(folder)) {
         activeModel_ = open;
         emit changed();
@@ -153,8 +143,7 @@ QCoro::Task<> ViewerScreenState::addPackage(QString folder)
     if (services_.folderFiles) services_.folderFiles->readReferenceFromNames(model);
 }
 
-QCoro::Task<> ViewerScreenState::replaceWithPackage(QString folder)
-{
+QCoro::Task<> ViewerScreenState::replaceWithPackage(QString folder) {
     if (!controller_) throw std::runtime_error("Görüntüleyici hazır değil");
     QPointer<ViewerScreenState> self(this);
     QPointer<QuorVanelViewportController> controller = controller_;
@@ -207,8 +196,7 @@ QCoro::Task<> ViewerScreenState::replaceWithPackage(QString folder)
     co_await applyVisibility();
 }
 
-QCoro::Task<> ViewerScreenState::clearViewport(SceneId count)
-{
+QCoro::Task<> ViewerScreenState::clearViewport(SceneId count) {
     if (count <= 0 || !controller_) co_return;
     try {
         co_await controller_->removeObjects(1, count);
@@ -217,8 +205,7 @@ QCoro::Task<> ViewerScreenState::clearViewport(SceneId count)
     sentVisible_.clear();
 }
 
-QCoro::Task<> ViewerScreenState::applyVisibility()
-{
+QCoro::Task<> ViewerScreenState::applyVisibility() {
     if (!controller_) co_return;
     QPointer<ViewerScreenState> self(this);
     QPointer<QuorVanelViewportController> controller = controller_;
@@ -237,8 +224,7 @@ QCoro::Task<> ViewerScreenState::applyVisibility()
     co_await controller->setVisible(show, true);
 }
 
-QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model)
-{
+QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) {
     if (!alive() || !controller_ || !model) co_return;
     const auto models = openScene_.models();
     if (std::find(models.begin(), models.end(), model) == models.end()) co_return;
@@ -273,8 +259,7 @@ QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model)
     }
 }
 
-void ViewerScreenState::closeAll()
-{
+void ViewerScreenState::closeAll() {
     notesFolder_.reset();
     openScene_.clear();
     modelInfo_.clear();
@@ -286,8 +271,7 @@ void ViewerScreenState::closeAll()
     emit changed();
 }
 
-QCoro::Task<std::shared_ptr<ModelLibrary>> ViewerScreenState::modelLibrary()
-{
+QCoro::Task<std::shared_ptr<ModelLibrary>> ViewerScreenState::modelLibrary() {
     // Copies, never the member itself: this compiler moves from a member named in co_return.
     if (library_) {
         std::shared_ptr<ModelLibrary> stored = library_;
@@ -300,8 +284,7 @@ QCoro::Task<std::shared_ptr<ModelLibrary>> ViewerScreenState::modelLibrary()
     co_return result;
 }
 
-QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool clash)
-{
+QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool clash) {
     if (!alive() || currentImport_) co_return false;
     QPointer<ViewerScreenState> self(this);
     const std::optional<QString> tool = services_.findImporter ? services_.findImporter() : std::nullopt;
@@ -377,8 +360,7 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
     co_return modelAt(installed) != nullptr;
 }
 
-QCoro::Task<bool> ViewerScreenState::openModelFile(QString file, bool add)
-{
+QCoro::Task<bool> ViewerScreenState::openModelFile(QString file, bool add) {
     if (!alive()) co_return false;
     QPointer<ViewerScreenState> self(this);
     OnReplace onReplace = [self](QString folder) -> QCoro::Task<> {
@@ -410,8 +392,7 @@ QCoro::Task<bool> ViewerScreenState::openModelFile(QString file, bool add)
     co_return modelAt(installed) != nullptr;
 }
 
-QCoro::Task<> ViewerScreenState::showOpenDialog()
-{
+QCoro::Task<> ViewerScreenState::showOpenDialog() {
     if (!alive() || !services_.openDialog) co_return;
     QPointer<ViewerScreenState> self(this);
     std::shared_ptr<ModelLibrary> library = co_await modelLibrary();
@@ -428,16 +409,16 @@ QCoro::Task<> ViewerScreenState::showOpenDialog()
     std::optional<QString> folder;
     if (choice->kind == OpenChoice::Kind::folder) folder = choice->path;
     switch (choice->kind) {
-    case OpenChoice::Kind::sample:
-    case OpenChoice::Kind::folder:
-        co_await openModel(std::move(folder), choice->add);
-        break;
-    case OpenChoice::Kind::importFile:
-        co_await importFile(choice->path, choice->add, choice->clash);
-        break;
-    case OpenChoice::Kind::modelFile:
-        co_await openModelFile(choice->path, choice->add);
-        break;
+        case OpenChoice::Kind::sample:
+        case OpenChoice::Kind::folder:
+            co_await openModel(std::move(folder), choice->add);
+            break;
+        case OpenChoice::Kind::importFile:
+            co_await importFile(choice->path, choice->add, choice->clash);
+            break;
+        case OpenChoice::Kind::modelFile:
+            co_await openModelFile(choice->path, choice->add);
+            break;
     }
 }
 

@@ -1,7 +1,5 @@
 #include "main/viewer_screen.h"
 
-#include "detached_task.h"
-
 #include <l10n/tr.h>
 #include <model_package/model_package.h>
 #include <viewport/quorvanel_viewport.h>
@@ -13,12 +11,13 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "detached_task.h"
+
 namespace qv {
 
 ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices services,
                            embedding::TextureRegistrar* textures, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setObjectName(QStringLiteral("viewer-screen"));
     QuorVanelViewport::ControllerFactory factory = services.makeController;
     state_ = new ViewerScreenState(std::move(initialPath), std::move(services), this);
@@ -64,24 +63,24 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     refresh();
 }
 
-ViewerScreen::~ViewerScreen()
-{
+ViewerScreen::~ViewerScreen() {
     state_->dispose();
 }
 
-QString ViewerScreen::statusText(const ViewerScreenState& state)
-{
+QString ViewerScreen::statusText(const ViewerScreenState& state) {
     // Each line is built whole in Turkish and translated as shown, so the templates match it.
     QStringList lines;
     if (state.loading()) lines << qv::tr("Model yükleniyor…");
     if (state.loadError()) lines << qv::tr(*state.loadError());
     if (state.statusMessage()) lines << qv::tr(*state.statusMessage());
-    if (state.currentImport() && state.importName()) lines << qv::tr(QStringLiteral("İçe aktarılıyor: ") + *state.importName());
+    if (state.currentImport() && state.importName())
+        lines << qv::tr(QStringLiteral("İçe aktarılıyor: ") + *state.importName());
     if (!state.loading() && !state.loadError()) {
         if (const auto& model = state.activeModel()) {
             const QString name = model->package()->fileName().isEmpty() ? QFileInfo(model->path()).fileName()
-                                                                          : model->package()->fileName();
-            QString line = qv::tr(QString::number(model->package()->objectCount()) + QStringLiteral(" nesne"));
+                                                                        : model->package()->fileName();
+            QString line =
+                qv::tr(QString::number(model->package()->objectCount()) + QStringLiteral(" nesne"));
             if (state.framesPerSecond()) line += QStringLiteral(" · %1 fps").arg(*state.framesPerSecond());
             lines << name + QStringLiteral(" · ") + line;
         } else if (state.openScene().isEmpty()) {
@@ -93,21 +92,20 @@ QString ViewerScreen::statusText(const ViewerScreenState& state)
     return lines.join(QLatin1Char('\n'));
 }
 
-void ViewerScreen::refresh()
-{
+void ViewerScreen::refresh() {
     status_->setText(statusText(*state_));
     status_->setVisible(!status_->text().isEmpty());
     // The card of the status line; its text takes the error colour while an open has failed.
     const QString colour = state_->loadError() ? QStringLiteral("#FF7A6E") : QStringLiteral("#E6EBF2");
-    status_->setStyleSheet(QStringLiteral("QLabel { background: rgba(20, 25, 32, 242); border: 1px solid #2B3442;"
-                                          " border-radius: 8px; padding: 6px 10px; margin: 12px; color: %1; }")
-                               .arg(colour));
+    status_->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(20, 25, 32, 242); border: 1px solid #2B3442;"
+                       " border-radius: 8px; padding: 6px 10px; margin: 12px; color: %1; }")
+            .arg(colour));
     openButton_->setText(qv::tr("Model aç"));
     openButton_->setEnabled(state_->controller() != nullptr);
 }
 
-void ViewerScreen::changeEvent(QEvent* event)
-{
+void ViewerScreen::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) refresh();
     QWidget::changeEvent(event);
 }

@@ -1,36 +1,32 @@
 #include "main/viewer_screen_state.h"
 
-#include "detached_task.h"
-
 #include <model_import/import_failure.h>
 #include <model_package/package_error.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
-
 #include <cmath>
+
+#include "detached_task.h"
 
 namespace qv {
 
 namespace {
 
-bool isModelFile(const QString& path)
-{
+bool isModelFile(const QString& path) {
     return path.endsWith(QLatin1String(".quenmoor"), Qt::CaseInsensitive) ||
            path.endsWith(QLatin1String(".quorvanel"), Qt::CaseInsensitive);
 }
 
-bool isImportSource(const QString& path)
-{
+bool isImportSource(const QString& path) {
     return path.endsWith(QLatin1String(".3dm"), Qt::CaseInsensitive) ||
            path.endsWith(QLatin1String(".ebmx"), Qt::CaseInsensitive);
 }
 
 }  // namespace
 
-QString viewerErrorText(std::exception_ptr error)
-{
+QString viewerErrorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const PackageError& e) {
@@ -38,7 +34,8 @@ QString viewerErrorText(std::exception_ptr error)
     } catch (const ImportFailure& e) {
         return e.message();
     } catch (const ViewportCallError& e) {
-        if (e.code() == "not_implemented") return QStringLiteral("Görüntüleyici model paketlerini henüz yükleyemiyor.");
+        if (e.code() == "not_implemented")
+            return QStringLiteral("Görüntüleyici model paketlerini henüz yükleyemiyor.");
         return QStringLiteral("Görüntüleyici modeli yükleyemedi: ") + QString::fromStdString(e.message());
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
@@ -47,27 +44,24 @@ QString viewerErrorText(std::exception_ptr error)
     }
 }
 
-ViewerScreenState::ViewerScreenState(std::optional<QString> initialPath, ViewerServices services, QObject* parent)
-    : QObject(parent), services_(std::move(services)), initialPath_(std::move(initialPath))
-{
+ViewerScreenState::ViewerScreenState(std::optional<QString> initialPath, ViewerServices services,
+                                     QObject* parent)
+    : QObject(parent), services_(std::move(services)), initialPath_(std::move(initialPath)) {
     statsTimer_.setInterval(services_.statsInterval);
     connect(&statsTimer_, &QTimer::timeout, this, [this] { detail::runDetached(pollStats()); });
 }
 
-ViewerScreenState::~ViewerScreenState()
-{
+ViewerScreenState::~ViewerScreenState() {
     dispose();
 }
 
-std::optional<ModelInfo> ViewerScreenState::modelInfo(const SceneModel* model) const
-{
+std::optional<ModelInfo> ViewerScreenState::modelInfo(const SceneModel* model) const {
     auto it = modelInfo_.find(model);
     if (it == modelInfo_.end()) return std::nullopt;
     return it->second;
 }
 
-QCoro::Task<> ViewerScreenState::onReady(QuorVanelViewportController* controller)
-{
+QCoro::Task<> ViewerScreenState::onReady(QuorVanelViewportController* controller) {
     if (!alive()) co_return;
     controller_ = controller;
     emit changed();
@@ -82,8 +76,7 @@ QCoro::Task<> ViewerScreenState::onReady(QuorVanelViewportController* controller
     co_await openInitialPath();
 }
 
-QCoro::Task<> ViewerScreenState::openInitialPath()
-{
+QCoro::Task<> ViewerScreenState::openInitialPath() {
     QPointer<ViewerScreenState> self(this);
     std::optional<QString> path = initialPath_;
     if (path && isModelFile(*path)) {
@@ -104,16 +97,14 @@ QCoro::Task<> ViewerScreenState::openInitialPath()
     co_await openModel(std::move(path));
 }
 
-void ViewerScreenState::onViewportError(const QString& message)
-{
+void ViewerScreenState::onViewportError(const QString& message) {
     if (!alive()) return;
     loading_ = false;
     loadError_ = message;
     emit changed();
 }
 
-QCoro::Task<> ViewerScreenState::pollStats()
-{
+QCoro::Task<> ViewerScreenState::pollStats() {
     if (!alive() || !controller_) co_return;
     QPointer<ViewerScreenState> self(this);
     const ViewportStats reply = co_await controller_->stats();
@@ -131,8 +122,7 @@ QCoro::Task<> ViewerScreenState::pollStats()
     if (framesPerSecond_ != before) emit changed();
 }
 
-void ViewerScreenState::dispose()
-{
+void ViewerScreenState::dispose() {
     if (disposed_) return;
     disposed_ = true;
     statsTimer_.stop();

@@ -1,10 +1,9 @@
 // Test main for tests that run the Qt event loop without widgets.
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv)
-{
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

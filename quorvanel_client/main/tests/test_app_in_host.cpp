@@ -1,9 +1,7 @@
 // The real program's pieces together: the host's window and engine with the viewport plug-in load the
 // staged app (data/app.so), which opens a generated package, or the sample without an argument; the
 // app's status line then names the loaded model and its object count.
-#include "app_window.h"
-#include "host_plugins.h"
-
+#include <gtest/gtest.h>
 #include <shipgen/ship_model.h>
 
 #include <QApplication>
@@ -13,22 +11,22 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "app_window.h"
+#include "host_plugins.h"
 
 namespace {
 
 const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
 
-bool runUntil(const std::function<bool()>& done, int milliseconds = 20000)
-{
+bool runUntil(const std::function<bool()>& done, int milliseconds = 20000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
 
-QString statusLine(const QWidget& window)
-{
+QString statusLine(const QWidget& window) {
     const auto* label = window.findChild<QLabel*>(QStringLiteral("viewer-status"));
     return label ? label->text() : QString();
 }
@@ -36,20 +34,20 @@ QString statusLine(const QWidget& window)
 // The status line of a loaded model: its file name, then its object count in either language.
 const QRegularExpression kLoaded(QStringLiteral("^gemi_blok_B12\\.3dm · (\\d+) (nesne|objects)"));
 
-QString openAndWait(const std::vector<std::string>& arguments)
-{
+QString openAndWait(const std::vector<std::string>& arguments) {
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, arguments},
                                      &quorvanel_host::RegisterHostPlugins);
     EXPECT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(640, 400)))
         << window.ErrorText();
-    runUntil([&] { return kLoaded.match(statusLine(window)).hasMatch() || statusLine(window).contains(QLatin1Char(':')); });
+    runUntil([&] {
+        return kLoaded.match(statusLine(window)).hasMatch() || statusLine(window).contains(QLatin1Char(':'));
+    });
     const QString status = statusLine(window);
     window.close();
     return status;
 }
 
-TEST(AppInHost, OpensThePackageGivenAsArgument)
-{
+TEST(AppInHost, OpensThePackageGivenAsArgument) {
     QTemporaryDir temp;
     kv::shipgen::ShipOptions options;
     options.target_objects = 60;
@@ -63,19 +61,18 @@ TEST(AppInHost, OpensThePackageGivenAsArgument)
     EXPECT_EQ(match.captured(1).toULongLong(), ship.objects.size());
 }
 
-TEST(AppInHost, OpensTheSampleWithoutArgumentsFromTheSupportFolder)
-{
+TEST(AppInHost, OpensTheSampleWithoutArgumentsFromTheSupportFolder) {
     const QString status = openAndWait({});
     ASSERT_TRUE(kLoaded.match(status).hasMatch()) << status.toStdString();
-    const QString copied = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/sample_model");
+    const QString copied =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/sample_model");
     for (const char* name : {"manifest.json", "objects.jsonl", "objects.idx", "meshes.bin"})
         EXPECT_TRUE(QFileInfo::exists(copied + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The app keeps its support folder under the data home: a private one for the test.
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());

@@ -1,34 +1,31 @@
 // Start-up pieces of the app: the support folder, the adoption of an old data folder, the sample
 // copy and the initial path.
-#include "main/app_support_folder.h"
-#include "main/quorvanel_app.h"
-#include "main/sample_package.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "main/app_support_folder.h"
+#include "main/quorvanel_app.h"
+#include "main/sample_package.h"
 
 namespace qv {
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content)
-{
+void writeFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
 
-QByteArray readFile(const QString& path)
-{
+QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-TEST(AdoptOldAppData, MovesEverythingAndRemovesTheEmptyOldFolder)
-{
+TEST(AdoptOldAppData, MovesEverythingAndRemovesTheEmptyOldFolder) {
     QTemporaryDir temp;
     const QString old = temp.filePath(QStringLiteral("old/QuorVanel/QuorVanel"));
     const QString fresh = temp.filePath(QStringLiteral("new/Quenmoor/Quenmoor"));
@@ -43,8 +40,7 @@ TEST(AdoptOldAppData, MovesEverythingAndRemovesTheEmptyOldFolder)
     EXPECT_FALSE(QFileInfo::exists(old));
 }
 
-TEST(AdoptOldAppData, NeverOverwritesAndKeepsWhatStayed)
-{
+TEST(AdoptOldAppData, NeverOverwritesAndKeepsWhatStayed) {
     QTemporaryDir temp;
     const QString old = temp.filePath(QStringLiteral("old"));
     const QString fresh = temp.filePath(QStringLiteral("new"));
@@ -59,8 +55,7 @@ TEST(AdoptOldAppData, NeverOverwritesAndKeepsWhatStayed)
     EXPECT_TRUE(QFileInfo::exists(old));
 }
 
-TEST(AdoptOldAppData, NothingToDo)
-{
+TEST(AdoptOldAppData, NothingToDo) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("same"));
     writeFile(folder + QStringLiteral("/settings.json"), "x");
@@ -80,8 +75,7 @@ TEST(AdoptOldAppData, NothingToDo)
     EXPECT_EQ(readFile(folder + QStringLiteral("/settings.json")), "x");
 }
 
-TEST(OldAppDataFolder, OnlyWithAppData)
-{
+TEST(OldAppDataFolder, OnlyWithAppData) {
     qunsetenv("APPDATA");
     EXPECT_FALSE(oldAppDataFolder());
     qputenv("APPDATA", "");
@@ -91,8 +85,7 @@ TEST(OldAppDataFolder, OnlyWithAppData)
     qunsetenv("APPDATA");
 }
 
-TEST(AppSupportDirectory, IsQuenmoorUnderTheAppDataLocationAndAdoptsOnce)
-{
+TEST(AppSupportDirectory, IsQuenmoorUnderTheAppDataLocationAndAdoptsOnce) {
     QTemporaryDir temp;
     qputenv("XDG_DATA_HOME", temp.path().toUtf8());
     const QString old = temp.filePath(QStringLiteral("roaming/QuorVanel/QuorVanel"));
@@ -111,12 +104,12 @@ TEST(AppSupportDirectory, IsQuenmoorUnderTheAppDataLocationAndAdoptsOnce)
     qunsetenv("APPDATA");
 }
 
-TEST(ExtractSamplePackage, CopiesTheFiveFilesAndRestoresADeletedOne)
-{
+TEST(ExtractSamplePackage, CopiesTheFiveFilesAndRestoresADeletedOne) {
     QTemporaryDir temp;
     const QString assets = temp.filePath(QStringLiteral("assets"));
     for (const char* name : kSamplePackageFiles)
-        writeFile(assets + QStringLiteral("/sample_model/") + QString::fromLatin1(name), QByteArray("shipped ") + name);
+        writeFile(assets + QStringLiteral("/sample_model/") + QString::fromLatin1(name),
+                  QByteArray("shipped ") + name);
     const QString support = temp.filePath(QStringLiteral("support"));
 
     const QString sample = extractSamplePackage(assets, support);
@@ -128,13 +121,13 @@ TEST(ExtractSamplePackage, CopiesTheFiveFilesAndRestoresADeletedOne)
     extractSamplePackage(assets, support);
     for (const char* name : kSamplePackageFiles) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(readFile(sample + QLatin1Char('/') + QString::fromLatin1(name)), QByteArray("shipped ") + name);
+        EXPECT_EQ(readFile(sample + QLatin1Char('/') + QString::fromLatin1(name)),
+                  QByteArray("shipped ") + name);
     }
     EXPECT_EQ(readFile(sample + QStringLiteral("/orientation.json")), "user file");
 }
 
-TEST(ExtractSamplePackage, AMissingAssetIsAnError)
-{
+TEST(ExtractSamplePackage, AMissingAssetIsAnError) {
     QTemporaryDir temp;
     const QString assets = temp.filePath(QStringLiteral("assets"));
     writeFile(assets + QStringLiteral("/sample_model/manifest.json"), "{}");
@@ -146,8 +139,7 @@ TEST(ExtractSamplePackage, AMissingAssetIsAnError)
     }
 }
 
-TEST(InitialPath, FirstArgumentOnly)
-{
+TEST(InitialPath, FirstArgumentOnly) {
     EXPECT_FALSE(initialPathOf({}));
     EXPECT_FALSE(initialPathOf({""}));
     EXPECT_EQ(initialPathOf({"/gemi/blok", "/ikinci"}), QStringLiteral("/gemi/blok"));

@@ -1,39 +1,34 @@
 // Opening, adding, removing and closing models in the viewer: what reaches the viewport channel and
 // what the screen state shows afterwards.
-#include "viewer_fixture.h"
-
 #include <model_package/model_package.h>
+
+#include "viewer_fixture.h"
 
 namespace qv::testing {
 namespace {
 
 using Open = ViewerFixture;
 
-std::int64_t integer(const EncodableValue& value)
-{
+std::int64_t integer(const EncodableValue& value) {
     return value.IntegerValue() ? *value.IntegerValue() : -1;
 }
 
-std::string text(const EncodableValue& value)
-{
+std::string text(const EncodableValue& value) {
     const auto* s = std::get_if<std::string>(&value);
     return s ? *s : std::string();
 }
 
-std::string meshes(const QString& folder)
-{
+std::string meshes(const QString& folder) {
     return (folder + QStringLiteral("/meshes.bin")).toStdString();
 }
 
-const EncodableValue& arg(const FakeViewportChannel::Call& call, const char* name)
-{
+const EncodableValue& arg(const FakeViewportChannel::Call& call, const char* name) {
     static const EncodableValue missing;
     auto it = call.arguments.find(EncodableValue(std::string(name)));
     return it == call.arguments.end() ? missing : it->second;
 }
 
-TEST_F(Open, WithoutInitialPathTheSampleIsCopiedAndOpenedWithoutModelFiles)
-{
+TEST_F(Open, WithoutInitialPathTheSampleIsCopiedAndOpenedWithoutModelFiles) {
     start();
     EXPECT_EQ(samplesExtracted, 1);
     ASSERT_EQ(loads().size(), 1u);
@@ -49,8 +44,7 @@ TEST_F(Open, WithoutInitialPathTheSampleIsCopiedAndOpenedWithoutModelFiles)
     EXPECT_FALSE(state->notesFolder());
 }
 
-TEST_F(Open, InitialPackageFolderIsOpenedDirectly)
-{
+TEST_F(Open, InitialPackageFolderIsOpenedDirectly) {
     const QString ship = writeShip(QStringLiteral("blok"), 3);
     start(ship);
     EXPECT_EQ(samplesExtracted, 0);
@@ -68,8 +62,7 @@ TEST_F(Open, InitialPackageFolderIsOpenedDirectly)
     EXPECT_EQ(state->visibleIds().size(), state->activeModel()->visibleIds().size());
 }
 
-TEST_F(Open, InitialModelFileGoesThroughTheLibrary)
-{
+TEST_F(Open, InitialModelFileGoesThroughTheLibrary) {
     library->installFolder = writeShip(QStringLiteral("library/0f1e"), 4);
     start(QStringLiteral("/downloads/blok.QUENMOOR"));
     ASSERT_EQ(library->modelFiles.size(), 1u);
@@ -79,8 +72,7 @@ TEST_F(Open, InitialModelFileGoesThroughTheLibrary)
     EXPECT_EQ(text(arg(loads()[0], "path")), meshes(library->installFolder));
 }
 
-TEST_F(Open, InitialModelFileThatFailsOpensTheSampleAndKeepsItsError)
-{
+TEST_F(Open, InitialModelFileThatFailsOpensTheSampleAndKeepsItsError) {
     library->failure = ImportFailure(QStringLiteral("Model dosyası bozuk."), false);
     start(QStringLiteral("/downloads/blok.quorvanel"));
     EXPECT_EQ(samplesExtracted, 1);
@@ -90,8 +82,7 @@ TEST_F(Open, InitialModelFileThatFailsOpensTheSampleAndKeepsItsError)
     EXPECT_FALSE(state->loadError());
 }
 
-TEST_F(Open, InitialImportSourceOpensTheSampleThenTheImportedModelInItsPlace)
-{
+TEST_F(Open, InitialImportSourceOpensTheSampleThenTheImportedModelInItsPlace) {
     library->installFolder = writeShip(QStringLiteral("library/77aa"), 5);
     start(QStringLiteral("/cizimler/blok.3DM"));
     EXPECT_EQ(samplesExtracted, 1);
@@ -111,8 +102,7 @@ TEST_F(Open, InitialImportSourceOpensTheSampleThenTheImportedModelInItsPlace)
     EXPECT_EQ(state->notesFolder(), library->installFolder);
 }
 
-TEST_F(Open, ImportWithoutTheToolSaysSo)
-{
+TEST_F(Open, ImportWithoutTheToolSaysSo) {
     importer.reset();
     start(QStringLiteral("/cizimler/blok.ebmx"));
     ASSERT_TRUE(waitUntil([&] { return state->statusMessage().has_value(); }));
@@ -121,8 +111,7 @@ TEST_F(Open, ImportWithoutTheToolSaysSo)
     EXPECT_EQ(state->openScene().models().size(), 1u);  // the sample
 }
 
-TEST_F(Open, AddingPlacesTheModelWithItsIdBaseAndTranslation)
-{
+TEST_F(Open, AddingPlacesTheModelWithItsIdBaseAndTranslation) {
     const QString first = writePlates(QStringLiteral("a"), {1000, 2000, 3000}, 5);
     const QString second = writePlates(QStringLiteral("b"), {4000, 1500, 3500}, 3);
     start(first);
@@ -145,8 +134,7 @@ TEST_F(Open, AddingPlacesTheModelWithItsIdBaseAndTranslation)
     EXPECT_EQ(state->notesFolder(), first);
 }
 
-TEST_F(Open, ReplacingLoadsAloneAtIdBaseZeroWithoutTranslation)
-{
+TEST_F(Open, ReplacingLoadsAloneAtIdBaseZeroWithoutTranslation) {
     const QString first = writePlates(QStringLiteral("a"), {0, 0, 0}, 5);
     const QString second = writePlates(QStringLiteral("b"), {9000, 0, 0}, 3);
     const QString third = writePlates(QStringLiteral("c"), {-4000, 0, 0}, 4);
@@ -171,8 +159,7 @@ TEST_F(Open, ReplacingLoadsAloneAtIdBaseZeroWithoutTranslation)
     EXPECT_LT(planes.back(), callsOf("loadPackage").back());
 }
 
-TEST_F(Open, AddingAnOpenFolderOnlyMakesItActive)
-{
+TEST_F(Open, AddingAnOpenFolderOnlyMakesItActive) {
     const QString first = writePlates(QStringLiteral("a"), {0, 0, 0}, 2);
     const QString second = writePlates(QStringLiteral("b"), {0, 0, 0}, 2);
     start(first);
@@ -184,8 +171,7 @@ TEST_F(Open, AddingAnOpenFolderOnlyMakesItActive)
     EXPECT_TRUE(ViewerScreenState::samePath(state->activeModel()->path(), first));
 }
 
-TEST_F(Open, AddingToAnEmptyViewerReplaces)
-{
+TEST_F(Open, AddingToAnEmptyViewerReplaces) {
     start(writeBrokenPackage(QStringLiteral("broken")));
     ASSERT_TRUE(state->openScene().isEmpty());
     const QString ship = writePlates(QStringLiteral("a"), {0, 0, 0}, 2);
@@ -195,15 +181,13 @@ TEST_F(Open, AddingToAnEmptyViewerReplaces)
     EXPECT_FALSE(state->loadError());
 }
 
-TEST_F(Open, ObjectsWithoutTheVisibleFlagStayHiddenWithoutExtraCalls)
-{
+TEST_F(Open, ObjectsWithoutTheVisibleFlagStayHiddenWithoutExtraCalls) {
     start(writePlates(QStringLiteral("a"), {0, 0, 0}, 6, 2));
     EXPECT_EQ(state->visibleIds(), (QSet<SceneId>{1, 3, 5}));
     EXPECT_TRUE(callsOf("setVisible").empty());
 }
 
-TEST_F(Open, RemovingOneOfTwoModelsRemovesItsIdBlock)
-{
+TEST_F(Open, RemovingOneOfTwoModelsRemovesItsIdBlock) {
     const QString first = writePlates(QStringLiteral("a"), {0, 0, 0}, 5);
     const QString second = writePlates(QStringLiteral("b"), {0, 0, 0}, 3);
     start(first);
@@ -219,8 +203,7 @@ TEST_F(Open, RemovingOneOfTwoModelsRemovesItsIdBlock)
     EXPECT_EQ(state->visibleIds(), (QSet<SceneId>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(Open, RemovingTheLastModelClosesEverythingAndClearsTheSections)
-{
+TEST_F(Open, RemovingTheLastModelClosesEverythingAndClearsTheSections) {
     start(writePlates(QStringLiteral("a"), {0, 0, 0}, 5));
     const std::size_t before = channel->calls.size();
     run(state->removeModel(state->activeModel()));
@@ -240,8 +223,7 @@ TEST_F(Open, RemovingTheLastModelClosesEverythingAndClearsTheSections)
 
 // A replacing open that fails must leave the viewer empty with its error, and the viewport empty too:
 // no meshes of the old models, nor of a half-done load, drawn over an empty scene.
-TEST_F(Open, FailingReplaceLeavesAnEmptyViewportAndTheError)
-{
+TEST_F(Open, FailingReplaceLeavesAnEmptyViewportAndTheError) {
     struct Row {
         const char* name;
         bool brokenPackage;  // else the plug-in refuses the mesh file
@@ -258,8 +240,9 @@ TEST_F(Open, FailingReplaceLeavesAnEmptyViewportAndTheError)
         failingMeshFiles.clear();
         const QString first = writePlates(QStringLiteral("a-%1").arg(row.name), {0, 0, 0}, 5);
         const QString second = writePlates(QStringLiteral("b-%1").arg(row.name), {0, 0, 0}, 3);
-        const QString next = row.brokenPackage ? writeBrokenPackage(QStringLiteral("x-%1").arg(row.name))
-                                               : writePlates(QStringLiteral("y-%1").arg(row.name), {0, 0, 0}, 20);
+        const QString next = row.brokenPackage
+                                 ? writeBrokenPackage(QStringLiteral("x-%1").arg(row.name))
+                                 : writePlates(QStringLiteral("y-%1").arg(row.name), {0, 0, 0}, 20);
         if (!row.brokenPackage) failingMeshFiles.insert(meshes(next));
         start(first);
         run(state->openModel(second, true));
@@ -270,7 +253,8 @@ TEST_F(Open, FailingReplaceLeavesAnEmptyViewportAndTheError)
         EXPECT_FALSE(state->activeModel());
         EXPECT_FALSE(state->loading());
         ASSERT_TRUE(state->loadError());
-        EXPECT_TRUE(state->loadError()->contains(QString::fromUtf8(row.errorStart))) << state->loadError()->toStdString();
+        EXPECT_TRUE(state->loadError()->contains(QString::fromUtf8(row.errorStart)))
+            << state->loadError()->toStdString();
         EXPECT_TRUE(state->visibleIds().isEmpty());
         EXPECT_FALSE(state->statusMessage());
 
@@ -285,8 +269,7 @@ TEST_F(Open, FailingReplaceLeavesAnEmptyViewportAndTheError)
     }
 }
 
-TEST_F(Open, FailingAddKeepsTheOpenModelsAndSetsTheStatusLine)
-{
+TEST_F(Open, FailingAddKeepsTheOpenModelsAndSetsTheStatusLine) {
     const QString first = writePlates(QStringLiteral("a"), {0, 0, 0}, 5);
     const QString second = writePlates(QStringLiteral("b"), {0, 0, 0}, 3);
     failingMeshFiles.insert(meshes(second));
@@ -305,8 +288,7 @@ TEST_F(Open, FailingAddKeepsTheOpenModelsAndSetsTheStatusLine)
     EXPECT_EQ(integer(channel->argument(removes[0], "count")), 3);
 }
 
-TEST_F(Open, FailedReimportReopensTheModelItReplaced)
-{
+TEST_F(Open, FailedReimportReopensTheModelItReplaced) {
     const QString first = writePlates(QStringLiteral("a"), {0, 0, 0}, 5);
     start(first);
     library->installFolder = temp.filePath(QStringLiteral("never"));
@@ -322,8 +304,7 @@ TEST_F(Open, FailedReimportReopensTheModelItReplaced)
     EXPECT_EQ(loads().size(), 2u);
 }
 
-TEST_F(Open, DisposingCancelsTheRunningImport)
-{
+TEST_F(Open, DisposingCancelsTheRunningImport) {
     start(writePlates(QStringLiteral("a"), {0, 0, 0}, 2));
     library->holdImports = true;
     bool finished = false;
@@ -342,8 +323,7 @@ TEST_F(Open, DisposingCancelsTheRunningImport)
     EXPECT_EQ(state->openScene().models().size(), 1u);
 }
 
-TEST_F(Open, AfterDisposeOperationsChangeNothing)
-{
+TEST_F(Open, AfterDisposeOperationsChangeNothing) {
     start(writePlates(QStringLiteral("a"), {0, 0, 0}, 2));
     state->dispose();
     const std::size_t before = channel->calls.size();
@@ -352,8 +332,7 @@ TEST_F(Open, AfterDisposeOperationsChangeNothing)
     EXPECT_EQ(state->openScene().models().size(), 1u);
 }
 
-TEST(SamePath, ComparesAbsoluteCleanForms)
-{
+TEST(SamePath, ComparesAbsoluteCleanForms) {
     struct Row {
         const char* name;
         QString a;

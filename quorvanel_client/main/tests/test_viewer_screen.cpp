@@ -1,9 +1,7 @@
 // The viewer screen widget over a scripted viewport: the viewport fills the screen, which shows the
 // loading state, the opened model and a failed open's error on one line.
-#include "fake_viewport_channel.h"
-#include "main/viewer_screen.h"
-
 #include <embedding/texture_registrar.h>
+#include <gtest/gtest.h>
 #include <l10n/app_locale.h>
 #include <shipgen/ship_model.h>
 #include <viewport/quorvanel_viewport.h>
@@ -12,21 +10,22 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "fake_viewport_channel.h"
+#include "main/viewer_screen.h"
 
 namespace qv::testing {
 namespace {
 
 class Screen : public ::testing::Test {
 protected:
-    Screen()
-    {
+    Screen() {
         kv::shipgen::ShipOptions options;
         options.target_objects = 40;
         options.detail = 1;
         ship = temp.filePath(QStringLiteral("ship"));
         kv::shipgen::writeShipPackage(ship.toStdString(), options);
-        channel->responder = [this](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
+        channel->responder = [this](const std::string& method,
+                                    const EncodableMap& arguments) -> EncodableValue {
             if (method == "loadPackage") {
                 if (refuseLoads) throw ViewportCallError("load_failed", "corrupt mesh file: empty record");
                 return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(40))},
@@ -37,10 +36,11 @@ protected:
         };
     }
 
-    std::unique_ptr<ViewerScreen> makeScreen(std::optional<QString> initialPath)
-    {
+    std::unique_ptr<ViewerScreen> makeScreen(std::optional<QString> initialPath) {
         ViewerServices services;
-        services.makeController = [this](int w, int h) { return QuorVanelViewportController::create(channel, w, h); };
+        services.makeController = [this](int w, int h) {
+            return QuorVanelViewportController::create(channel, w, h);
+        };
         services.extractSample = [this]() -> QCoro::Task<QString> {
             QString folder = ship;
             co_return folder;
@@ -52,16 +52,14 @@ protected:
         return screen;
     }
 
-    bool waitUntil(const std::function<bool()>& done)
-    {
+    bool waitUntil(const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
         while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();
     }
 
-    QString statusOf(const ViewerScreen& screen)
-    {
+    QString statusOf(const ViewerScreen& screen) {
         return screen.findChild<QLabel*>(QStringLiteral("viewer-status"))->text();
     }
 
@@ -72,8 +70,7 @@ protected:
     embedding::TextureRegistrar textures;
 };
 
-TEST_F(Screen, ShowsLoadingThenTheOpenedModelOverAFullViewport)
-{
+TEST_F(Screen, ShowsLoadingThenTheOpenedModelOverAFullViewport) {
     auto screen = makeScreen(std::nullopt);
     EXPECT_EQ(statusOf(*screen), QStringLiteral("Model yükleniyor…"));
     ASSERT_TRUE(waitUntil([&] { return !screen->state()->loading(); }));
@@ -83,8 +80,7 @@ TEST_F(Screen, ShowsLoadingThenTheOpenedModelOverAFullViewport)
     EXPECT_FALSE(status.contains(QLatin1Char('\n')));
 }
 
-TEST_F(Screen, AFailedOpenShowsItsErrorOnOneLine)
-{
+TEST_F(Screen, AFailedOpenShowsItsErrorOnOneLine) {
     refuseLoads = true;
     auto screen = makeScreen(ship);
     ASSERT_TRUE(waitUntil([&] { return !screen->state()->loading(); }));
@@ -93,8 +89,7 @@ TEST_F(Screen, AFailedOpenShowsItsErrorOnOneLine)
     EXPECT_TRUE(screen->state()->openScene().isEmpty());
 }
 
-TEST_F(Screen, StatusTextFollowsTheLanguage)
-{
+TEST_F(Screen, StatusTextFollowsTheLanguage) {
     auto screen = makeScreen(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !screen->state()->loading(); }));
     const QString turkish = statusOf(*screen);
@@ -108,8 +103,7 @@ TEST_F(Screen, StatusTextFollowsTheLanguage)
 }  // namespace
 }  // namespace qv::testing
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -6,8 +6,7 @@ namespace {
 
 using Stats = ViewerFixture;
 
-TEST_F(Stats, FrameRateFollowsBusySecondsAndKeepsTheLastBusyRate)
-{
+TEST_F(Stats, FrameRateFollowsBusySecondsAndKeepsTheLastBusyRate) {
     struct Poll {
         std::int32_t frames;
         double lastFrameMs;
@@ -22,7 +21,8 @@ TEST_F(Stats, FrameRateFollowsBusySecondsAndKeepsTheLastBusyRate)
         {"first figure from the last frame time", {{3, 40, 25}, {6, 10, 25}}},
         {"fast last frame is capped at 60", {{3, 4, 60}}},
         {"a busy second replaces the estimate", {{3, 40, 25}, {33, 20, 30}, {35, 20, 30}}},
-        {"a quiet second keeps the busy rate", {{0, 0, std::nullopt}, {45, 16, 45}, {50, 16, 45}, {70, 16, 20}}},
+        {"a quiet second keeps the busy rate",
+         {{0, 0, std::nullopt}, {45, 16, 45}, {50, 16, 45}, {70, 16, 20}}},
         {"nineteen frames is not busy", {{0, 0, std::nullopt}, {19, 0, std::nullopt}}},
     };
     for (const Row& row : rows) {
@@ -54,8 +54,7 @@ TEST_F(Stats, FrameRateFollowsBusySecondsAndKeepsTheLastBusyRate)
     }
 }
 
-TEST_F(Stats, TheTimerPollsOnceTheViewportIsReady)
-{
+TEST_F(Stats, TheTimerPollsOnceTheViewportIsReady) {
     int polls = 0;
     channel->responder = [&](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
         if (method == "stats") {

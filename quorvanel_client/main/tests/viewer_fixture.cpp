@@ -1,5 +1,6 @@
 #include "viewer_fixture.h"
 
+#include <qcoro/qcorosignal.h>
 #include <shipgen/package_writer.h>
 #include <shipgen/ship_model.h>
 
@@ -7,12 +8,9 @@
 #include <QFile>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
-
 namespace qv::testing {
 
-QCoro::Task<QString> ScriptedImport::finish(OnReplace onReplace)
-{
+QCoro::Task<QString> ScriptedImport::finish(OnReplace onReplace) {
     if (replaces) co_await onReplace(*replaces);
     if (hold) {
         QTimer tick;
@@ -28,8 +26,7 @@ QCoro::Task<QString> ScriptedImport::finish(OnReplace onReplace)
     co_return installed;
 }
 
-std::unique_ptr<LibraryImport> ScriptedLibrary::startImport(bool, const QString&, const QString& source)
-{
+std::unique_ptr<LibraryImport> ScriptedLibrary::startImport(bool, const QString&, const QString& source) {
     importedSources.push_back(source);
     auto import = std::make_unique<ScriptedImport>();
     import->folder = installFolder;
@@ -40,8 +37,7 @@ std::unique_ptr<LibraryImport> ScriptedLibrary::startImport(bool, const QString&
     return import;
 }
 
-QCoro::Task<QString> ScriptedLibrary::importModelFile(QString file, OnReplace onReplace)
-{
+QCoro::Task<QString> ScriptedLibrary::importModelFile(QString file, OnReplace onReplace) {
     modelFiles.push_back(file);
     if (replaces) co_await onReplace(*replaces);
     if (failure) throw *failure;
@@ -49,13 +45,13 @@ QCoro::Task<QString> ScriptedLibrary::importModelFile(QString file, OnReplace on
     co_return installed;
 }
 
-ViewerFixture::ViewerFixture()
-{
+ViewerFixture::ViewerFixture() {
     sampleFolder = writeShip(QStringLiteral("sample_model"), 12);
     channel->responder = [this](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
         if (method == "loadPackage") {
             const std::string path = std::get<std::string>(arguments.at(EncodableValue("path")));
-            if (failingMeshFiles.count(path)) throw ViewportCallError("load_failed", "corrupt mesh file: empty record");
+            if (failingMeshFiles.count(path))
+                throw ViewportCallError("load_failed", "corrupt mesh file: empty record");
             return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(10))},
                                 {EncodableValue("triangles"), EncodableValue(std::int32_t(120))},
                                 {EncodableValue("loadMs"), EncodableValue(2.5)}};
@@ -64,14 +60,12 @@ ViewerFixture::ViewerFixture()
     };
 }
 
-ViewerFixture::~ViewerFixture()
-{
+ViewerFixture::~ViewerFixture() {
     state.reset();
     controller.reset();
 }
 
-QString ViewerFixture::writeShip(const QString& name, std::uint64_t seed)
-{
+QString ViewerFixture::writeShip(const QString& name, std::uint64_t seed) {
     kv::shipgen::ShipOptions options;
     options.seed = seed;
     options.target_objects = 40;
@@ -81,8 +75,8 @@ QString ViewerFixture::writeShip(const QString& name, std::uint64_t seed)
     return folder;
 }
 
-QString ViewerFixture::writePlates(const QString& name, std::array<double, 3> originMm, int count, int hiddenEvery)
-{
+QString ViewerFixture::writePlates(const QString& name, std::array<double, 3> originMm, int count,
+                                   int hiddenEvery) {
     const QString folder = temp.filePath(name);
     kv::shipgen::PackageInfo info;
     info.origin_mm = originMm;
@@ -95,8 +89,8 @@ QString ViewerFixture::writePlates(const QString& name, std::array<double, 3> or
         object.layer = 0;
         object.visible = hiddenEvery <= 0 || (i + 1) % hiddenEvery != 0;
         const double x = originMm[0] + 1000.0 * i;
-        object.positions_mm = {x, originMm[1], originMm[2], x + 500, originMm[1], originMm[2],
-                               x, originMm[1] + 500, originMm[2]};
+        object.positions_mm = {x,           originMm[1], originMm[2],       x + 500,    originMm[1],
+                               originMm[2], x,           originMm[1] + 500, originMm[2]};
         object.indices = {0, 1, 2};
         writer.add(object);
     }
@@ -104,8 +98,7 @@ QString ViewerFixture::writePlates(const QString& name, std::array<double, 3> or
     return folder;
 }
 
-QString ViewerFixture::writeBrokenPackage(const QString& name)
-{
+QString ViewerFixture::writeBrokenPackage(const QString& name) {
     const QString folder = writeShip(name, 99);
     QFile manifest(folder + QStringLiteral("/manifest.json"));
     manifest.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -113,10 +106,11 @@ QString ViewerFixture::writeBrokenPackage(const QString& name)
     return folder;
 }
 
-void ViewerFixture::start(std::optional<QString> initialPath)
-{
+void ViewerFixture::start(std::optional<QString> initialPath) {
     ViewerServices services;
-    services.makeController = [this](int w, int h) { return QuorVanelViewportController::create(channel, w, h); };
+    services.makeController = [this](int w, int h) {
+        return QuorVanelViewportController::create(channel, w, h);
+    };
     services.extractSample = [this]() -> QCoro::Task<QString> {
         ++samplesExtracted;
         QString folder = sampleFolder;
@@ -135,24 +129,21 @@ void ViewerFixture::start(std::optional<QString> initialPath)
     awaitTask(state->onReady(controller.get()));
 }
 
-bool ViewerFixture::waitUntil(const std::function<bool()>& done)
-{
+bool ViewerFixture::waitUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
 
-std::vector<std::size_t> ViewerFixture::callsOf(const std::string& method) const
-{
+std::vector<std::size_t> ViewerFixture::callsOf(const std::string& method) const {
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < channel->calls.size(); ++i)
         if (channel->calls[i].method == method) found.push_back(i);
     return found;
 }
 
-std::vector<FakeViewportChannel::Call> ViewerFixture::loads() const
-{
+std::vector<FakeViewportChannel::Call> ViewerFixture::loads() const {
     std::vector<FakeViewportChannel::Call> found;
     for (const auto& call : channel->calls)
         if (call.method == "loadPackage") found.push_back(call);

@@ -3,25 +3,22 @@
 // A viewer screen state over a scripted viewport channel, with recording stand-ins for the library,
 // the open dialog and the per-model files, and package folders written by the ship generator.
 
-#include "fake_viewport_channel.h"
-#include "main/viewer_screen_state.h"
-
+#include <gtest/gtest.h>
 #include <model_import/import_failure.h>
 
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <functional>
 #include <set>
+
+#include "fake_viewport_channel.h"
+#include "main/viewer_screen_state.h"
 
 namespace qv::testing {
 
 class RecordingFolderFiles : public ModelFolderFiles {
 public:
-    QCoro::Task<> applyNaming(std::shared_ptr<ModelPackage>) override
-    {
+    QCoro::Task<> applyNaming(std::shared_ptr<ModelPackage>) override {
         ++namingApplied;
         co_return;
     }
@@ -51,7 +48,8 @@ public:
 class ScriptedLibrary : public ModelLibrary {
 public:
     QString root() const override { return QStringLiteral("/library"); }
-    std::unique_ptr<LibraryImport> startImport(bool clash, const QString& tool, const QString& source) override;
+    std::unique_ptr<LibraryImport> startImport(bool clash, const QString& tool,
+                                               const QString& source) override;
     QCoro::Task<QString> importModelFile(QString file, OnReplace onReplace) override;
 
     // What the next import or model file installs.
@@ -81,8 +79,7 @@ protected:
     void start(std::optional<QString> initialPath = std::nullopt);
     // Runs an operation of the state to its end.
     template <typename T>
-    T run(QCoro::Task<T> task)
-    {
+    T run(QCoro::Task<T> task) {
         return awaitTask(std::move(task));
     }
     // Processes events until `done` holds (at most 5 s).

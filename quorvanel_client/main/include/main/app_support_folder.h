@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 namespace qv {
@@ -30,7 +29,8 @@ int adoptOldAppData(const QString& oldFolder, const QString& newFolder);
 // The support folder cannot be used. Carries a ready Turkish message.
 class AppSupportFolderError : public std::exception {
 public:
-    explicit AppSupportFolderError(QString message) : message_(std::move(message)), what_(message_.toStdString()) {}
+    explicit AppSupportFolderError(QString message)
+        : message_(std::move(message)), what_(message_.toStdString()) {}
     const QString& message() const { return message_; }
     const char* what() const noexcept override { return what_.c_str(); }
 

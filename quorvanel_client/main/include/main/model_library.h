@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <qcoro/qcorotask.h>
 
+#include <QString>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -48,7 +47,8 @@ public:
     virtual ~ModelLibrary() = default;
     virtual QString root() const = 0;
     // Starts an import of `source` with the import tool. Throws ImportFailure or LibraryFolderError.
-    virtual std::unique_ptr<LibraryImport> startImport(bool clash, const QString& tool, const QString& source) = 0;
+    virtual std::unique_ptr<LibraryImport> startImport(bool clash, const QString& tool,
+                                                       const QString& source) = 0;
     // Extracts the model file at `file` into the library; returns the installed model folder.
     // Throws ImportFailure or LibraryFolderError.
     virtual QCoro::Task<QString> importModelFile(QString file, OnReplace onReplace) = 0;

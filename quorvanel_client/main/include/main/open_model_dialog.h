@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <qcoro/qcorotask.h>
 
+#include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace qv {
@@ -16,7 +15,7 @@ struct OpenDialogRequest {
     ModelLibrary* library = nullptr;
     QStringList openFolders;  // folders of the open models
     bool anyOpen = false;
-    bool canImport = false;   // the import tool exists
+    bool canImport = false;  // the import tool exists
     bool importRunning = false;
 };
 

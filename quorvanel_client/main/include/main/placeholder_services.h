@@ -4,12 +4,12 @@
 // and the files kept beside a model. Each does the least that keeps the viewer usable: no library
 // (imports and model files are refused with a message), a plain folder chooser, and no per-model files.
 
+#include <QPointer>
+#include <QWidget>
+
 #include "main/model_folder_files.h"
 #include "main/model_library.h"
 #include "main/open_model_dialog.h"
-
-#include <QPointer>
-#include <QWidget>
 
 namespace qv {
 
@@ -18,7 +18,8 @@ class PlaceholderModelLibrary : public ModelLibrary {
 public:
     explicit PlaceholderModelLibrary(QString root) : root_(std::move(root)) {}
     QString root() const override { return root_; }
-    std::unique_ptr<LibraryImport> startImport(bool clash, const QString& tool, const QString& source) override;
+    std::unique_ptr<LibraryImport> startImport(bool clash, const QString& tool,
+                                               const QString& source) override;
     QCoro::Task<QString> importModelFile(QString file, OnReplace onReplace) override;
 
 private:

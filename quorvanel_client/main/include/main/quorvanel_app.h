@@ -1,12 +1,11 @@
 #pragma once
 
-#include "main/viewer_services.h"
-
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 #include <optional>
+
+#include "main/viewer_services.h"
 
 namespace embedding {
 class AppContext;

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 #include <string>
 
 namespace qv {
 
 // The package files of the sample model, in the order they are copied.
-inline constexpr const char* kSamplePackageFiles[] = {"manifest.json", "objects.jsonl", "objects.idx", "meshes.bin",
-                                                      "clashes.json"};
+inline constexpr const char* kSamplePackageFiles[] = {"manifest.json", "objects.jsonl", "objects.idx",
+                                                      "meshes.bin", "clashes.json"};
 
 // Copies the sample package shipped in `assetFolder`/sample_model into `supportFolder`/sample_model
 // (created with its parents), each file replacing any earlier copy, so the sample always equals the

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "main/viewer_screen_state.h"
-
 #include <QWidget>
-
 #include <optional>
+
+#include "main/viewer_screen_state.h"
 
 class QLabel;
 class QPushButton;
@@ -24,8 +23,8 @@ class QuorVanelViewport;
 class ViewerScreen : public QWidget {
     Q_OBJECT
 public:
-    ViewerScreen(std::optional<QString> initialPath, ViewerServices services, embedding::TextureRegistrar* textures,
-                 QWidget* parent = nullptr);
+    ViewerScreen(std::optional<QString> initialPath, ViewerServices services,
+                 embedding::TextureRegistrar* textures, QWidget* parent = nullptr);
     ~ViewerScreen() override;
 
     ViewerScreenState* state() const { return state_; }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "main/viewer_services.h"
-
 #include <scene/model_scene.h>
 #include <viewport/quorvanel_viewport_controller.h>
 
@@ -10,10 +8,11 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
-
 #include <map>
 #include <memory>
 #include <optional>
+
+#include "main/viewer_services.h"
 
 namespace qv {
 

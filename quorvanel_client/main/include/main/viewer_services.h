@@ -1,15 +1,15 @@
 #pragma once
 
-#include "main/model_folder_files.h"
-#include "main/model_library.h"
-#include "main/open_model_dialog.h"
-
 #include <viewport/quorvanel_viewport.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "main/model_folder_files.h"
+#include "main/model_library.h"
+#include "main/open_model_dialog.h"
 
 namespace qv {
 

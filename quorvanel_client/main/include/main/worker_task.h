@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -17,8 +16,7 @@ namespace qv {
 // The result is waited for through a QFutureWatcher's finished signal: awaiting the QFuture itself
 // corrupted memory with this compiler.
 template <typename T>
-QCoro::Task<T> runInWorker(std::function<T()> work)
-{
+QCoro::Task<T> runInWorker(std::function<T()> work) {
     struct Outcome {
         std::optional<T> value;
         std::exception_ptr error;
