@@ -9,5 +9,5 @@ bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
   ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
