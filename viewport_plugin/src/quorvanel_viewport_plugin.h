@@ -5,7 +5,8 @@
 // Thread: UI thread for everything but PostToPlatformThread (any thread).
 //
 // Channel failures are error replies with a code ("bad_args", "no_viewport", "disposed",
-// "renderer_unavailable", "texture_failed") and an English message; nothing throws across the channel.
+// "renderer_unavailable", "texture_failed", "load_failed") and an English message; nothing throws
+// across the channel. A geometric query that cannot be answered replies null, never an error.
 
 #include <embedding/method_channel.h>
 #include <embedding/plugin_registrar.h>
