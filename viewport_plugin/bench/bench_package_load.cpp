@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 double NowMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 template <typename Pred>
@@ -55,24 +56,26 @@ struct Reply {
     double at_ms = 0;
 };
 
-std::shared_ptr<Reply> Send(embedding::MethodChannel& client, const std::string& method, EncodableValue args) {
+std::shared_ptr<Reply> Send(embedding::MethodChannel& client, const std::string& method,
+                            EncodableValue args) {
     auto reply = std::make_shared<Reply>();
-    client.InvokeMethod(method, std::move(args),
-                        std::make_unique<embedding::MethodResultFunctions>(
-                            [reply](const EncodableValue& v) {
-                                reply->value = v;
-                                reply->at_ms = NowMs();
-                                reply->done = true;
-                            },
-                            [reply](const std::string& code, const std::string& message, const EncodableValue&) {
-                                reply->error = code + ": " + message;
-                                reply->at_ms = NowMs();
-                                reply->done = true;
-                            },
-                            [reply] {
-                                reply->error = "not implemented";
-                                reply->done = true;
-                            }));
+    client.InvokeMethod(
+        method, std::move(args),
+        std::make_unique<embedding::MethodResultFunctions>(
+            [reply](const EncodableValue& v) {
+                reply->value = v;
+                reply->at_ms = NowMs();
+                reply->done = true;
+            },
+            [reply](const std::string& code, const std::string& message, const EncodableValue&) {
+                reply->error = code + ": " + message;
+                reply->at_ms = NowMs();
+                reply->done = true;
+            },
+            [reply] {
+                reply->error = "not implemented";
+                reply->done = true;
+            }));
     return reply;
 }
 
@@ -92,7 +95,8 @@ int main(int argc, char** argv) {
     } else {
         kv::shipgen::ShipOptions options;
         options.target_objects = 100000;
-        if (const char* objects = std::getenv("QV_BENCH_OBJECTS")) options.target_objects = std::strtoull(objects, nullptr, 10);
+        if (const char* objects = std::getenv("QV_BENCH_OBJECTS"))
+            options.target_objects = std::strtoull(objects, nullptr, 10);
         char pattern[] = "/tmp/qv_bench_ship_XXXXXX";
         generated = mkdtemp(pattern);
         const double start = NowMs();
@@ -110,7 +114,8 @@ int main(int argc, char** argv) {
     auto plugin = std::make_unique<QuorvanelViewportPlugin>(&registrar);
     embedding::MethodChannel client(&messenger, "quorvanel/viewport");
 
-    auto created = Send(client, "create", Map({{"width", EncodableValue(width)}, {"height", EncodableValue(height)}}));
+    auto created =
+        Send(client, "create", Map({{"width", EncodableValue(width)}, {"height", EncodableValue(height)}}));
     if (!RunUntil([&] { return created->done; }, 60000) || !created->error.empty()) {
         std::fprintf(stderr, "viewport could not be created: %s\n", created->error.c_str());
         return 1;
@@ -175,16 +180,17 @@ int main(int argc, char** argv) {
     const auto frames_during_load = std::get<int64_t>(*stats->value.Find("frames")) - frames_before;
     const double frame_ms_during_load = total_frame_ms(*stats) - frame_ms_before;
     std::printf("viewport %dx%d\n", width, height);
-    std::printf("loaded: %lld objects, %lld triangles, loadMs %.1f (reply after %.1f ms)\n", (long long)objects,
-                (long long)triangles, load_ms, loaded->at_ms - load_start);
+    std::printf("loaded: %lld objects, %lld triangles, loadMs %.1f (reply after %.1f ms)\n",
+                (long long)objects, (long long)triangles, load_ms, loaded->at_ms - load_start);
     std::printf("triangles per second: %.3g\n", double(triangles) / (load_ms / 1000.0));
-    std::printf("frames rendered during the load: %lld, taking %.1f ms together\n", (long long)frames_during_load,
-                frame_ms_during_load);
+    std::printf("frames rendered during the load: %lld, taking %.1f ms together\n",
+                (long long)frames_during_load, frame_ms_during_load);
     // What is left is the loader's own work in its slices: reading the file and handing meshes over.
     const double slice_ms = load_ms - frame_ms_during_load;
-    std::printf("time in load slices (reading and adding meshes): %.1f ms, %.3g triangles per second\n", slice_ms,
-                double(triangles) / (slice_ms / 1000.0));
-    std::printf("longest gap between 1 ms UI-thread timer ticks during the load: %.1f ms\n", longest_tick_gap);
+    std::printf("time in load slices (reading and adding meshes): %.1f ms, %.3g triangles per second\n",
+                slice_ms, double(triangles) / (slice_ms / 1000.0));
+    std::printf("longest gap between 1 ms UI-thread timer ticks during the load: %.1f ms\n",
+                longest_tick_gap);
     std::printf("longest wait of a render-thread task posted during the load: %.1f ms (%d probes)\n",
                 longest_task_wait.load(), probes.load());
 
@@ -193,8 +199,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 10; ++i) {
         const double x = width / 2.0 + 7 * i, y = height / 2.0 - 5 * i;
         const double sent = NowMs();
-        auto snap = Send(client, "query", with_id(Map({{"kind", EncodableValue(1)},
-                                                       {"args", EncodableValue(std::vector<double>{x, y, 8})}})));
+        auto snap = Send(client, "query",
+                         with_id(Map({{"kind", EncodableValue(1)},
+                                      {"args", EncodableValue(std::vector<double>{x, y, 8})}})));
         RunUntil([&] { return snap->done; }, 60000);
         latencies.push_back(snap->at_ms - sent);
     }
@@ -202,7 +209,8 @@ int main(int argc, char** argv) {
     stats = Send(client, "stats", with_id(Map({})));
     RunUntil([&] { return stats->done; }, 10000);
     std::printf("snap latency: median %.1f ms, worst %.1f ms; frame time: last %.1f ms, average %.1f ms\n",
-                latencies[latencies.size() / 2], latencies.back(), std::get<double>(*stats->value.Find("lastFrameMs")),
+                latencies[latencies.size() / 2], latencies.back(),
+                std::get<double>(*stats->value.Find("lastFrameMs")),
                 std::get<double>(*stats->value.Find("averageFrameMs")));
 
     plugin.reset();

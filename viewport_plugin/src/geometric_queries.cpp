@@ -54,8 +54,8 @@ void OnSnap(const SnapResult* r, void* user) {
     query->host->AnswerQuery(query, std::move(answer));
 }
 
-void OnFaceOutline(uint32_t id, bool planar, const float* points, const uint32_t* loop_sizes, size_t loop_count,
-                   void* user) {
+void OnFaceOutline(uint32_t id, bool planar, const float* points, const uint32_t* loop_sizes,
+                   size_t loop_count, void* user) {
     auto* query = static_cast<PendingQuery*>(user);
     Answer answer{double(id), planar ? 1.0 : 0.0, double(loop_count)};
     uint64_t point_count = 0;
@@ -74,7 +74,8 @@ void AppendSegments(Answer& answer, const float* coords, const uint32_t* ids, co
     answer.push_back(double(total));
     answer.push_back(double(stored));
     for (size_t i = 0; i < stored; ++i) {
-        double colour = double(colours[3 * i]) * 65536 + double(colours[3 * i + 1]) * 256 + colours[3 * i + 2];
+        double colour =
+            double(colours[3 * i]) * 65536 + double(colours[3 * i + 1]) * 256 + colours[3 * i + 2];
         if (flags) colour += double(flags[i]) * 16777216;
         answer.push_back(double(ids[i]));
         answer.push_back(colour);
@@ -115,14 +116,15 @@ Answer Project(ViewportHost& host, KvRenderer* renderer, const Answer& args) {
 Answer PairDistance(ViewportHost& host, KvRenderer* renderer, const Answer& args) {
     if (args.size() != 2) return {};
     ObjectMesh a, b;
-    if (!FetchObjectMesh(host, renderer, args[0], &a) || !FetchObjectMesh(host, renderer, args[1], &b)) return {};
+    if (!FetchObjectMesh(host, renderer, args[0], &a) || !FetchObjectMesh(host, renderer, args[1], &b))
+        return {};
     kv::clash::NarrowResult result;
     if (mesh_pair_distance(a.positions.data(), a.positions.size() / 3, a.indices.data(), a.indices.size(),
                            b.positions.data(), b.positions.size() / 3, b.indices.data(), b.indices.size(),
                            kObjectDistanceTolerance, &result) != 0)
         return {};
-    return {result.distance,    result.point_a[0], result.point_a[1], result.point_a[2],
-            result.point_b[0],  result.point_b[1], result.point_b[2], double(uint8_t(result.kind))};
+    return {result.distance,   result.point_a[0], result.point_a[1], result.point_a[2],
+            result.point_b[0], result.point_b[1], result.point_b[2], double(uint8_t(result.kind))};
 }
 
 // Kind 5: polylines to pixels, with the parts nearer than the near limit cut away.
@@ -212,18 +214,23 @@ void AppendGridLine(GridMesh& grid, int axis, double coordinate, bool major) {
     const double w = (major ? grid.major_width : grid.minor_width) / 2;
     double corners[4][2];
     if (axis == 0) {
-        const double c[4][2] = {{coordinate - w, grid.ymin}, {coordinate + w, grid.ymin},
-                                {coordinate + w, grid.ymax}, {coordinate - w, grid.ymax}};
+        const double c[4][2] = {{coordinate - w, grid.ymin},
+                                {coordinate + w, grid.ymin},
+                                {coordinate + w, grid.ymax},
+                                {coordinate - w, grid.ymax}};
         std::memcpy(corners, c, sizeof corners);
     } else {
-        const double c[4][2] = {{grid.xmin, coordinate - w}, {grid.xmax, coordinate - w},
-                                {grid.xmax, coordinate + w}, {grid.xmin, coordinate + w}};
+        const double c[4][2] = {{grid.xmin, coordinate - w},
+                                {grid.xmax, coordinate - w},
+                                {grid.xmax, coordinate + w},
+                                {grid.xmin, coordinate + w}};
         std::memcpy(corners, c, sizeof corners);
     }
     const uint32_t first = uint32_t(grid.positions.size() / 3);
     for (const auto& corner : corners) {
         if (!(std::abs(corner[0]) <= FLT_MAX && std::abs(corner[1]) <= FLT_MAX)) grid.fits = false;
-        grid.positions.insert(grid.positions.end(), {ToFloat(corner[0]), ToFloat(corner[1]), ToFloat(grid.z)});
+        grid.positions.insert(grid.positions.end(),
+                              {ToFloat(corner[0]), ToFloat(corner[1]), ToFloat(grid.z)});
         grid.colours.push_back(major ? grid.major_colour : grid.minor_colour);
     }
     grid.indices.insert(grid.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
@@ -258,7 +265,9 @@ Answer Grid(ViewportHost& host, KvRenderer* renderer, const Answer& args) {
     // Rounding and the remainder stay in double, exact for every integer value, so no offset or
     // interval is ever converted to an integer type.
     const double m = std::trunc(interval);
-    auto is_major = [m](double index, double offset) { return std::fmod(std::round(index + offset), m) == 0; };
+    auto is_major = [m](double index, double offset) {
+        return std::fmod(std::round(index + offset), m) == 0;
+    };
     const auto lines_x = size_t(nx), lines_y = size_t(ny);
     grid.positions.reserve((lines_x + lines_y) * 12);
     for (size_t i = 0; i < lines_x; ++i)
@@ -266,8 +275,8 @@ Answer Grid(ViewportHost& host, KvRenderer* renderer, const Answer& args) {
     for (size_t j = 0; j < lines_y; ++j)
         AppendGridLine(grid, 1, grid.ymin + double(j) * step, is_major(double(j), y_offset));
     if (!grid.fits) return {};
-    if (host.Api().set_helper_mesh(renderer, grid.positions.data(), grid.colours.data(), grid.positions.size() / 3,
-                                   grid.indices.data(), grid.indices.size()) != 0)
+    if (host.Api().set_helper_mesh(renderer, grid.positions.data(), grid.colours.data(),
+                                   grid.positions.size() / 3, grid.indices.data(), grid.indices.size()) != 0)
         return {};
     return {nx + ny};
 }
@@ -297,8 +306,8 @@ Answer ViewLines(ViewportHost& host, KvRenderer* renderer, const Answer& args) {
     float plane[4];
     PlaneFrom(args, plane);
     Answer answer;
-    if (host.Api().view_lines(renderer, plane, ToFloat(args[4]), ToFloat(args[5]), kMaxLineSegments, &OnSegments,
-                              &answer) != 0)
+    if (host.Api().view_lines(renderer, plane, ToFloat(args[4]), ToFloat(args[5]), kMaxLineSegments,
+                              &OnSegments, &answer) != 0)
         return {};
     return answer;
 }
@@ -334,7 +343,8 @@ Answer ClearView(ViewportHost& host, KvRenderer* renderer, const Answer& args) {
         if (InIdRange(args[i])) ids.push_back(uint32_t(args[i]));
     if (ids.empty()) return {};
     float yaw = ToFloat(args[0]), pitch = ToFloat(args[1]), fraction = 0;
-    if (host.Api().clear_view(renderer, ids.data(), ids.size(), ToFloat(args[2]), &yaw, &pitch, &fraction) != 0)
+    if (host.Api().clear_view(renderer, ids.data(), ids.size(), ToFloat(args[2]), &yaw, &pitch, &fraction) !=
+        0)
         return {};
     return {double(yaw), double(pitch), double(fraction)};
 }
@@ -350,7 +360,8 @@ bool FetchObjectMesh(ViewportHost& host, KvRenderer* renderer, double id, Object
     mesh->positions.resize(vertex_count * 3);
     mesh->indices.resize(index_count);
     return host.Api().object_mesh(renderer, object, mesh->positions.data(), mesh->positions.size(),
-                                  mesh->indices.data(), mesh->indices.size(), &vertex_count, &index_count) == 0;
+                                  mesh->indices.data(), mesh->indices.size(), &vertex_count,
+                                  &index_count) == 0;
 }
 
 void RunQuery(ViewportHost& host, KvRenderer* renderer, int32_t kind, const std::vector<double>& args,
@@ -360,15 +371,16 @@ void RunQuery(ViewportHost& host, KvRenderer* renderer, int32_t kind, const std:
         case QueryKind::Snap: {
             if (args.size() != 3 || !InPixelRange(args[0]) || !InPixelRange(args[1])) break;
             PendingQuery* query = host.TrackQuery(std::move(completion));
-            if (host.Api().snap(renderer, uint32_t(args[0]), uint32_t(args[1]), ToFloat(args[2]), &OnSnap, query) !=
-                0)
+            if (host.Api().snap(renderer, uint32_t(args[0]), uint32_t(args[1]), ToFloat(args[2]), &OnSnap,
+                                query) != 0)
                 host.AnswerQuery(query, {});
             return;
         }
         case QueryKind::OutlineFace: {
             if (args.size() != 2 || !InPixelRange(args[0]) || !InPixelRange(args[1])) break;
             PendingQuery* query = host.TrackQuery(std::move(completion));
-            if (host.Api().face_outline(renderer, uint32_t(args[0]), uint32_t(args[1]), &OnFaceOutline, query) != 0)
+            if (host.Api().face_outline(renderer, uint32_t(args[0]), uint32_t(args[1]), &OnFaceOutline,
+                                        query) != 0)
                 host.AnswerQuery(query, {});
             return;
         }
@@ -408,8 +420,10 @@ void RunQuery(ViewportHost& host, KvRenderer* renderer, int32_t kind, const std:
 
 void ViewportHost::Query(int32_t kind, std::vector<double> arguments,
                          std::function<void(std::vector<double>)> completion) {
-    PostTask([this, kind, arguments = std::move(arguments), completion = std::move(completion)](
-                 KvRenderer* renderer) mutable { RunQuery(*this, renderer, kind, arguments, std::move(completion)); });
+    PostTask([this, kind, arguments = std::move(arguments),
+              completion = std::move(completion)](KvRenderer* renderer) mutable {
+        RunQuery(*this, renderer, kind, arguments, std::move(completion));
+    });
 }
 
 }  // namespace quorvanel

@@ -10,8 +10,8 @@ namespace quorvanel {
 namespace {
 
 // Widens the floats exactly and builds the mesh; the widened copy goes as soon as the mesh is built.
-std::optional<kv::clash::TriMesh> BuildMesh(const float* vertices, size_t vertex_count, const uint32_t* indices,
-                                            size_t index_count) {
+std::optional<kv::clash::TriMesh> BuildMesh(const float* vertices, size_t vertex_count,
+                                            const uint32_t* indices, size_t index_count) {
     std::vector<double> positions(vertices, vertices + vertex_count * 3);
     return kv::clash::TriMesh::create(positions, std::span<const uint32_t>(indices, index_count));
 }

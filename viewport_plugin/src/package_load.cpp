@@ -20,8 +20,10 @@ int64_t NowNs() {
 }  // namespace
 
 void ViewportHost::LoadPackage(std::string path, LoadOptions options, LoadCompletion completion) {
-    PostTask([this, path = std::move(path), options, completion = std::move(completion)](
-                 KvRenderer* renderer) mutable { BeginLoad(renderer, path, options, std::move(completion)); });
+    PostTask([this, path = std::move(path), options,
+              completion = std::move(completion)](KvRenderer* renderer) mutable {
+        BeginLoad(renderer, path, options, std::move(completion));
+    });
 }
 
 void ViewportHost::BeginLoad(KvRenderer* renderer, const std::string& path, LoadOptions options,

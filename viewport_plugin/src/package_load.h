@@ -15,8 +15,8 @@
 namespace quorvanel {
 
 struct LoadOptions {
-    bool append = false;            // keep the objects already in the viewport
-    uint32_t id_base = 0;           // added to each record's id to form its render id
+    bool append = false;               // keep the objects already in the viewport
+    uint32_t id_base = 0;              // added to each record's id to form its render id
     float translation[3] = {0, 0, 0};  // added to every vertex, viewport metres
 };
 
@@ -37,7 +37,7 @@ struct LoadJob {
     uint64_t next = 0;  // next record to add; equals the number of objects added
     LoadResult result;
     LoadCompletion completion;
-    int64_t start_ns = 0;  // steady clock, taken before the file is opened
+    int64_t start_ns = 0;         // steady clock, taken before the file is opened
     std::vector<float> vertices;  // reused for every record
     std::vector<uint32_t> indices;
 };

@@ -42,8 +42,10 @@ struct RendererApi {
     // Geometric queries.
     int (*object_mesh)(KvRenderer* renderer, uint32_t id, float* xyz, size_t xyz_capacity, uint32_t* indices,
                        size_t index_capacity, size_t* vertex_count, size_t* index_count);
-    int (*snap)(KvRenderer* renderer, uint32_t x, uint32_t y, float radius, SnapCallback callback, void* user);
-    int (*face_outline)(KvRenderer* renderer, uint32_t x, uint32_t y, FaceOutlineCallback callback, void* user);
+    int (*snap)(KvRenderer* renderer, uint32_t x, uint32_t y, float radius, SnapCallback callback,
+                void* user);
+    int (*face_outline)(KvRenderer* renderer, uint32_t x, uint32_t y, FaceOutlineCallback callback,
+                        void* user);
     int (*project)(KvRenderer* renderer, const float* xyz, size_t count, float* pixels, uint8_t* ok);
     int (*camera)(KvRenderer* renderer, float eye[3], float dir[3], float* near_distance);
     int (*set_helper_mesh)(KvRenderer* renderer, const float* xyz, const uint32_t* rgba8, size_t vertex_count,
@@ -52,10 +54,10 @@ struct RendererApi {
     int (*set_camera_state)(KvRenderer* renderer, const CameraState* state);
     int (*section_lines)(KvRenderer* renderer, const float plane[4], size_t max_segments,
                          SegmentsCallback callback, void* user);
-    int (*view_lines)(KvRenderer* renderer, const float plane[4], float below, float above, size_t max_segments,
-                      SegmentsCallback callback, void* user);
-    int (*sight_lines_attached)(KvRenderer* renderer, const float plane[4], float a, float b, float c, float d,
-                                const uint32_t* ids, size_t id_count, size_t max_segments,
+    int (*view_lines)(KvRenderer* renderer, const float plane[4], float below, float above,
+                      size_t max_segments, SegmentsCallback callback, void* user);
+    int (*sight_lines_attached)(KvRenderer* renderer, const float plane[4], float a, float b, float c,
+                                float d, const uint32_t* ids, size_t id_count, size_t max_segments,
                                 SightSegmentsCallback callback, void* user);
     int (*object_normal)(KvRenderer* renderer, uint32_t id, float normal[3], float* area_fraction);
     int (*clear_view)(KvRenderer* renderer, const uint32_t* ids, size_t id_count, float radius, float* yaw,

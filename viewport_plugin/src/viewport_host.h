@@ -15,9 +15,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <string>
 #include <mutex>
 #include <semaphore>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -77,7 +77,8 @@ public:
 
     // Runs the numbered geometric query (geometric_queries.cpp); completion runs once on the render
     // thread with the answer, empty when the query gives none.
-    void Query(int32_t kind, std::vector<double> arguments, std::function<void(std::vector<double>)> completion);
+    void Query(int32_t kind, std::vector<double> arguments,
+               std::function<void(std::vector<double>)> completion);
 
     // Render thread: the renderer calls of this host (the queries reach them through here).
     const detail::RendererApi& Api() const { return *api_; }
@@ -100,7 +101,8 @@ private:
     std::deque<Task> TakeTasks();
     static void OnPick(uint32_t id, void* user);
     // Package loading, render thread only.
-    void BeginLoad(KvRenderer* renderer, const std::string& path, LoadOptions options, LoadCompletion completion);
+    void BeginLoad(KvRenderer* renderer, const std::string& path, LoadOptions options,
+                   LoadCompletion completion);
     void StepLoad(KvRenderer* renderer);
     void FinishLoad(KvRenderer* renderer, const char* message);
 

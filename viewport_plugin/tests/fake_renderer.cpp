@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <tuple>
 #include <cstring>
 #include <deque>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace fake {
 namespace {
@@ -139,8 +139,10 @@ void Clear(KvRenderer*) {
 int AddMesh(KvRenderer*, uint32_t id, const float* xyz, size_t vertex_count, const uint32_t* indices,
             size_t index_count, const float* rgba) {
     const int call = ++control().adds;
-    if (int delay = control().add_delay_us.load()) std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    if (id == 0 || !xyz || !indices || !rgba || vertex_count == 0 || index_count == 0 || index_count % 3) return 1;
+    if (int delay = control().add_delay_us.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    if (id == 0 || !xyz || !indices || !rgba || vertex_count == 0 || index_count == 0 || index_count % 3)
+        return 1;
     std::lock_guard lock(control().mutex);
     if (g_objects.count(id)) return 3;
     if (call == control().fail_add_at.load()) return 4;
@@ -238,8 +240,8 @@ int SectionLines(KvRenderer*, const float plane[4], size_t max, SegmentsCallback
     callback(coords, ids, colours, 2, 5, user);
     return 0;
 }
-int ViewLines(KvRenderer*, const float plane[4], float below, float above, size_t max, SegmentsCallback callback,
-              void* user) {
+int ViewLines(KvRenderer*, const float plane[4], float below, float above, size_t max,
+              SegmentsCallback callback, void* user) {
     Line("view_lines", plane[0], plane[1], plane[2], plane[3], below, above, max);
     if (control().refuse_queries.load()) return 1;
     float coords[12];
@@ -249,8 +251,9 @@ int ViewLines(KvRenderer*, const float plane[4], float below, float above, size_
     callback(coords, ids, colours, 2, 5, user);
     return 0;
 }
-int SightLinesAttached(KvRenderer*, const float plane[4], float a, float b, float c, float d, const uint32_t* ids,
-                       size_t id_count, size_t max, SightSegmentsCallback callback, void* user) {
+int SightLinesAttached(KvRenderer*, const float plane[4], float a, float b, float c, float d,
+                       const uint32_t* ids, size_t id_count, size_t max, SightSegmentsCallback callback,
+                       void* user) {
     std::ostringstream out;
     out << "sight_lines " << plane[0] << " " << a << " " << b << " " << c << " " << d << " " << max << " ids";
     for (size_t i = 0; i < id_count; ++i) out << " " << ids[i];

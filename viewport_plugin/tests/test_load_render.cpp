@@ -43,20 +43,21 @@ protected:
 
     Reply Call(const std::string& method, EncodableValue args) {
         auto reply = std::make_shared<Reply>();
-        client.InvokeMethod(method, std::move(args),
-                            std::make_unique<embedding::MethodResultFunctions>(
-                                [reply](const EncodableValue& v) {
-                                    reply->done = true;
-                                    reply->value = v;
-                                },
-                                [reply](const std::string& code, const std::string& message, const EncodableValue&) {
-                                    reply->done = true;
-                                    reply->error = code + ": " + message;
-                                },
-                                [reply] {
-                                    reply->done = true;
-                                    reply->error = "not implemented";
-                                }));
+        client.InvokeMethod(
+            method, std::move(args),
+            std::make_unique<embedding::MethodResultFunctions>(
+                [reply](const EncodableValue& v) {
+                    reply->done = true;
+                    reply->value = v;
+                },
+                [reply](const std::string& code, const std::string& message, const EncodableValue&) {
+                    reply->done = true;
+                    reply->error = code + ": " + message;
+                },
+                [reply] {
+                    reply->done = true;
+                    reply->error = "not implemented";
+                }));
         EXPECT_TRUE(RunUntil([&] { return reply->done; })) << method;
         return *reply;
     }
@@ -67,7 +68,8 @@ protected:
     }
 
     std::optional<std::vector<double>> Query(int kind, std::vector<double> args) {
-        Reply reply = Call("query", WithId(Map({{"kind", EncodableValue(kind)}, {"args", EncodableValue(args)}})));
+        Reply reply =
+            Call("query", WithId(Map({{"kind", EncodableValue(kind)}, {"args", EncodableValue(args)}})));
         EXPECT_EQ(reply.error, "");
         if (reply.value.IsNull()) return std::nullopt;
         return std::get<std::vector<double>>(reply.value);

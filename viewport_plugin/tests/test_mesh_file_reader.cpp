@@ -97,7 +97,9 @@ struct CorruptRow {
 TEST(MeshFileReader, EveryCorruptionGivesItsMessage) {
     using testpkg::Patch;
     using testpkg::RecordOffset;
-    auto data_offset = [](const fs::path& f, size_t r) { return testpkg::ReadValue<uint64_t>(f, RecordOffset(r) + 24); };
+    auto data_offset = [](const fs::path& f, size_t r) {
+        return testpkg::ReadValue<uint64_t>(f, RecordOffset(r) + 24);
+    };
     auto shipgen = [](kv::shipgen::Corruption kind) {
         return [kind](const fs::path& f) { kv::shipgen::corruptPackage(f.parent_path(), kind); };
     };
@@ -120,14 +122,15 @@ TEST(MeshFileReader, EveryCorruptionGivesItsMessage) {
          "not a QuorVanel mesh file (or unsupported version)"},
         {"record count far beyond the file", shipgen(kv::shipgen::Corruption::MeshTableTooLong),
          "corrupt mesh file: record table too long"},
-        {"record count one beyond the file", [](const fs::path& f) {
-             Patch<uint32_t>(f, 8, uint32_t((fs::file_size(f) - 16) / 32 + 1));
-         }, "corrupt mesh file: record table too long"},
+        {"record count one beyond the file",
+         [](const fs::path& f) { Patch<uint32_t>(f, 8, uint32_t((fs::file_size(f) - 16) / 32 + 1)); },
+         "corrupt mesh file: record table too long"},
         {"largest record count", [](const fs::path& f) { Patch<uint32_t>(f, 8, 0xFFFFFFFFu); },
          "corrupt mesh file: record table too long"},
         {"data offset into the table", shipgen(kv::shipgen::Corruption::MeshOffsetOutOfRange),
          "corrupt mesh file: mesh data outside the file"},
-        {"data offset into the header", [](const fs::path& f) { Patch<uint64_t>(f, RecordOffset(0) + 24, 4); },
+        {"data offset into the header",
+         [](const fs::path& f) { Patch<uint64_t>(f, RecordOffset(0) + 24, 4); },
          "corrupt mesh file: mesh data outside the file"},
         {"data offset past the end",
          [](const fs::path& f) { Patch<uint64_t>(f, RecordOffset(1) + 24, fs::file_size(f) + 1); },
@@ -140,36 +143,47 @@ TEST(MeshFileReader, EveryCorruptionGivesItsMessage) {
          "corrupt mesh file: mesh data outside the file"},
         {"cut in the middle of the last block", shipgen(kv::shipgen::Corruption::MeshTruncated),
          "corrupt mesh file: mesh data outside the file"},
-        {"largest vertex count", [](const fs::path& f) { Patch<uint32_t>(f, RecordOffset(0) + 4, 0xFFFFFFFFu); },
+        {"largest vertex count",
+         [](const fs::path& f) { Patch<uint32_t>(f, RecordOffset(0) + 4, 0xFFFFFFFFu); },
          "corrupt mesh file: mesh data outside the file"},
         {"record id 0", [](const fs::path& f) { Patch<uint32_t>(f, RecordOffset(1), 0); },
          "corrupt mesh file: empty record"},
         {"no vertices", [](const fs::path& f) { Patch<uint32_t>(f, RecordOffset(0) + 4, 0); },
          "corrupt mesh file: empty record"},
-        {"three vertices and no triangles", [](const fs::path& f) {
+        {"three vertices and no triangles",
+         [](const fs::path& f) {
              Patch<uint32_t>(f, RecordOffset(1) + 4, 3);
              Patch<uint32_t>(f, RecordOffset(1) + 8, 0);
-         }, "corrupt mesh file: empty record"},
+         },
+         "corrupt mesh file: empty record"},
         {"index equal to the vertex count", shipgen(kv::shipgen::Corruption::MeshIndexOutOfRange),
          "corrupt mesh file: index out of range"},
-        {"largest index", [=](const fs::path& f) {
-             Patch<uint32_t>(f, data_offset(f, 1) + 8 * 12 + 4 * 35, 0xFFFFFFFFu);
-         }, "corrupt mesh file: index out of range"},
-        {"infinite coordinate", [=](const fs::path& f) {
+        {"largest index",
+         [=](const fs::path& f) { Patch<uint32_t>(f, data_offset(f, 1) + 8 * 12 + 4 * 35, 0xFFFFFFFFu); },
+         "corrupt mesh file: index out of range"},
+        {"infinite coordinate",
+         [=](const fs::path& f) {
              Patch<float>(f, data_offset(f, 1) + 4 * 23, std::numeric_limits<float>::infinity());
-         }, "corrupt mesh file: non-finite coordinate"},
-        {"NaN coordinate", [=](const fs::path& f) {
+         },
+         "corrupt mesh file: non-finite coordinate"},
+        {"NaN coordinate",
+         [=](const fs::path& f) {
              Patch<float>(f, data_offset(f, 0), std::numeric_limits<float>::quiet_NaN());
-         }, "corrupt mesh file: non-finite coordinate"},
-        {"bad index and NaN coordinate report the index", [=](const fs::path& f) {
+         },
+         "corrupt mesh file: non-finite coordinate"},
+        {"bad index and NaN coordinate report the index",
+         [=](const fs::path& f) {
              Patch<float>(f, data_offset(f, 0), std::numeric_limits<float>::quiet_NaN());
              Patch<uint32_t>(f, data_offset(f, 0) + 8 * 12 + 4 * 35, 8);
-         }, "corrupt mesh file: index out of range"},
-        {"reserved bytes hold anything", [](const fs::path& f) {
+         },
+         "corrupt mesh file: index out of range"},
+        {"reserved bytes hold anything",
+         [](const fs::path& f) {
              Patch<uint32_t>(f, 12, 0xDEADBEEF);
              Patch<uint32_t>(f, RecordOffset(0) + 17, 0xDEADBEEF);
              Patch<uint8_t>(f, RecordOffset(0) + 16, 0xFE);  // bit 0 clear: hidden, other bits unread
-         }, ""},
+         },
+         ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -223,7 +237,8 @@ TEST(MeshFileReader, RandomlyDamagedFilesGiveOnlyKnownMessages) {
         const int changes = 1 + int(random() % 4);
         for (int c = 0; c < changes; ++c) mutated[random() % mutated.size()] = char(random());
         if (round % 5 == 0) mutated.resize(random() % mutated.size());
-        std::ofstream(file, std::ios::binary | std::ios::trunc).write(mutated.data(), std::streamsize(mutated.size()));
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(mutated.data(), std::streamsize(mutated.size()));
         const std::string message = OpenAndReadAll(file);
         EXPECT_TRUE(known.count(message)) << "round " << round << ": " << message;
     }

@@ -79,7 +79,9 @@ TEST_F(PackageLoadTest, ColoursFollowTheDarkColourRule) {
         {"red of 48 keeps its colour", {48, 0, 0, 255}, {48 / 255.0f, 0, 0, 1.0f}},
         {"dark with alpha keeps the alpha", {10, 20, 30, 128}, {0.62f, 0.64f, 0.68f, 128 / 255.0f}},
         {"black", {0, 0, 0, 255}, {0.62f, 0.64f, 0.68f, 1.0f}},
-        {"one bright channel keeps the colour", {47, 47, 200, 255}, {47 / 255.0f, 47 / 255.0f, 200 / 255.0f, 1.0f}},
+        {"one bright channel keeps the colour",
+         {47, 47, 200, 255},
+         {47 / 255.0f, 47 / 255.0f, 200 / 255.0f, 1.0f}},
     };
     std::vector<Box> boxes;
     for (size_t i = 0; i < rows.size(); ++i) boxes.push_back(BoxAt(200.0 * double(i), rows[i].bytes));
@@ -179,7 +181,8 @@ TEST_F(PackageLoadTest, TheTranslationMovesEveryVertex) {
         const char* name;
         float value;
     };
-    for (const BadRow& row : {BadRow{"NaN", NAN}, BadRow{"infinity", INFINITY}, BadRow{"minus infinity", -INFINITY}}) {
+    for (const BadRow& row :
+         {BadRow{"NaN", NAN}, BadRow{"infinity", INFINITY}, BadRow{"minus infinity", -INFINITY}}) {
         SCOPED_TRACE(row.name);
         LoadOptions bad;
         bad.translation[1] = row.value;
@@ -218,15 +221,16 @@ TEST_F(PackageLoadTest, AFailedLoadIsUndone) {
         const char* message;
     };
     const std::vector<UndoRow> rows = {
-        {"append: fifth record rejected", true, nullptr, 5, "renderer rejected a mesh (duplicate id or invalid data)"},
+        {"append: fifth record rejected", true, nullptr, 5,
+         "renderer rejected a mesh (duplicate id or invalid data)"},
         {"replace: fifth record rejected", false, nullptr, 5,
          "renderer rejected a mesh (duplicate id or invalid data)"},
         {"append: duplicate id", true,
-         [](const fs::path& f) { testpkg::Patch<uint32_t>(f, testpkg::RecordOffset(4), 2); },
-         0, "renderer rejected a mesh (duplicate id or invalid data)"},
+         [](const fs::path& f) { testpkg::Patch<uint32_t>(f, testpkg::RecordOffset(4), 2); }, 0,
+         "renderer rejected a mesh (duplicate id or invalid data)"},
         {"replace: duplicate id", false,
-         [](const fs::path& f) { testpkg::Patch<uint32_t>(f, testpkg::RecordOffset(4), 2); },
-         0, "renderer rejected a mesh (duplicate id or invalid data)"},
+         [](const fs::path& f) { testpkg::Patch<uint32_t>(f, testpkg::RecordOffset(4), 2); }, 0,
+         "renderer rejected a mesh (duplicate id or invalid data)"},
         {"append: corrupt record", true,
          [](const fs::path& f) {
              const auto offset = testpkg::ReadValue<uint64_t>(f, testpkg::RecordOffset(4) + 24);
@@ -244,8 +248,9 @@ TEST_F(PackageLoadTest, AFailedLoadIsUndone) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         fake::control().fail_add_at = 0;
-        ASSERT_TRUE(Load(host, Write("earlier" + std::to_string(folder), Row(2))).ok);
-        const fs::path file = Write("p" + std::to_string(folder++), Row(6));
+        const fs::path row_folder = fs::path("row") / std::to_string(folder++);
+        ASSERT_TRUE(Load(host, Write((row_folder / "earlier").string(), Row(2))).ok);
+        const fs::path file = Write((row_folder / "p").string(), Row(6));
         if (row.damage) row.damage(file);
         LoadOptions options;
         options.append = row.append;
@@ -282,7 +287,8 @@ TEST_F(PackageLoadTest, ANewerLoadSupersedesARunningOne) {
     append.append = true;
     append.id_base = 500;
     std::promise<LoadResult> first;
-    host.LoadPackage(Write("slow", Row(40)).string(), append, [&](const LoadResult& r) { first.set_value(r); });
+    host.LoadPackage(Write("slow", Row(40)).string(), append,
+                     [&](const LoadResult& r) { first.set_value(r); });
     ASSERT_TRUE(WaitFor([] { return fake::Objects().count(501) == 1; }));
     const size_t log_before = fake::Log().size();
     LoadOptions second_options;

@@ -44,8 +44,9 @@ EncodableValue Map(std::initializer_list<std::pair<const char*, EncodableValue>>
 
 // Five boxes in millimetres: 1 and 2 touch on a face, 3 and 4 penetrate, 5 stands 5 m beyond 1.
 const std::vector<Box> kBoxes = {
-    {{0, 0, 0}, {1000, 1000, 1000}},    {{1000, 0, 0}, {2000, 1000, 1000}}, {{0, 3000, 0}, {1000, 4000, 1000}},
-    {{500, 3500, 500}, {1500, 4500, 1500}}, {{6000, 0, 0}, {7000, 1000, 1000}},
+    {{0, 0, 0}, {1000, 1000, 1000}},    {{1000, 0, 0}, {2000, 1000, 1000}},
+    {{0, 3000, 0}, {1000, 4000, 1000}}, {{500, 3500, 500}, {1500, 4500, 1500}},
+    {{6000, 0, 0}, {7000, 1000, 1000}},
 };
 
 class QueryChannelTest : public ::testing::Test {
@@ -61,19 +62,20 @@ protected:
 
     Reply Call(const std::string& method, EncodableValue args) {
         auto reply = std::make_shared<Reply>();
-        client.InvokeMethod(method, std::move(args),
-                            std::make_unique<embedding::MethodResultFunctions>(
-                                [reply](const EncodableValue& v) {
-                                    reply->done = true;
-                                    reply->value = v;
-                                },
-                                [reply](const std::string& code, const std::string& message, const EncodableValue&) {
-                                    reply->done = true;
-                                    reply->error = true;
-                                    reply->code = code;
-                                    reply->message = message;
-                                },
-                                [reply] { reply->done = true; }));
+        client.InvokeMethod(
+            method, std::move(args),
+            std::make_unique<embedding::MethodResultFunctions>(
+                [reply](const EncodableValue& v) {
+                    reply->done = true;
+                    reply->value = v;
+                },
+                [reply](const std::string& code, const std::string& message, const EncodableValue&) {
+                    reply->done = true;
+                    reply->error = true;
+                    reply->code = code;
+                    reply->message = message;
+                },
+                [reply] { reply->done = true; }));
         EXPECT_TRUE(RunUntil([&] { return reply->done; })) << method << " got no reply";
         return *reply;
     }
@@ -87,7 +89,8 @@ protected:
 
     // The query's answer; nullopt for a null reply.
     std::optional<std::vector<double>> Query(int kind, std::vector<double> args) {
-        Reply reply = Call("query", WithId(Map({{"kind", EncodableValue(kind)}, {"args", EncodableValue(args)}})));
+        Reply reply =
+            Call("query", WithId(Map({{"kind", EncodableValue(kind)}, {"args", EncodableValue(args)}})));
         EXPECT_FALSE(reply.error) << reply.code << " " << reply.message;
         if (reply.value.IsNull()) return std::nullopt;
         return std::get<std::vector<double>>(reply.value);
@@ -112,7 +115,8 @@ TEST_F(QueryChannelTest, LoadPackageRepliesCountsOrTheLoadersMessage) {
     EXPECT_EQ(fake::Objects().count(15), 1u);
 
     // "append" counts only as a bool; an int leaves the load replacing.
-    Reply appended = Load(Map({{"path", mesh_file.string()}, {"append", EncodableValue(1)},
+    Reply appended = Load(Map({{"path", mesh_file.string()},
+                               {"append", EncodableValue(1)},
                                {"translation", EncodableValue(std::vector<double>{0, 0, 1})}}));
     ASSERT_FALSE(appended.error) << appended.message;
     auto objects = fake::Objects();
@@ -126,16 +130,19 @@ TEST_F(QueryChannelTest, LoadPackageRepliesCountsOrTheLoadersMessage) {
         const char* message;
     };
     const std::vector<FailRow> rows = {
-        {"missing file", Map({{"path", "/nonexistent/meshes.bin"}}), "load_failed", "mesh file could not be opened"},
+        {"missing file", Map({{"path", "/nonexistent/meshes.bin"}}), "load_failed",
+         "mesh file could not be opened"},
         {"id base too large for the records", Map({{"path", mesh_file.string()}, {"idBase", 4294967295.0}}),
          "load_failed", "render id out of range"},
         {"translation not finite",
          Map({{"path", mesh_file.string()}, {"translation", EncodableValue(std::vector<double>{0, NAN, 0})}}),
          "load_failed", "translation is not finite"},
         {"translation beyond the float range",
-         Map({{"path", mesh_file.string()}, {"translation", EncodableValue(std::vector<double>{1e300, 0, 0})}}),
+         Map({{"path", mesh_file.string()},
+              {"translation", EncodableValue(std::vector<double>{1e300, 0, 0})}}),
          "load_failed", "translation is not finite"},
-        {"id base negative", Map({{"path", mesh_file.string()}, {"idBase", -1}}), "bad_args", "idBase out of range"},
+        {"id base negative", Map({{"path", mesh_file.string()}, {"idBase", -1}}), "bad_args",
+         "idBase out of range"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -150,16 +157,17 @@ TEST_F(QueryChannelTest, LoadPackageRepliesCountsOrTheLoadersMessage) {
 TEST_F(QueryChannelTest, DisposeDuringALoadRepliesClosedDuringLoading) {
     fake::control().add_delay_us = 20000;
     auto reply = std::make_shared<Reply>();
-    client.InvokeMethod("loadPackage", WithId(Map({{"path", mesh_file.string()}})),
-                        std::make_unique<embedding::MethodResultFunctions>(
-                            nullptr,
-                            [reply](const std::string& code, const std::string& message, const EncodableValue&) {
-                                reply->done = true;
-                                reply->error = true;
-                                reply->code = code;
-                                reply->message = message;
-                            },
-                            nullptr));
+    client.InvokeMethod(
+        "loadPackage", WithId(Map({{"path", mesh_file.string()}})),
+        std::make_unique<embedding::MethodResultFunctions>(
+            nullptr,
+            [reply](const std::string& code, const std::string& message, const EncodableValue&) {
+                reply->done = true;
+                reply->error = true;
+                reply->code = code;
+                reply->message = message;
+            },
+            nullptr));
     ASSERT_TRUE(RunUntil([] { return !fake::Objects().empty(); }));
     EXPECT_FALSE(Call("dispose", WithId(Map({}))).error);
     ASSERT_TRUE(RunUntil([&] { return reply->done; }));
@@ -182,7 +190,8 @@ void RunRows(QueryChannelTest* test, const std::vector<QueryRow>& rows,
         ASSERT_EQ(answer.has_value(), row.answer.has_value());
         if (!answer) continue;
         ASSERT_EQ(answer->size(), row.answer->size());
-        for (size_t i = 0; i < answer->size(); ++i) EXPECT_NEAR((*answer)[i], (*row.answer)[i], 1e-5) << "value " << i;
+        for (size_t i = 0; i < answer->size(); ++i)
+            EXPECT_NEAR((*answer)[i], (*row.answer)[i], 1e-5) << "value " << i;
     }
     (void)test;
 }
@@ -232,7 +241,10 @@ TEST_F(QueryChannelTest, EveryKindAnswersItsLayout) {
         {"object normal", 11, {1}, std::vector<double>{0, F(0.6), F(0.8), 0.5}},
         {"object normal of id 0", 11, {0}, std::nullopt},
         {"object normal with two values", 11, {1, 2}, std::nullopt},
-        {"sight lines carry their flags", 12, {3, 0, 0, 0, 0.1, 0.2}, lines(3, 5 * 16777216.0, 2 * 16777216.0)},
+        {"sight lines carry their flags",
+         12,
+         {3, 0, 0, 0, 0.1, 0.2},
+         lines(3, 5 * 16777216.0, 2 * 16777216.0)},
         {"sight lines with five values", 12, {3, 0, 0, 0, 0.1}, std::nullopt},
         {"clear view", 13, {0.1, 0.2, 5, 3}, std::vector<double>{F(F(0.1) + 1), F(F(0.2) + 0.5f), 0.75}},
         {"clear view without usable ids", 13, {0.1, 0.2, 5, 0, -1, 4294967296.0}, std::nullopt},
@@ -293,10 +305,14 @@ TEST_F(QueryChannelTest, PenetratingObjectsMeetAtOneCrossingPoint) {
 TEST_F(QueryChannelTest, RenderersRefusalsAnswerNull) {
     fake::control().refuse_queries = 1;
     const std::vector<QueryRow> rows = {
-        {"snap", 1, {5, 6, 4}, std::nullopt},         {"face outline", 4, {3, 4}, std::nullopt},
-        {"project", 2, {1, 2, 3}, std::nullopt},      {"project loops", 5, {0}, std::nullopt},
-        {"section lines", 9, {1, 0, 0, 0}, std::nullopt}, {"view lines", 10, {1, 0, 0, 0, 1, 1}, std::nullopt},
-        {"sight lines", 12, {1, 0, 0, 0, 1, 1}, std::nullopt}, {"object normal", 11, {1}, std::nullopt},
+        {"snap", 1, {5, 6, 4}, std::nullopt},
+        {"face outline", 4, {3, 4}, std::nullopt},
+        {"project", 2, {1, 2, 3}, std::nullopt},
+        {"project loops", 5, {0}, std::nullopt},
+        {"section lines", 9, {1, 0, 0, 0}, std::nullopt},
+        {"view lines", 10, {1, 0, 0, 0, 1, 1}, std::nullopt},
+        {"sight lines", 12, {1, 0, 0, 0, 1, 1}, std::nullopt},
+        {"object normal", 11, {1}, std::nullopt},
         {"clear view", 13, {0, 0, 1, 1}, std::nullopt},
     };
     RunRows(this, rows, [this](int kind, std::vector<double> args) { return Query(kind, std::move(args)); });
@@ -308,14 +324,19 @@ TEST_F(QueryChannelTest, ProjectLoopsCutsAtTheNearLimit) {
     const double cut = 1.05;
     const double t_out = (cut - 0) / (2 - 0);
     const std::vector<QueryRow> rows = {
-        {"open polyline dips behind the limit", 5, {1, 3, 0, 1, 0, 2, 1, 0, 0, 2, 0, 2},
+        {"open polyline dips behind the limit",
+         5,
+         {1, 3, 0, 1, 0, 2, 1, 0, 0, 2, 0, 2},
          std::vector<double>{1, 4, 10, 0, 10, 0, F(1 + t_out) * 10, 0, 20, 0}},
-        {"closed triangle with one point in front", 5, {1, 3, 1, 0, 0, 2, 0, 0, 0, 1, 0, 0},
+        {"closed triangle with one point in front",
+         5,
+         {1, 3, 1, 0, 0, 2, 0, 0, 0, 1, 0, 0},
          std::vector<double>{1, 3, 0, 0, 0, 0, F(1 - t_out) * 10, 0}},
-        {"closed flag on two points is open", 5, {1, 2, 1, 0, 0, 2, 0, 0, 0},
+        {"closed flag on two points is open",
+         5,
+         {1, 2, 1, 0, 0, 2, 0, 0, 0},
          std::vector<double>{1, 2, 0, 0, 0, 0}},
-        {"every point behind", 5, {2, 1, 0, 2, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0},
-         std::vector<double>{2, 0, 0}},
+        {"every point behind", 5, {2, 1, 0, 2, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0}, std::vector<double>{2, 0, 0}},
         {"no polylines", 5, {0}, std::vector<double>{0}},
         {"negative count counts as none", 5, {-1}, std::vector<double>{0}},
         {"count above a million counts as none", 5, {1000001}, std::vector<double>{0}},
@@ -337,7 +358,8 @@ TEST_F(QueryChannelTest, CameraPoseSetThenRead) {
 
 std::vector<double> GridArgs(double xmin, double ymin, double xmax, double ymax, double step, double interval,
                              double x_offset = 0, double y_offset = 0) {
-    return {xmin, ymin, xmax, ymax, 0.5, step, interval, x_offset, y_offset, 0.02, 0.06, 0.2, 0.4, 0.6, 1, 0.5, 0};
+    return {xmin, ymin, xmax, ymax, 0.5, step, interval, x_offset, y_offset,
+            0.02, 0.06, 0.2,  0.4,  0.6, 1,    0.5,      0};
 }
 
 TEST_F(QueryChannelTest, FloorGridLinesAndQuads) {
@@ -394,7 +416,8 @@ TEST_F(QueryChannelTest, FloorGridRefusals) {
         {"tiny step", 6, GridArgs(0, 0, 10, 5, 1e-300, 5), std::nullopt},
         {"few lines beyond the float range", 6, GridArgs(-1e300, 0, 1e300, 5, 1e299, 5), std::nullopt},
         {"z beyond the float range", 6, with(4, 1e300), std::nullopt},
-        {"huge interval draws only line 0 major", 6, GridArgs(0, 0, 10, 5, 1, 1e300), std::vector<double>{17}},
+        {"huge interval draws only line 0 major", 6, GridArgs(0, 0, 10, 5, 1, 1e300),
+         std::vector<double>{17}},
         {"huge index offset", 6, GridArgs(0, 0, 10, 5, 1, 5, 1e300, -1e300), std::vector<double>{17}},
     };
     ASSERT_EQ(Query(6, GridArgs(0, 0, 10, 5, 1, 5)), std::vector<double>{17});
@@ -422,21 +445,23 @@ TEST_F(QueryChannelTest, ListedIdsAndBandsReachTheRenderer) {
     const auto log = fake::Log();
     EXPECT_NE(std::find(log.begin(), log.end(), "sight_lines 3 0.5 0.25 0.5 0.25 250000 ids"), log.end())
         << "with seven values the first band serves all and no id is listed";
-    EXPECT_NE(std::find(log.begin(), log.end(), "sight_lines 3 0.5 0.25 0.125 0.0625 250000 ids 7 0 8"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "sight_lines 3 0.5 0.25 0.125 0.0625 250000 ids 7 0 8"),
+              log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "clear_view 2 0.5 0.25 ids 5 6"), log.end());
 }
 
 TEST_F(QueryChannelTest, DisposeAnswersAWaitingSnapWithNull) {
     fake::control().withhold_picks = true;
     auto reply = std::make_shared<Reply>();
-    client.InvokeMethod("query",
-                        WithId(Map({{"kind", EncodableValue(1)}, {"args", EncodableValue(std::vector<double>{1, 1, 3})}})),
-                        std::make_unique<embedding::MethodResultFunctions>(
-                            [reply](const EncodableValue& v) {
-                                reply->done = true;
-                                reply->value = v;
-                            },
-                            nullptr, nullptr));
+    client.InvokeMethod(
+        "query",
+        WithId(Map({{"kind", EncodableValue(1)}, {"args", EncodableValue(std::vector<double>{1, 1, 3})}})),
+        std::make_unique<embedding::MethodResultFunctions>(
+            [reply](const EncodableValue& v) {
+                reply->done = true;
+                reply->value = v;
+            },
+            nullptr, nullptr));
     EXPECT_FALSE(Call("dispose", WithId(Map({}))).error);
     ASSERT_TRUE(RunUntil([&] { return reply->done; }));
     EXPECT_TRUE(reply->value.IsNull());
