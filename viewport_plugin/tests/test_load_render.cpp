@@ -86,8 +86,9 @@ protected:
 TEST_F(LoadRenderTest, AGeneratedShipLoadsShowsAndAnswersQueries) {
     testpkg::TempFolder temp;
     kv::shipgen::ShipOptions options;
-    options.target_objects = 120;
-    options.detail = 1;
+    // The options of the program's sample model.
+    options.target_objects = 400;
+    options.seed = 12;
     const kv::shipgen::ShipPackage ship = kv::shipgen::writeShipPackage(temp.path() / "ship", options);
 
     Reply created = Call("create", Map({{"width", EncodableValue(200)}, {"height", EncodableValue(150)}}));

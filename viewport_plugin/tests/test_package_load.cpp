@@ -281,13 +281,13 @@ TEST_F(PackageLoadTest, AFailedLoadIsUndone) {
 
 TEST_F(PackageLoadTest, ANewerLoadSupersedesARunningOne) {
     ASSERT_TRUE(Load(host, Write("earlier", Row(2))).ok);
-    // Each add takes 3 ms, so the 40-record load spans several slices.
-    fake::control().add_delay_us = 3000;
+    // Each add takes 10 ms, so the 100-record load runs for a second: long enough to be caught running.
+    fake::control().add_delay_us = 10000;
     LoadOptions append;
     append.append = true;
     append.id_base = 500;
     std::promise<LoadResult> first;
-    host.LoadPackage(Write("slow", Row(40)).string(), append,
+    host.LoadPackage(Write("slow", Row(100)).string(), append,
                      [&](const LoadResult& r) { first.set_value(r); });
     ASSERT_TRUE(WaitFor([] { return fake::Objects().count(501) == 1; }));
     const size_t log_before = fake::Log().size();
@@ -328,9 +328,9 @@ TEST_F(PackageLoadTest, TwoLoadsQueuedTogetherAnswerTheFirstAsSuperseded) {
 }
 
 TEST_F(PackageLoadTest, StoppingTheViewportDuringALoadEndsItAndUndoesIt) {
-    fake::control().add_delay_us = 3000;
+    fake::control().add_delay_us = 10000;
     std::promise<LoadResult> done;
-    host.LoadPackage(Write("slow", Row(40)).string(), {}, [&](const LoadResult& r) { done.set_value(r); });
+    host.LoadPackage(Write("slow", Row(100)).string(), {}, [&](const LoadResult& r) { done.set_value(r); });
     ASSERT_TRUE(WaitFor([] { return !fake::Objects().empty(); }));
     host.Stop();
     const LoadResult result = done.get_future().get();
@@ -356,14 +356,14 @@ TEST_F(PackageLoadTest, ALongLoadAdvancesInSlicesWithFramesBetween) {
 TEST_F(PackageLoadTest, TaskPostedDuringALoadRunsBeforeItEnds) {
     fake::control().add_delay_us = 2000;
     std::promise<LoadResult> done;
-    host.LoadPackage(Write("slow", Row(30)).string(), {}, [&](const LoadResult& r) { done.set_value(r); });
+    host.LoadPackage(Write("slow", Row(100)).string(), {}, [&](const LoadResult& r) { done.set_value(r); });
     ASSERT_TRUE(WaitFor([] { return !fake::Objects().empty(); }));
     std::atomic<size_t> seen{0};
     host.PostTask([&](KvRenderer*) { seen = fake::Objects().size(); });
     auto future = done.get_future();
     ASSERT_TRUE(future.get().ok);
     EXPECT_GT(seen.load(), 0u);
-    EXPECT_LT(seen.load(), 30u) << "the task ran between slices";
+    EXPECT_LT(seen.load(), 100u) << "the task ran between slices";
 }
 
 }  // namespace

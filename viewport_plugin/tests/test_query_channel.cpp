@@ -155,7 +155,7 @@ TEST_F(QueryChannelTest, LoadPackageRepliesCountsOrTheLoadersMessage) {
 }
 
 TEST_F(QueryChannelTest, DisposeDuringALoadRepliesClosedDuringLoading) {
-    fake::control().add_delay_us = 20000;
+    fake::control().add_delay_us = 100000;
     auto reply = std::make_shared<Reply>();
     client.InvokeMethod(
         "loadPackage", WithId(Map({{"path", mesh_file.string()}})),
