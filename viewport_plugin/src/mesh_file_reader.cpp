@@ -11,6 +11,7 @@ namespace {
 constexpr char kMagic[8] = {'K', 'V', 'M', 'E', 'S', 'H', 0x00, 0x01};
 constexpr uint64_t kHeaderSize = 16;
 constexpr uint64_t kRecordSize = 32;
+constexpr size_t kReadAheadBytes = 1 << 20;
 
 uint32_t U32At(const unsigned char* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
@@ -30,6 +31,9 @@ bool Fail(std::string* message, const char* text) {
 bool MeshFileReader::Open(const std::string& path, std::string* message) {
     records_.clear();
     file_ = std::ifstream();
+    // A large read-ahead buffer: a load reads the blocks of thousands of small records in a row.
+    buffer_.resize(kReadAheadBytes);
+    file_.rdbuf()->pubsetbuf(buffer_.data(), std::streamsize(buffer_.size()));
 
     // The path is UTF-8; on this platform a file name is those bytes as they are.
     const std::filesystem::path native(std::u8string(path.begin(), path.end()));
@@ -85,7 +89,9 @@ bool MeshFileReader::ReadRecord(size_t index, std::vector<float>* vertices, std:
     indices->resize(size_t(record.triangle_count) * 3);
 
     file_.clear();
-    file_.seekg(std::streamoff(record.data_offset));
+    // Blocks usually follow one another in table order: a seek to where the stream already stands
+    // would only throw away the read-ahead buffer, so it is skipped.
+    if (file_.tellg() != std::streamoff(record.data_offset)) file_.seekg(std::streamoff(record.data_offset));
     if (!ReadAt(vertices->data(), uint64_t(record.vertex_count) * 12) ||
         !ReadAt(indices->data(), uint64_t(record.triangle_count) * 12))
         return Fail(message, "mesh data could not be read");

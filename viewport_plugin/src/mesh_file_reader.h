@@ -43,6 +43,7 @@ private:
     // Reads exactly count bytes at the stream's position.
     bool ReadAt(void* buffer, uint64_t count);
 
+    std::vector<char> buffer_;  // the stream's read-ahead buffer; outlives the stream (declared first)
     std::ifstream file_;
     std::vector<MeshRecord> records_;
 };
