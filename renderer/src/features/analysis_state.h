@@ -6,34 +6,19 @@
 #include <vector>
 
 #include "features.h"
+#include "vec3.h"
 
 namespace kvr::detail::analysis {
 
-struct Vec3 {
-    double x, y, z;
-};
+// The renderer's double-precision vector; named here too so the analysis stages can spell it
+// analysis::Vec3.
+using detail::cross;
+using detail::dot;
+using detail::length;
+using detail::Vec3;
 
-inline Vec3 operator-(Vec3 a, Vec3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3 operator+(Vec3 a, Vec3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3 operator*(double s, Vec3 a) {
-    return {s * a.x, s * a.y, s * a.z};
-}
-inline double dot(Vec3 a, Vec3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline Vec3 cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double length(Vec3 a) {
-    return std::sqrt(dot(a, a));
-}
 inline Vec3 unit(Vec3 a) {
-    const double l = length(a);
-    return {a.x / l, a.y / l, a.z / l};
+    return a / length(a);
 }
 
 struct State {
