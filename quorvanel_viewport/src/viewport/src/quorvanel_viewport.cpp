@@ -1,5 +1,7 @@
 #include "viewport/quorvanel_viewport.h"
 
+#include "report_failure.h"
+
 #include <embedding/texture_view.h>
 #include <l10n/tr.h>
 
@@ -13,6 +15,9 @@
 #include <cmath>
 
 namespace qv {
+
+using detail::reportFailure;
+
 namespace {
 
 // 0.008 radians of orbit per logical pixel of drag.
@@ -24,15 +29,6 @@ bool sameSet(std::vector<std::int64_t> a, std::vector<std::int64_t> b) {
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     return a == b;
-}
-
-// A task nobody awaits reports its own failure instead of losing it.
-QCoro::Task<> reportFailure(QCoro::Task<> task, const char* what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        qWarning().noquote() << what << "failed:" << error.what();
-    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "viewport/quorvanel_viewport_controller.h"
 
+#include "report_failure.h"
+
 #include <QDebug>
 #include <QPointer>
 
@@ -7,6 +9,8 @@
 #include <cmath>
 
 namespace qv {
+
+using detail::reportFailure;
 
 using embedding::EncodableList;
 using embedding::EncodableMap;
@@ -35,14 +39,6 @@ T required(const EncodableValue& reply, const char* name, const char* call) {
     throw ViewportCallError("bad_reply", std::string(call) + " reply lacks \"" + name + "\" of the expected kind");
 }
 
-// A task nobody awaits reports its own failure instead of losing it.
-QCoro::Task<> reportFailure(QCoro::Task<> task, const char* what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        qWarning().noquote() << what << "failed:" << error.what();
-    }
-}
 
 bool contains(const std::vector<std::int64_t>& set, std::int64_t id) {
     return std::find(set.begin(), set.end(), id) != set.end();
