@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "ray_triangle.h"
+
 namespace kvr::detail {
 
 namespace {
@@ -21,7 +23,6 @@ constexpr double kFanYawStepDegrees = 30.0;
 // The first 0.002 of a line of sight (at most half of it) is not tested: the sample's own surface.
 constexpr double kStartClearance = 0.002;
 constexpr double kParallelAxis = 1e-12;
-constexpr double kDegenerateDeterminant = 1e-18;
 
 struct ViewSample {
     Vec3 centroid;
@@ -75,18 +76,10 @@ bool segmentOccluded(const std::vector<OccludingObject>& occluders, const Sectio
         const MeshChunk& chunk = *occluder.chunk;
         const uint32_t* indices = chunk.indices.data() + occluder.entry->firstIndex;
         for (uint32_t i = 0; i + 2 < occluder.entry->indexCount; i += 3) {
-            const Vec3 a = corner(chunk, indices[i]);
-            const Vec3 e1 = corner(chunk, indices[i + 1]) - a, e2 = corner(chunk, indices[i + 2]) - a;
-            const Vec3 p = cross(d, e2);
-            const double det = dot(e1, p);
-            if (std::abs(det) < kDegenerateDeterminant) continue;
-            const Vec3 s = g - a;
-            const double u = dot(s, p) / det;
-            if (u < 0.0 || u > 1.0) continue;
-            const Vec3 q = cross(s, e1);
-            const double v = dot(d, q) / det;
-            if (v < 0.0 || u + v > 1.0) continue;
-            const double t = dot(e2, q) / det;
+            const std::optional<double> hit = rayTriangle(g, d, corner(chunk, indices[i]),
+                                                          corner(chunk, indices[i + 1]), corner(chunk, indices[i + 2]));
+            if (!hit) continue;
+            const double t = *hit;
             if (!(t > tmin && t < 1.0)) continue;
             if (!planes.cutsAway(g + d * t, 0.0)) return true;
         }

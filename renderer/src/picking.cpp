@@ -13,6 +13,7 @@
 #include <queue>
 
 #include "picking/pixel_ray.h"
+#include "ray_triangle.h"
 #include "renderer_state.h"
 
 namespace kvr::detail {
@@ -21,8 +22,6 @@ namespace {
 
 // Boxes are grown so that flat objects (a zero extent) and hits on a box face are not lost to rounding.
 constexpr double kBoxGrowth = 1e-4;
-// Triangles seen edge-on (or degenerate) give no hit.
-constexpr double kMinDeterminant = 1e-18;
 
 // Slab test of a float box against the ray within [near, far]; the entry depth goes to `tmin`.
 // `rejectBehind`: an object box whose entry lies behind the eye is no candidate (inner index nodes
@@ -86,17 +85,9 @@ void testTriangles(const KvRenderer& renderer, const PixelRay& ray, double near,
         const Vec3 a = widen(positions + 3 * std::size_t(indices[at]));
         const Vec3 b = widen(positions + 3 * std::size_t(indices[at + 1]));
         const Vec3 c = widen(positions + 3 * std::size_t(indices[at + 2]));
-        const Vec3 e1 = b - a, e2 = c - a;
-        const Vec3 p = cross(dir, e2);
-        const double det = dot(e1, p);
-        if (std::fabs(det) < kMinDeterminant) continue;
-        const Vec3 s = o - a;
-        const double u = dot(s, p) / det;
-        if (u < 0.0 || u > 1.0) continue;
-        const Vec3 q = cross(s, e1);
-        const double v = dot(dir, q) / det;
-        if (v < 0.0 || u + v > 1.0) continue;
-        const double t = dot(e2, q) / det;
+        const std::optional<double> hit = rayTriangle(o, dir, a, b, c);
+        if (!hit) continue;
+        const double t = *hit;
         if (t < near || t >= state.best) continue;
         if (renderer.planes.cutsAway(o + t * dir, 0.0)) continue;
         state.best = t;
@@ -104,7 +95,7 @@ void testTriangles(const KvRenderer& renderer, const PixelRay& ray, double near,
         state.hit.chunk = &chunk;
         state.hit.entry = &entry;
         state.hit.indexPosition = at;
-        const Vec3 n = cross(e1, e2);
+        const Vec3 n = cross(b - a, c - a);
         Vec3 unit = n / length(n);
         if (dot(dir, unit) > 0.0) unit = -unit;
         state.hit.normal = unit;
