@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cmath>
 #include <limits>
 
+#include "channel_client.h"
 #include "fake_renderer.h"
 #include "quorvanel_viewport_plugin.h"
 
@@ -16,12 +16,13 @@ using embedding::EncodableList;
 using embedding::EncodableMap;
 using embedding::EncodableValue;
 
+using channeltest::Map;
+using channeltest::Reply;
+
+// Replies and log lines come within this time.
 template <typename Pred>
 bool RunUntil(Pred done, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return channeltest::RunUntil(done, ms);
 }
 
 // Runs the event loop until the renderer log holds the line at or after position from.
@@ -34,19 +35,6 @@ bool SeeLine(const std::string& line, size_t from = 0) {
     });
 }
 
-struct Reply {
-    bool done = false;
-    enum { Success, Error, NotImplemented } kind = Success;
-    EncodableValue value;
-    std::string code, message;
-};
-
-EncodableValue Map(std::initializer_list<std::pair<const char*, EncodableValue>> items) {
-    EncodableMap map;
-    for (const auto& [key, value] : items) map[EncodableValue(key)] = value;
-    return EncodableValue(map);
-}
-
 class ViewportChannelTest : public ::testing::Test {
 protected:
     ViewportChannelTest() {
@@ -56,26 +44,7 @@ protected:
     ~ViewportChannelTest() override { plugin.reset(); }
 
     std::shared_ptr<Reply> Send(const std::string& method, EncodableValue args) {
-        auto reply = std::make_shared<Reply>();
-        client.InvokeMethod(
-            method, std::move(args),
-            std::make_unique<embedding::MethodResultFunctions>(
-                [reply](const EncodableValue& v) {
-                    reply->done = true;
-                    reply->value = v;
-                },
-                [reply](const std::string& code, const std::string& message, const EncodableValue& d) {
-                    reply->done = true;
-                    reply->kind = Reply::Error;
-                    reply->code = code;
-                    reply->message = message;
-                    reply->value = d;
-                },
-                [reply] {
-                    reply->done = true;
-                    reply->kind = Reply::NotImplemented;
-                }));
-        return reply;
+        return channeltest::Send(client, method, std::move(args));
     }
 
     Reply Call(const std::string& method, EncodableValue args) {

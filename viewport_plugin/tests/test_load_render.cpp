@@ -6,10 +6,10 @@
 #include <shipgen/ship_model.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <cmath>
 
+#include "channel_client.h"
 #include "quorvanel_viewport_plugin.h"
 #include "test_packages.h"
 
@@ -19,45 +19,19 @@ namespace {
 using embedding::EncodableMap;
 using embedding::EncodableValue;
 
+using channeltest::Map;
+using channeltest::Reply;
+
+// Frames of the software renderer are slow: drawing waits get a minute.
 template <typename Pred>
 bool RunUntil(Pred done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-EncodableValue Map(std::initializer_list<std::pair<const char*, EncodableValue>> items) {
-    EncodableMap map;
-    for (const auto& [key, value] : items) map[EncodableValue(key)] = value;
-    return EncodableValue(map);
+    return channeltest::RunUntil(done, ms, 10);
 }
 
 class LoadRenderTest : public ::testing::Test {
 protected:
-    struct Reply {
-        bool done = false;
-        std::string error;
-        EncodableValue value;
-    };
-
     Reply Call(const std::string& method, EncodableValue args) {
-        auto reply = std::make_shared<Reply>();
-        client.InvokeMethod(
-            method, std::move(args),
-            std::make_unique<embedding::MethodResultFunctions>(
-                [reply](const EncodableValue& v) {
-                    reply->done = true;
-                    reply->value = v;
-                },
-                [reply](const std::string& code, const std::string& message, const EncodableValue&) {
-                    reply->done = true;
-                    reply->error = code + ": " + message;
-                },
-                [reply] {
-                    reply->done = true;
-                    reply->error = "not implemented";
-                }));
+        auto reply = channeltest::Send(client, method, std::move(args));
         EXPECT_TRUE(RunUntil([&] { return reply->done; })) << method;
         return *reply;
     }
@@ -70,7 +44,7 @@ protected:
     std::optional<std::vector<double>> Query(int kind, std::vector<double> args) {
         Reply reply =
             Call("query", WithId(Map({{"kind", EncodableValue(kind)}, {"args", EncodableValue(args)}})));
-        EXPECT_EQ(reply.error, "");
+        EXPECT_TRUE(reply.ok()) << reply.Describe();
         if (reply.value.IsNull()) return std::nullopt;
         return std::get<std::vector<double>>(reply.value);
     }
@@ -92,11 +66,11 @@ TEST_F(LoadRenderTest, AGeneratedShipLoadsShowsAndAnswersQueries) {
     const kv::shipgen::ShipPackage ship = kv::shipgen::writeShipPackage(temp.path() / "ship", options);
 
     Reply created = Call("create", Map({{"width", EncodableValue(200)}, {"height", EncodableValue(150)}}));
-    ASSERT_EQ(created.error, "");
+    ASSERT_TRUE(created.ok()) << created.Describe();
     id = std::get<int64_t>(*created.value.Find("textureId"));
 
     Reply loaded = Call("loadPackage", WithId(Map({{"path", (ship.folder / "meshes.bin").string()}})));
-    ASSERT_EQ(loaded.error, "");
+    ASSERT_TRUE(loaded.ok()) << loaded.Describe();
     size_t meshed = 0;
     for (const auto& object : ship.objects) meshed += object.has_mesh;
     EXPECT_EQ(*loaded.value.Find("objects"), EncodableValue(int64_t(meshed)));
@@ -104,7 +78,7 @@ TEST_F(LoadRenderTest, AGeneratedShipLoadsShowsAndAnswersQueries) {
 
     // The framed model covers the middle of the frame: many pixels differ from the clear colour,
     // which the corner shows.
-    ASSERT_TRUE(Call("frameAll", WithId(Map({}))).error.empty());
+    ASSERT_TRUE(Call("frameAll", WithId(Map({}))).ok());
     QImage frame;
     auto model_shows = [&] {
         frame = textures.LatestFrame(id);
@@ -120,7 +94,7 @@ TEST_F(LoadRenderTest, AGeneratedShipLoadsShowsAndAnswersQueries) {
 
     // The centre pixel shows an object; a pick and a snap there find one.
     Reply picked = Call("pick", WithId(Map({{"x", EncodableValue(100)}, {"y", EncodableValue(75)}})));
-    ASSERT_EQ(picked.error, "");
+    ASSERT_TRUE(picked.ok()) << picked.Describe();
     const int64_t centre_id = std::get<int64_t>(picked.value);
     EXPECT_GT(centre_id, 0);
     const auto snap = Query(1, {100, 75, 6});
@@ -171,7 +145,7 @@ TEST_F(LoadRenderTest, AGeneratedShipLoadsShowsAndAnswersQueries) {
         }
     }
 
-    EXPECT_EQ(Call("dispose", WithId(Map({}))).error, "");
+    EXPECT_TRUE(Call("dispose", WithId(Map({}))).ok());
 }
 
 }  // namespace

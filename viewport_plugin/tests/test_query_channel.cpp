@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cmath>
 #include <limits>
 
+#include "channel_client.h"
 #include "fake_renderer.h"
 #include "quorvanel_viewport_plugin.h"
 #include "test_packages.h"
@@ -21,25 +21,12 @@ using embedding::EncodableMap;
 using embedding::EncodableValue;
 using testpkg::Box;
 
+using channeltest::Map;
+using channeltest::Reply;
+
 template <typename Pred>
 bool RunUntil(Pred done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-struct Reply {
-    bool done = false;
-    bool error = false;
-    EncodableValue value;
-    std::string code, message;
-};
-
-EncodableValue Map(std::initializer_list<std::pair<const char*, EncodableValue>> items) {
-    EncodableMap map;
-    for (const auto& [key, value] : items) map[EncodableValue(key)] = value;
-    return EncodableValue(map);
+    return channeltest::RunUntil(done, ms);
 }
 
 // Five boxes in millimetres: 1 and 2 touch on a face, 3 and 4 penetrate, 5 stands 5 m beyond 1.
@@ -61,21 +48,7 @@ protected:
     ~QueryChannelTest() override { plugin.reset(); }
 
     Reply Call(const std::string& method, EncodableValue args) {
-        auto reply = std::make_shared<Reply>();
-        client.InvokeMethod(
-            method, std::move(args),
-            std::make_unique<embedding::MethodResultFunctions>(
-                [reply](const EncodableValue& v) {
-                    reply->done = true;
-                    reply->value = v;
-                },
-                [reply](const std::string& code, const std::string& message, const EncodableValue&) {
-                    reply->done = true;
-                    reply->error = true;
-                    reply->code = code;
-                    reply->message = message;
-                },
-                [reply] { reply->done = true; }));
+        auto reply = channeltest::Send(client, method, std::move(args));
         EXPECT_TRUE(RunUntil([&] { return reply->done; })) << method << " got no reply";
         return *reply;
     }
@@ -91,7 +64,7 @@ protected:
     std::optional<std::vector<double>> Query(int kind, std::vector<double> args) {
         Reply reply =
             Call("query", WithId(Map({{"kind", EncodableValue(kind)}, {"args", EncodableValue(args)}})));
-        EXPECT_FALSE(reply.error) << reply.code << " " << reply.message;
+        EXPECT_TRUE(reply.ok()) << reply.Describe();
         if (reply.value.IsNull()) return std::nullopt;
         return std::get<std::vector<double>>(reply.value);
     }
@@ -108,7 +81,7 @@ protected:
 
 TEST_F(QueryChannelTest, LoadPackageRepliesCountsOrTheLoadersMessage) {
     Reply ok = Load(Map({{"path", mesh_file.string()}, {"idBase", EncodableValue(int64_t(10))}}));
-    ASSERT_FALSE(ok.error) << ok.message;
+    ASSERT_TRUE(ok.ok()) << ok.Describe();
     EXPECT_EQ(*ok.value.Find("objects"), EncodableValue(int64_t(5)));
     EXPECT_EQ(*ok.value.Find("triangles"), EncodableValue(int64_t(60)));
     EXPECT_TRUE(std::holds_alternative<double>(*ok.value.Find("loadMs")));
@@ -118,7 +91,7 @@ TEST_F(QueryChannelTest, LoadPackageRepliesCountsOrTheLoadersMessage) {
     Reply appended = Load(Map({{"path", mesh_file.string()},
                                {"append", EncodableValue(1)},
                                {"translation", EncodableValue(std::vector<double>{0, 0, 1})}}));
-    ASSERT_FALSE(appended.error) << appended.message;
+    ASSERT_TRUE(appended.ok()) << appended.Describe();
     auto objects = fake::Objects();
     EXPECT_EQ(objects.size(), 5u);
     EXPECT_FLOAT_EQ(objects.at(1).xyz[2], 1.0f);
@@ -147,7 +120,7 @@ TEST_F(QueryChannelTest, LoadPackageRepliesCountsOrTheLoadersMessage) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Reply reply = Load(row.args);
-        EXPECT_TRUE(reply.error);
+        EXPECT_EQ(reply.kind, Reply::Error);
         EXPECT_EQ(reply.code, row.code);
         EXPECT_EQ(reply.message, row.message);
         EXPECT_TRUE(reply.value.IsNull());
@@ -156,21 +129,11 @@ TEST_F(QueryChannelTest, LoadPackageRepliesCountsOrTheLoadersMessage) {
 
 TEST_F(QueryChannelTest, DisposeDuringALoadRepliesClosedDuringLoading) {
     fake::control().add_delay_us = 100000;
-    auto reply = std::make_shared<Reply>();
-    client.InvokeMethod(
-        "loadPackage", WithId(Map({{"path", mesh_file.string()}})),
-        std::make_unique<embedding::MethodResultFunctions>(
-            nullptr,
-            [reply](const std::string& code, const std::string& message, const EncodableValue&) {
-                reply->done = true;
-                reply->error = true;
-                reply->code = code;
-                reply->message = message;
-            },
-            nullptr));
+    auto reply = channeltest::Send(client, "loadPackage", WithId(Map({{"path", mesh_file.string()}})));
     ASSERT_TRUE(RunUntil([] { return !fake::Objects().empty(); }));
-    EXPECT_FALSE(Call("dispose", WithId(Map({}))).error);
+    EXPECT_TRUE(Call("dispose", WithId(Map({}))).ok());
     ASSERT_TRUE(RunUntil([&] { return reply->done; }));
+    EXPECT_EQ(reply->kind, Reply::Error);
     EXPECT_EQ(reply->code, "load_failed");
     EXPECT_EQ(reply->message, "viewport was closed during loading");
 }
@@ -201,7 +164,7 @@ double F(double value) {
 }
 
 TEST_F(QueryChannelTest, EveryKindAnswersItsLayout) {
-    ASSERT_FALSE(Load(Map({{"path", mesh_file.string()}})).error);
+    ASSERT_TRUE(Load(Map({{"path", mesh_file.string()}})).ok());
     std::vector<double> snap = {5, 2};
     for (int i = 0; i < 16; ++i) snap.push_back(6 + 0.25 * i);
     std::vector<double> outline = {3, 1, 2, 3, 4};
@@ -257,7 +220,7 @@ TEST_F(QueryChannelTest, EveryKindAnswersItsLayout) {
 }
 
 TEST_F(QueryChannelTest, SeparatedObjectsAnswerTheirClosestPoints) {
-    ASSERT_FALSE(Load(Map({{"path", mesh_file.string()}})).error);
+    ASSERT_TRUE(Load(Map({{"path", mesh_file.string()}})).ok());
     struct DistanceRow {
         const char* name;
         double a, b;
@@ -288,7 +251,7 @@ TEST_F(QueryChannelTest, SeparatedObjectsAnswerTheirClosestPoints) {
 }
 
 TEST_F(QueryChannelTest, PenetratingObjectsMeetAtOneCrossingPoint) {
-    ASSERT_FALSE(Load(Map({{"path", mesh_file.string()}})).error);
+    ASSERT_TRUE(Load(Map({{"path", mesh_file.string()}})).ok());
     const auto answer = Query(3, {3, 4});
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->size(), 8u);
@@ -452,18 +415,12 @@ TEST_F(QueryChannelTest, ListedIdsAndBandsReachTheRenderer) {
 
 TEST_F(QueryChannelTest, DisposeAnswersAWaitingSnapWithNull) {
     fake::control().withhold_picks = true;
-    auto reply = std::make_shared<Reply>();
-    client.InvokeMethod(
-        "query",
-        WithId(Map({{"kind", EncodableValue(1)}, {"args", EncodableValue(std::vector<double>{1, 1, 3})}})),
-        std::make_unique<embedding::MethodResultFunctions>(
-            [reply](const EncodableValue& v) {
-                reply->done = true;
-                reply->value = v;
-            },
-            nullptr, nullptr));
-    EXPECT_FALSE(Call("dispose", WithId(Map({}))).error);
+    auto reply = channeltest::Send(
+        client, "query",
+        WithId(Map({{"kind", EncodableValue(1)}, {"args", EncodableValue(std::vector<double>{1, 1, 3})}})));
+    EXPECT_TRUE(Call("dispose", WithId(Map({}))).ok());
     ASSERT_TRUE(RunUntil([&] { return reply->done; }));
+    EXPECT_TRUE(reply->ok()) << reply->Describe();
     EXPECT_TRUE(reply->value.IsNull());
 }
 
