@@ -10,7 +10,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgl-dev libx11-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-material-design-icons-iconfont
   time
 )
 

@@ -7,7 +7,7 @@
 namespace qv::detail {
 namespace {
 
-std::vector<std::pair<QString, QString>> readPairs(const nlohmann::json& list) {
+std::vector<std::pair<QString, QString>> readPairs(const nlohmann::ordered_json& list) {
     if (!list.is_array()) {
         throw std::runtime_error("translation table is not a list");
     }
@@ -26,11 +26,30 @@ std::vector<std::pair<QString, QString>> readPairs(const nlohmann::json& list) {
 }  // namespace
 
 TranslationTables parseTranslationTables(const QByteArray& json) {
-    const auto root = nlohmann::json::parse(json.begin(), json.end());
+    // Ordered, so that the added areas keep the file's order (templates are tried in order).
+    const auto root = nlohmann::ordered_json::parse(json.begin(), json.end());
     if (!root.is_object() || !root.contains("exact") || !root.contains("templates")) {
         throw std::runtime_error("translation tables have no exact and templates lists");
     }
-    return {readPairs(root["exact"]), readPairs(root["templates"])};
+    TranslationTables tables{readPairs(root["exact"]), readPairs(root["templates"])};
+    // Rows added after the fixed tables, grouped by the area of the app that shows them.
+    if (const auto added = root.find("added"); added != root.end()) {
+        if (!added->is_object()) {
+            throw std::runtime_error("added translation rows are not grouped by area");
+        }
+        for (const auto& [area, rows] : added->items()) {
+            if (!rows.is_object()) {
+                throw std::runtime_error("translation area " + area + " is not an object");
+            }
+            for (const auto& [key, target] : {std::pair{"exact", &tables.exact}, {"templates", &tables.templates}}) {
+                if (const auto list = rows.find(key); list != rows.end()) {
+                    auto pairs = readPairs(*list);
+                    target->insert(target->end(), pairs.begin(), pairs.end());
+                }
+            }
+        }
+    }
+    return tables;
 }
 
 const TranslationTables& builtInTranslationTables() {

@@ -12,7 +12,9 @@ struct TranslationTables {
     std::vector<std::pair<QString, QString>> templates;
 };
 
-// Parses the tables' JSON text: {"exact": [[tr, en], ...], "templates": [[tr, en], ...]}.
+// Parses the tables' JSON text: {"exact": [[tr, en], ...], "templates": [[tr, en], ...]}, optionally
+// followed by "added": {"<area>": {"exact": [...], "templates": [...]}, ...}, whose rows are appended
+// after the fixed rows, area by area in file order.
 // Throws std::runtime_error on any other shape.
 TranslationTables parseTranslationTables(const QByteArray& json);
 

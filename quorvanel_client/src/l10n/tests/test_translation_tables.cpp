@@ -27,10 +27,14 @@ QList<int> numberedPlaceholders(const QString& text, int* plainCount) {
     return numbers;
 }
 
+// The fixed tables hold 479 phrases and 103 templates; rows added for later screens follow them.
+constexpr size_t kFixedExactRows = 479;
+constexpr size_t kFixedTemplateRows = 103;
+
 TEST(TranslationTables, RowCounts) {
     const auto& tables = builtInTranslationTables();
-    EXPECT_EQ(tables.exact.size(), 479u);
-    EXPECT_EQ(tables.templates.size(), 103u);
+    EXPECT_GE(tables.exact.size(), kFixedExactRows);
+    EXPECT_GE(tables.templates.size(), kFixedTemplateRows);
 }
 
 TEST(TranslationTables, KeysAreUniqueAndEveryRowHasEnglish) {
@@ -107,7 +111,7 @@ TEST(TranslationTables, FixedExactRows) {
         EXPECT_EQ(found->second, QString::fromUtf8(row.english));
     }
     EXPECT_EQ(exact.front().first, QStringLiteral("Kapat"));
-    EXPECT_TRUE(exact.back().first.startsWith(QStringLiteral("Gemi modelleri için görüntüleyici")));
+    EXPECT_TRUE(exact[kFixedExactRows - 1].first.startsWith(QStringLiteral("Gemi modelleri için görüntüleyici")));
 }
 
 TEST(TranslationTables, FixedTemplateRowsInPlace) {
@@ -138,7 +142,7 @@ TEST(TranslationTables, FixedTemplateRowsInPlace) {
     }
     EXPECT_EQ(templates.front().first, QStringLiteral("Görüntü kaydedildi: {}"));
     EXPECT_TRUE(
-        templates.back().first.startsWith(QStringLiteral("{} nesne/katmanın kaynak dosyada kimliği yok")));
+        templates[kFixedTemplateRows - 1].first.startsWith(QStringLiteral("{} nesne/katmanın kaynak dosyada kimliği yok")));
 }
 
 TEST(TranslationTables, ParserRejectsOtherShapes) {
@@ -149,6 +153,9 @@ TEST(TranslationTables, ParserRejectsOtherShapes) {
         R"({"exact": [["a", 1]], "templates": []})",
         R"({"exact": {}, "templates": []})",
         R"(not json)",
+        R"({"exact": [], "templates": [], "added": []})",
+        R"({"exact": [], "templates": [], "added": {"a": []}})",
+        R"({"exact": [], "templates": [], "added": {"a": {"exact": [["x"]]}}})",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -158,6 +165,19 @@ TEST(TranslationTables, ParserRejectsOtherShapes) {
         qv::detail::parseTranslationTables(R"({"exact": [["a", "b"]], "templates": [["{} x", "{} y"]]})");
     ASSERT_EQ(ok.exact.size(), 1u);
     EXPECT_EQ(ok.templates[0].second, QStringLiteral("{} y"));
+}
+
+TEST(TranslationTables, AddedAreasFollowTheFixedRowsInFileOrder) {
+    const auto tables = qv::detail::parseTranslationTables(R"({
+        "exact": [["a", "A"]], "templates": [["{} t", "{} T"]],
+        "added": {"zeta": {"exact": [["z", "Z"]]},
+                  "alpha": {"exact": [["b", "B"]], "templates": [["{} u", "{} U"]]},
+                  "empty": {}}})");
+    ASSERT_EQ(tables.exact.size(), 3u);
+    EXPECT_EQ(tables.exact[1].first, QStringLiteral("z"));
+    EXPECT_EQ(tables.exact[2].second, QStringLiteral("B"));
+    ASSERT_EQ(tables.templates.size(), 2u);
+    EXPECT_EQ(tables.templates[1].second, QStringLiteral("{} U"));
 }
 
 }  // namespace
