@@ -55,8 +55,8 @@ struct LocationRow {
 // thread. Never throws.
 //
 // `zones` is expected sorted by ascending `from`; the operations sort a copy when it is not, and when
-// two zones share a `from` the later one in the list wins for every frame. A reference without a
-// usable zone (none, or a spacing that is not a finite number > 0) has no frames.
+// two zones share a `from` the later one in the list wins for every frame. A reference with no zone,
+// or with a zone whose spacing is not a finite number > 0, has no frames.
 //
 // Frame numbers are limited to -100000 ... 100000: a position farther from frame 0, or one that is not
 // a finite number, lies on no frame (empty frame label, no plane label, a frame step leaves it where it
