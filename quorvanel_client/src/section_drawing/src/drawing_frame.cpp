@@ -1,7 +1,8 @@
 #include "section_drawing/drawing_frame.h"
 
+#include "ship_axes.h"
+
 #include <cmath>
-#include <numbers>
 
 namespace qv {
 namespace {
@@ -23,17 +24,8 @@ Vec3 cross(const Vec3& a, const Vec3& b)
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-struct ShipAxes {
-    Vec3 forward;
-    Vec3 starboard;
-};
-
-ShipAxes shipAxes(BowAxis bow)
-{
-    const double a = angle(bow);
-    const double s = a - std::numbers::pi / 2;
-    return {{std::cos(a), std::sin(a), 0.0}, {std::cos(s), std::sin(s), 0.0}};
-}
+using detail::ShipAxes;
+using detail::shipAxes;
 
 // Index of the first component with the strictly largest absolute value.
 int dominant(const Vec3& c)

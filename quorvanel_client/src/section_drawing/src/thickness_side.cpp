@@ -1,7 +1,8 @@
 #include "thickness_side.h"
 
+#include "ship_axes.h"
+
 #include <cmath>
-#include <numbers>
 
 namespace qv::detail {
 namespace {
@@ -19,10 +20,8 @@ ThicknessSide::ThicknessSide(const DrawingFrame& frame, const std::array<double,
                              std::optional<BowAxis> bowAxis, double centreMm)
     : frame_(frame), normal_(normal), planeOffset_(planeOffset), centreMm_(centreMm)
 {
-    if (bowAxis) {
-        const double s = angle(*bowAxis) - std::numbers::pi / 2;
-        starboard_ = std::array<double, 3>{std::cos(s), std::sin(s), 0.0};
-    }
+    if (bowAxis)
+        starboard_ = shipAxes(*bowAxis).starboard;
 }
 
 double ThicknessSide::toward(double x, double y, double dx, double dy) const
