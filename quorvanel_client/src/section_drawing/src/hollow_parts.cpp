@@ -24,6 +24,8 @@ std::set<PartId> hollowParts(const LineArrays& sight, const PlaneOfCut& plane)
     };
     double side = 0;
     for (std::size_t i = 0; i < sight.count() && side == 0; ++i) {
+        if (!finiteSegment(sight.segments.data() + 6 * i))
+            continue;
         const double mean = (distance(i, 0) + distance(i, 1)) / 2;
         if (std::abs(mean) > kInPlaneMm) {
             side = mean > 0 ? 1.0 : -1.0;
@@ -36,6 +38,9 @@ std::set<PartId> hollowParts(const LineArrays& sight, const PlaneOfCut& plane)
 
     std::unordered_map<PartId, double> reach;
     for (std::size_t i = 0; i < sight.count(); ++i) {
+        // A segment that is never drawn does not measure its part (a NaN would win every later max).
+        if (!finiteSegment(sight.segments.data() + 6 * i))
+            continue;
         const double r = std::max(side * distance(i, 0), side * distance(i, 1));
         const auto [it, added] = reach.try_emplace(sight.ids[i], r);
         if (!added)

@@ -1,6 +1,16 @@
 #include "scene_points.h"
 
+#include <cmath>
+
 namespace qv::detail {
+
+bool finiteSegment(const float* segment)
+{
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(segment[i]))
+            return false;
+    return true;
+}
 
 Vec3 modelPointMm(const float* end, const Vec3& originMm)
 {

@@ -12,6 +12,10 @@ namespace qv::detail {
 
 using Vec3 = std::array<double, 3>;
 
+// Whether all six coordinates of a segment are finite. Segments that are not are left out of the
+// drawing, and of every measure taken over a reply's segments, so one bad segment changes nothing else.
+bool finiteSegment(const float* segment);
+
 // A segment end (three floats, scene metres) in model millimetres: end × 1000 + originMm.
 Vec3 modelPointMm(const float* end, const Vec3& originMm);
 

@@ -49,14 +49,6 @@ struct ChainEnd {
     std::uint32_t endIndex;
 };
 
-bool finiteSegment(const float* s)
-{
-    for (int i = 0; i < 6; ++i)
-        if (!std::isfinite(s[i]))
-            return false;
-    return true;
-}
-
 double distanceToLine(const DrawingPoint& x, const DrawingPoint& p, double dx, double dy, double length)
 {
     return std::abs(dx * (x.y - p.y) - dy * (x.x - p.x)) / length;

@@ -77,6 +77,10 @@ LineArrays touchingOnly(const LineArrays& arrays, const PlaneOfCut& plane, const
     std::unordered_map<PartId, double> nearest;
     for (std::size_t i = 0; i < arrays.count(); ++i) {
         const float* s = arrays.segments.data() + 6 * i;
+        // A segment that is never drawn does not measure its part: its NaN would win every later
+        // comparison and hide the whole part.
+        if (!finiteSegment(s))
+            continue;
         const double d = std::min(std::abs(distance(s, plane)), std::abs(distance(s + 3, plane)));
         const auto [it, added] = nearest.try_emplace(arrays.ids[i], d);
         if (!added)
@@ -84,7 +88,8 @@ LineArrays touchingOnly(const LineArrays& arrays, const PlaneOfCut& plane, const
     }
     LineArrays out;
     for (std::size_t i = 0; i < arrays.count(); ++i) {
-        if (nearest[arrays.ids[i]] <= kTouchingMm || flangeIds.contains(arrays.ids[i]))
+        const auto it = nearest.find(arrays.ids[i]);
+        if ((it != nearest.end() && it->second <= kTouchingMm) || flangeIds.contains(arrays.ids[i]))
             append(out, arrays, i, arrays.segments.data() + 6 * i);
     }
     return out;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using qv::detail::PlaneOfCut;
@@ -96,6 +98,28 @@ TEST(TouchingFilter, FortyMillimetreLimit)
     }
 }
 
+// Segments the drawing leaves out (a coordinate that is not finite) measure nothing, wherever they come
+// in the reply: the part is judged by its other segments.
+TEST(TouchingFilter, SegmentsThatAreNotFiniteMeasureNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::vector<Seg> segs;
+        std::vector<qv::PartId> kept;
+    } rows[] = {
+        {"NaN end first, touching segment after", {{0, 0, nan, 1, 0, 0.5f, 1}, {0, 0, 0.52f, 1, 0, 0.9f, 1}}, {1, 1}},
+        {"touching segment first, NaN end after", {{0, 0, 0.52f, 1, 0, 0.9f, 1}, {0, 0, 0.5f, nan, 0, 0.5f, 1}}, {1, 1}},
+        {"infinite end near nothing", {{0, 0, inf, 1, 0, 0.5f, 1}, {0, 0, 0.9f, 1, 0, 0.9f, 1}}, {}},
+        {"a part of NaN segments only is dropped", {{nan, 0, 0.5f, 1, 0, 0.5f, 2}, {0, 0, 0.5f, 1, 0, 0.5f, 1}}, {1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(qv::detail::touchingOnly(qv::test::arraysOf(row.segs), planeZ(-500), {}).ids, row.kept);
+    }
+}
+
 TEST(TouchingFilter, WholePartKeptByItsNearestEndInOrder)
 {
     const double origin = -500;
@@ -108,6 +132,9 @@ TEST(TouchingFilter, WholePartKeptByItsNearestEndInOrder)
     EXPECT_EQ(out.ids, (std::vector<qv::PartId>{1, 1}));
     EXPECT_EQ(out.segments[2], 0.9f);
 }
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct HollowRow {
     const char* name;
@@ -126,6 +153,12 @@ TEST(HollowParts, ReachTowardTheViewer)
         {"segments within 1 mm of the plane decide nothing", {{0, 0, 0.5f, 1, 0, 0.5005f, 1}}, {}},
         {"first deciding segment wins, later ones only measured",
          {{0, 0, 0.5f, 1, 0, 0.5f, 3}, {0, 0, 0.4f, 0, 0, 0.45f, 1}, {0, 0, 0.5f, 0, 0, 0.6f, 2}}, {2, 3}},
+        {"NaN segment first measures nothing",
+         {{0, 0, kNaN, 0, 0, 0.5f, 1}, {0, 0, 0.5f, 0, 0, 0.6f, 2}, {0, 0, 0.5f, 0, 0, 0.52f, 1}}, {1}},
+        {"NaN segment last measures nothing",
+         {{0, 0, 0.5f, 0, 0, 0.6f, 2}, {0, 0, 0.5f, 0, 0, 0.52f, 1}, {0, 0, 0.5f, 0, 0, kNaN, 1}}, {1}},
+        {"infinite segment decides no side",
+         {{0, 0, 0.5f, 0, 0, -kInf, 1}, {0, 0, 0.5f, 0, 0, 0.52f, 1}, {0, 0, 0.5f, 0, 0, 0.6f, 2}}, {1}},
     };
     for (const HollowRow& row : rows) {
         SCOPED_TRACE(row.name);
