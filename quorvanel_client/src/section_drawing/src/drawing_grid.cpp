@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace qv {
 namespace {
@@ -9,7 +10,18 @@ namespace {
 // A cell never shrinks below this, so a drawing whose lines all lie on one point still has a cell.
 constexpr double kSmallestCell = 0.000001;
 
+QString tooLargeText(std::uint64_t entries)
+{
+    const std::uint64_t megabytes = (entries * sizeof(int) + (1u << 20) - 1) >> 20;
+    return QStringLiteral("Çizim çok büyük: çizgi dizini %1 MB bellek gerektirir.").arg(megabytes);
+}
+
 } // namespace
+
+DrawingTooLargeError::DrawingTooLargeError(std::uint64_t entries)
+    : std::runtime_error(tooLargeText(entries).toStdString()), entries_(entries), message_(tooLargeText(entries))
+{
+}
 
 DrawingBounds boundsOf(const std::vector<DrawingLine>& lines)
 {
@@ -25,7 +37,7 @@ DrawingBounds boundsOf(const std::vector<DrawingLine>& lines)
     return b;
 }
 
-DrawingGrid::DrawingGrid(const std::vector<DrawingLine>& lines, const DrawingBounds& bounds)
+DrawingGrid::DrawingGrid(const std::vector<DrawingLine>& lines, const DrawingBounds& bounds, std::uint64_t maxEntries)
     : bounds_(bounds)
 {
     const double count = static_cast<double>(lines.size());
@@ -44,27 +56,37 @@ DrawingGrid::DrawingGrid(const std::vector<DrawingLine>& lines, const DrawingBou
     };
     std::vector<Box> boxes;
     boxes.reserve(lines.size());
-    const std::size_t cellCount = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
-    std::vector<int> counts(cellCount + 1, 0);
+    // The total is known from the boxes alone, so it is checked before any cell list is allocated. At
+    // most 201 x 201 entries per line: 64 bits cannot overflow. Every line has at least one entry, so
+    // the bound also keeps line indices within int.
+    std::uint64_t total = 0;
     for (const DrawingLine& line : lines) {
         const Box box{columnOf(std::min(line.x1, line.x2)), columnOf(std::max(line.x1, line.x2)),
                       rowOf(std::min(line.y1, line.y2)), rowOf(std::max(line.y1, line.y2))};
         boxes.push_back(box);
+        total += static_cast<std::uint64_t>(box.c1 - box.c0 + 1) * static_cast<std::uint64_t>(box.r1 - box.r0 + 1);
+    }
+    if (total > maxEntries)
+        throw DrawingTooLargeError(total);
+
+    const std::size_t cellCount = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+    std::vector<std::size_t> counts(cellCount, 0);
+    for (const Box& box : boxes)
         for (int r = box.r0; r <= box.r1; ++r)
             for (int c = box.c0; c <= box.c1; ++c)
-                ++counts[static_cast<std::size_t>(c + r * columns_)];
-    }
+                ++counts[static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_)];
     starts_.assign(cellCount + 1, 0);
     for (std::size_t c = 0; c < cellCount; ++c)
         starts_[c + 1] = starts_[c] + counts[c];
-    entries_.resize(static_cast<std::size_t>(starts_[cellCount]));
-    std::vector<int> fill(starts_.begin(), starts_.end() - 1);
+    entries_.resize(starts_[cellCount]);
+    std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
     // Lines are entered in index order, so each cell's list is ascending.
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const Box& box = boxes[i];
         for (int r = box.r0; r <= box.r1; ++r)
             for (int c = box.c0; c <= box.c1; ++c)
-                entries_[static_cast<std::size_t>(fill[static_cast<std::size_t>(c + r * columns_)]++)] = static_cast<int>(i);
+                entries_[fill[static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_)]++] =
+                    static_cast<int>(i);
     }
 }
 

@@ -103,4 +103,44 @@ TEST(DrawingGrid, PointsOutsideTheBoundsFallIntoBorderCells)
     EXPECT_EQ(grid.columnOf(std::nan("")), 0); // never an out-of-range index
 }
 
+// Four lines over 3 x 3 cells: the diagonal's box holds all nine cells, the others one each.
+std::vector<DrawingLine> twelveEntries()
+{
+    return {lineOf(0, 0, 100, 100), lineOf(10, 10, 20, 20), lineOf(60, 90, 90, 60), lineOf(100, 0, 100, 10)};
+}
+
+TEST(DrawingGrid, EntriesUpToTheBoundAreBuiltBeyondItRefused)
+{
+    const auto lines = twelveEntries();
+    EXPECT_NO_THROW(DrawingGrid(lines, qv::boundsOf(lines), 12));
+    try {
+        DrawingGrid(lines, qv::boundsOf(lines), 11);
+        ADD_FAILURE() << "a grid beyond its bound was built";
+    } catch (const qv::DrawingTooLargeError& error) {
+        EXPECT_EQ(error.entries(), 12u);
+        EXPECT_EQ(error.message(), QStringLiteral("Çizim çok büyük: çizgi dizini 1 MB bellek gerektirir."));
+    }
+}
+
+// 53,200 lines across the whole drawing, each entered in all 201 x 201 cells: 2.15e9 entries, past
+// the range of a 32-bit count. The drawing is refused with a message, not built with a wrapped count.
+TEST(DrawingGrid, EntriesBeyondThirtyTwoBitsAreCountedAndRefused)
+{
+    constexpr int kLines = 53200;
+    std::vector<DrawingLine> lines;
+    lines.reserve(kLines);
+    for (int i = 0; i < kLines; ++i)
+        lines.push_back(i % 2 ? lineOf(0, 0, 1000, 1000) : lineOf(0, 1000, 1000, 0));
+    const std::uint64_t expected = std::uint64_t{kLines} * 201 * 201;
+    ASSERT_GT(expected, std::uint64_t{1} << 31);
+    try {
+        const qv::SectionDrawing d(QStringLiteral("t"), qv::test::planFrame(), std::move(lines), 0, 0, {});
+        ADD_FAILURE() << "built a grid of " << expected << " entries";
+    } catch (const qv::DrawingTooLargeError& error) {
+        EXPECT_EQ(error.entries(), expected);
+        EXPECT_EQ(error.message(), QStringLiteral("Çizim çok büyük: çizgi dizini 8200 MB bellek gerektirir."));
+        EXPECT_STREQ(error.what(), error.message().toStdString().c_str());
+    }
+}
+
 } // namespace

@@ -56,13 +56,16 @@ public:
     // A drawing of ready lines (line indices in every derived record refer to this order). Runs the
     // analysis: bounds, grid, arcs, fills and roles, bends. `hollowIds`: parts whose cut loops, other
     // than faces, are drawn as outlines. Such a drawing has no inputs to rebuild from.
+    // Throws DrawingTooLargeError when the lines would need more grid entries than the grid allows
+    // (DrawingGrid::kMaxEntries); its message is ready to show.
     SectionDrawing(QString title, DrawingFrame frame, std::vector<DrawingLine> lines, std::int64_t total,
                    std::int64_t shown, std::set<PartId> hollowIds);
 
     // Projects, chains and filters the line replies into a drawing. Line order: section lines, view
     // lines, seen sight lines, dashed sight lines, form lines. Pure: queries nothing, keeps its inputs.
     // Throws std::invalid_argument when a reply's arrays differ in length (six floats, one id and one
-    // colour word per segment). Segments whose coordinates are not finite are left out.
+    // colour word per segment), and DrawingTooLargeError as the constructor does. Segments whose
+    // coordinates are not finite are left out.
     static SectionDrawing build(SectionBuildArgs args);
 
     // Whether the drawing was built from line replies and so can be rebuilt.
