@@ -304,9 +304,12 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
             emit changed();
         }
         co_return false;
-    } catch (const LibraryFolderError& error) {
+    } catch (...) {
+        // Whatever keeps the library from starting the import (an unusable support or library
+        // folder, a failing disk) is the library being unusable.
+        const QString text = viewerErrorText(std::current_exception());
         if (self && alive()) {
-            statusMessage_ = QStringLiteral("Model kitaplığı kullanılamıyor: ") + error.message();
+            statusMessage_ = QStringLiteral("Model kitaplığı kullanılamıyor: ") + text;
             emit changed();
         }
         co_return false;
@@ -378,9 +381,12 @@ QCoro::Task<bool> ViewerScreenState::openModelFile(QString file, bool add) {
             emit changed();
         }
         co_return false;
-    } catch (const LibraryFolderError& error) {
+    } catch (...) {
+        // Any other failure of the library step (an unusable support or library folder, a failing
+        // disk) ends here too, so the caller can go on, e.g. to the sample at start-up.
+        const QString text = viewerErrorText(std::current_exception());
         if (self && alive()) {
-            statusMessage_ = QStringLiteral("Model dosyası açılamadı: ") + error.message();
+            statusMessage_ = QStringLiteral("Model dosyası açılamadı: ") + text;
             emit changed();
         }
         co_return false;
@@ -395,7 +401,18 @@ QCoro::Task<bool> ViewerScreenState::openModelFile(QString file, bool add) {
 QCoro::Task<> ViewerScreenState::showOpenDialog() {
     if (!alive() || !services_.openDialog) co_return;
     QPointer<ViewerScreenState> self(this);
-    std::shared_ptr<ModelLibrary> library = co_await modelLibrary();
+    std::shared_ptr<ModelLibrary> library;
+    try {
+        library = co_await modelLibrary();
+    } catch (...) {
+        // Without a library the dialog cannot list anything; say why instead of doing nothing.
+        const QString text = viewerErrorText(std::current_exception());
+        if (self && alive()) {
+            statusMessage_ = QStringLiteral("Model kitaplığı kullanılamıyor: ") + text;
+            emit changed();
+        }
+        co_return;
+    }
     if (!self || !alive()) co_return;
     OpenDialogRequest request;
     request.library = library.get();

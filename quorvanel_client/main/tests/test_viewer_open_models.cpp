@@ -2,6 +2,7 @@
 // what the screen state shows afterwards.
 #include <model_package/model_package.h>
 
+#include "main/app_support_folder.h"
 #include "viewer_fixture.h"
 
 namespace qv::testing {
@@ -330,6 +331,77 @@ TEST_F(Open, AfterDisposeOperationsChangeNothing) {
     run(state->openModel(writePlates(QStringLiteral("b"), {0, 0, 0}, 2)));
     EXPECT_EQ(channel->calls.size(), before);
     EXPECT_EQ(state->openScene().models().size(), 1u);
+}
+
+// A library that cannot be made, for whatever reason, never leaves the viewer loading: every step
+// that needs it says why in the status line and the viewer goes on.
+struct LibraryErrorRow {
+    const char* name;
+    std::function<void()> raise;
+    QString message;  // the error's own text
+};
+
+class LibraryUnusable : public ViewerFixture, public ::testing::WithParamInterface<LibraryErrorRow> {
+protected:
+    LibraryUnusable() { libraryFailure = GetParam().raise; }
+};
+
+TEST_P(LibraryUnusable, InitialModelFileFallsBackToTheSample) {
+    start(QStringLiteral("/downloads/blok.quenmoor"));
+    EXPECT_FALSE(state->loading());
+    EXPECT_FALSE(state->loadError());
+    EXPECT_EQ(state->statusMessage(), QStringLiteral("Model dosyası açılamadı: ") + GetParam().message);
+    EXPECT_EQ(samplesExtracted, 1);
+    ASSERT_EQ(loads().size(), 1u);
+    EXPECT_EQ(text(arg(loads()[0], "path")), meshes(sampleFolder));
+    EXPECT_TRUE(library->modelFiles.empty());
+}
+
+TEST_P(LibraryUnusable, ImportSaysTheLibraryIsUnusable) {
+    start();
+    EXPECT_FALSE(run(state->importFile(QStringLiteral("/cizimler/a.3dm"))));
+    EXPECT_EQ(state->statusMessage(),
+              QStringLiteral("Model kitaplığı kullanılamıyor: ") + GetParam().message);
+    EXPECT_FALSE(state->currentImport());
+    EXPECT_TRUE(library->importedSources.empty());
+    EXPECT_EQ(state->openScene().models().size(), 1u);  // the sample stays
+}
+
+TEST_P(LibraryUnusable, OpenDialogIsNotShownAndTheReasonIs) {
+    start();
+    run(state->showOpenDialog());
+    EXPECT_TRUE(dialog->requests.empty());
+    EXPECT_EQ(state->statusMessage(),
+              QStringLiteral("Model kitaplığı kullanılamıyor: ") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, LibraryUnusable,
+    ::testing::Values(
+        LibraryErrorRow{"support_folder",
+                        [] {
+                            throw AppSupportFolderError(
+                                QStringLiteral("Uygulama klasörü oluşturulamadı: /salt/okunur"));
+                        },
+                        QStringLiteral("Uygulama klasörü oluşturulamadı: /salt/okunur")},
+        LibraryErrorRow{"library_folder",
+                        [] { throw LibraryFolderError(QStringLiteral("Model kitaplığı klasörü okunamadı")); },
+                        QStringLiteral("Model kitaplığı klasörü okunamadı")},
+        LibraryErrorRow{"other_failure", [] { throw std::runtime_error("disk dolu"); },
+                        QStringLiteral("disk dolu")}),
+    [](const ::testing::TestParamInfo<LibraryErrorRow>& info) { return std::string(info.param.name); });
+
+TEST_F(Open, OpenDialogChoiceIsCarriedOut) {
+    start();
+    const QString ship = writeShip(QStringLiteral("secilen"), 8);
+    dialog->choice = OpenChoice{OpenChoice::Kind::folder, ship, false, true};
+    run(state->showOpenDialog());
+    ASSERT_EQ(dialog->requests.size(), 1u);
+    EXPECT_EQ(dialog->requests[0].library, library.get());
+    EXPECT_TRUE(dialog->requests[0].anyOpen);
+    ASSERT_TRUE(state->activeModel());
+    EXPECT_TRUE(ViewerScreenState::samePath(state->activeModel()->path(), ship));
+    EXPECT_FALSE(state->statusMessage());
 }
 
 TEST(SamePath, ComparesAbsoluteCleanForms) {

@@ -117,11 +117,13 @@ void ViewerFixture::start(std::optional<QString> initialPath) {
         co_return folder;
     };
     services.makeLibrary = [this]() -> QCoro::Task<std::shared_ptr<ModelLibrary>> {
+        if (libraryFailure) libraryFailure();
         std::shared_ptr<ModelLibrary> made = library;
         co_return made;
     };
     services.findImporter = [this] { return importer; };
     services.folderFiles = files;
+    services.openDialog = dialog;
     // The timer never fires during a test; tests poll by hand.
     services.statsInterval = std::chrono::hours(1);
     controller = awaitTask(services.makeController(640, 480));

@@ -62,6 +62,19 @@ public:
     std::vector<QString> modelFiles;
 };
 
+// An open dialog that records what it was shown with and answers with `choice`.
+class RecordingOpenDialog : public OpenModelDialog {
+public:
+    QCoro::Task<std::optional<OpenChoice>> show(OpenDialogRequest request) override {
+        requests.push_back(std::move(request));
+        std::optional<OpenChoice> answer = choice;
+        co_return answer;
+    }
+
+    std::optional<OpenChoice> choice;
+    std::vector<OpenDialogRequest> requests;
+};
+
 class ViewerFixture : public ::testing::Test {
 protected:
     ViewerFixture();
@@ -94,6 +107,9 @@ protected:
     std::shared_ptr<FakeViewportChannel> channel = std::make_shared<FakeViewportChannel>();
     std::shared_ptr<RecordingFolderFiles> files = std::make_shared<RecordingFolderFiles>();
     std::shared_ptr<ScriptedLibrary> library = std::make_shared<ScriptedLibrary>();
+    // When set, making the library fails with what this throws.
+    std::function<void()> libraryFailure;
+    std::shared_ptr<RecordingOpenDialog> dialog = std::make_shared<RecordingOpenDialog>();
     std::optional<QString> importer = QStringLiteral("/opt/kvimport");
     int samplesExtracted = 0;
     // Mesh files whose load the plug-in refuses.
