@@ -57,6 +57,57 @@ TEST(Translate, BuiltInTables) {
         });
 }
 
+// The app's own messages as the code builds them (prefix and detail), in English.
+TEST(Translate, AppMessages) {
+    runCases(Translator::builtIn(),
+             {
+                 {"viewer not ready", "Görüntüleyici hazır değil", "The viewer is not ready"},
+                 {"unknown error inside the add template", "Model eklenemedi: Bilinmeyen hata",
+                  "The model could not be added: Unknown error"},
+                 {"viewport refused the load", "Görüntüleyici modeli yükleyemedi: corrupt mesh file",
+                  "The viewer could not load the model: corrupt mesh file"},
+                 {"viewport without package loading", "Görüntüleyici model paketlerini henüz yükleyemiyor.",
+                  "The viewer cannot load model packages yet."},
+                 {"support folder inside the model file template",
+                  "Model dosyası açılamadı: Uygulama klasörü oluşturulamadı: /home/a/.local/share/Quenmoor",
+                  "The model file could not be opened: The application folder could not be created: "
+                  "/home/a/.local/share/Quenmoor"},
+                 {"support folder inside the library template",
+                  "Model kitaplığı kullanılamıyor: Uygulama klasörü oluşturulamadı: /salt",
+                  "The model library is not available: The application folder could not be created: /salt"},
+                 {"sample folder", "Örnek model klasörü oluşturulamadı: /x/sample_model",
+                  "The sample model folder could not be created: /x/sample_model"},
+                 {"sample file missing", "Örnek model dosyası bulunamadı: meshes.bin",
+                  "Sample model file not found: meshes.bin"},
+                 {"sample file not written", "Örnek model dosyası yazılamadı: clashes.json",
+                  "The sample model file could not be written: clashes.json"},
+                 {"placeholder library, import", "Model kitaplığı bu sürümde içe aktaramıyor.",
+                  "The model library cannot import in this version."},
+                 {"placeholder library, model file", "Model dosyaları bu sürümde açılamıyor.",
+                  "Model files cannot be opened in this version."},
+                 {"placeholder folder chooser", "Model klasörünü aç", "Open model folder"},
+                 {"import tool not started", "İçe aktarma aracı başlatılamadı: No such file or directory",
+                  "The import tool could not be started: No such file or directory"},
+                 {"import tool stopped with its last line",
+                  "İçe aktarma aracı beklenmedik biçimde durdu (kod 3): bozuk blok.",
+                  "The import tool stopped unexpectedly (code 3): bozuk blok."},
+                 {"drawing grid too large", "Çizim çok büyük: çizgi dizini 8200 MB bellek gerektirir.",
+                  "The drawing is too large: its line index would need 8200 MB of memory."},
+                 {"package format", "Desteklenmeyen paket biçimi: null", "Unsupported package format: null"},
+                 {"manifest shape with a field error",
+                  "manifest.json beklenen yapıda değil: \"object_count\" eksik",
+                  "manifest.json does not have the expected structure: \"object_count\" is missing"},
+                 {"object line with a field error",
+                  "objects.jsonl içindeki 7. nesne okunamadı: \"name\" bir metin değil",
+                  "Object 7 in objects.jsonl could not be read: \"name\" is not a text"},
+                 {"index mismatch", "objects.idx manifest ile uyuşmuyor",
+                  "objects.idx does not match the manifest"},
+                 {"index record", "objects.idx bozuk: 12. nesnenin satırı çok uzun",
+                  "objects.idx is corrupt: the line of object 12 is too long"},
+                 {"layer without group", "Belirtilmemiş", "Unspecified"},
+             });
+}
+
 TEST(Translate, DepthLimit) {
     const Translator& translator = Translator::builtIn();
     const QString prefix = QStringLiteral("Model eklenemedi: ");
