@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include "detached_task.h"
+#include "main/app_theme.h"
 
 namespace qv {
 
@@ -96,11 +97,14 @@ void ViewerScreen::refresh() {
     status_->setText(statusText(*state_));
     status_->setVisible(!status_->text().isEmpty());
     // The card of the status line; its text takes the error colour while an open has failed.
-    const QString colour = state_->loadError() ? QStringLiteral("#FF7A6E") : QStringLiteral("#E6EBF2");
+    const AppTheme& theme = quorVanelTheme();
+    const QColor text = state_->loadError() ? theme.colors.error : theme.colors.onSurface;
     status_->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(20, 25, 32, 242); border: 1px solid #2B3442;"
-                       " border-radius: 8px; padding: 6px 10px; margin: 12px; color: %1; }")
-            .arg(colour));
+        QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: %3px;"
+                       " padding: 6px 10px; margin: 12px; color: %4; }")
+            .arg(theme.colors.card.name(QColor::HexArgb), theme.colors.outlineVariant.name())
+            .arg(theme.shapes.overlayCardRadius)
+            .arg(text.name()));
     openButton_->setText(qv::tr("Model aç"));
     openButton_->setEnabled(state_->controller() != nullptr);
 }

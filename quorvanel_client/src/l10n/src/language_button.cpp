@@ -42,8 +42,8 @@ LanguageButton::LanguageButton(QWidget* parent, AppLocale* locale)
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(kIconSize, kIconSize));
     setMenu(menu_);
-    // Entries 48 pixels high, as touch-friendly as the rest of the app's menus.
-    menu_->setStyleSheet(QStringLiteral("QMenu::item { padding: 15px 24px 15px 16px; }"));
+    // Entries 48 pixels high whatever the font: a fixed height, the text centred in it.
+    menu_->setStyleSheet(QStringLiteral("QMenu::item { height: 48px; padding: 0px 24px 0px 16px; }"));
     group_->setExclusive(true);
     for (AppLanguage language : kAppLanguages) {
         QAction* action = menu_->addAction(appLanguageLabel(language));

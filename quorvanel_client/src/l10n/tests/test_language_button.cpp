@@ -60,6 +60,24 @@ TEST(LanguageButton, KeysAndFace) {
     EXPECT_EQ(button.menu()->actions().front(), turkish);
 }
 
+// Each entry is 48 pixels high, with the app's style sheet or without, whatever the font.
+TEST(LanguageButton, EntriesAre48PixelsHigh) {
+    qv::AppLocale locale;
+    for (const QString& appSheet :
+         {QString(), QStringLiteral("QMenu { border: 1px solid #2B3442; font-size: 18px; }")}) {
+        SCOPED_TRACE(appSheet.toStdString());
+        qApp->setStyleSheet(appSheet);
+        qv::LanguageButton button(nullptr, &locale);
+        QMenu* menu = button.menu();
+        menu->ensurePolished();
+        for (QAction* action : menu->actions()) {
+            SCOPED_TRACE(action->objectName().toStdString());
+            EXPECT_EQ(menu->actionGeometry(action).height(), 48);
+        }
+    }
+    qApp->setStyleSheet(QString());
+}
+
 TEST(LanguageButton, ChoosingAnEntrySwitchesTheLanguage) {
     AppLocale locale;
     LanguageButton button(nullptr, &locale);
