@@ -20,6 +20,8 @@ struct ArcsFound {
 // 0.6° and 40° in one direction and neighbouring lines differ in length by at most a factor of 3.
 // A chain of at least 3 lines becomes an arc when its points fit a circle through its first, middle
 // and last point within 0.002 R + 0.05 mm; a line that spoils the fit at either end is trimmed off.
+// A seed whose chain is proven to be one that already failed is passed over instead of grown and
+// fitted again (same results, linear on long curves that never fit).
 ArcsFound findArcs(const std::vector<DrawingLine>& lines);
 
 } // namespace qv::detail
