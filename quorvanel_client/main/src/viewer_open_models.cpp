@@ -339,6 +339,9 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
         installed = co_await running->finish(std::move(onReplace));
     } catch (const ImportFailure& f) {
         failure = f;
+    } catch (...) {
+        // Any other failure ends the import too: left running, it would block every later import.
+        failure = ImportFailure(viewerErrorText(std::current_exception()), false);
     }
     if (!self || !alive()) co_return false;
     currentImport_.reset();

@@ -305,6 +305,25 @@ TEST_F(Open, FailedReimportReopensTheModelItReplaced) {
     EXPECT_EQ(loads().size(), 2u);
 }
 
+TEST_F(Open, ImportThatFailsOtherwiseEndsLikeAFailedImport) {
+    const QString first = writePlates(QStringLiteral("a"), {0, 0, 0}, 5);
+    start(first);
+    library->replaces = first;
+    library->raise = [] { throw std::runtime_error("disk dolu"); };
+    EXPECT_FALSE(run(state->importFile(QStringLiteral("/cizimler/a.3dm"))));
+    EXPECT_EQ(state->statusMessage(), QStringLiteral("disk dolu"));
+    EXPECT_FALSE(state->currentImport());
+    ASSERT_TRUE(state->activeModel());
+    EXPECT_TRUE(ViewerScreenState::samePath(state->activeModel()->path(), first));  // reopened
+
+    // The next import is not refused as if one were still running.
+    library->raise = nullptr;
+    library->replaces.reset();
+    library->installFolder = writeShip(QStringLiteral("library/5b5b"), 6);
+    EXPECT_TRUE(run(state->importFile(QStringLiteral("/cizimler/b.3dm"))));
+    EXPECT_EQ(library->importedSources.size(), 2u);
+}
+
 TEST_F(Open, DisposingCancelsTheRunningImport) {
     start(writePlates(QStringLiteral("a"), {0, 0, 0}, 2));
     library->holdImports = true;

@@ -21,6 +21,7 @@ QCoro::Task<QString> ScriptedImport::finish(OnReplace onReplace) {
         }
         throw ImportFailure(QStringLiteral("İptal edildi."), true);
     }
+    if (raise) raise();
     if (failure) throw *failure;
     QString installed = folder;
     co_return installed;
@@ -32,6 +33,7 @@ std::unique_ptr<LibraryImport> ScriptedLibrary::startImport(bool, const QString&
     import->folder = installFolder;
     import->replaces = replaces;
     import->failure = failure;
+    import->raise = raise;
     import->hold = holdImports;
     lastImport = import.get();
     return import;

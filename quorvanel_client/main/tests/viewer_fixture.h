@@ -40,6 +40,7 @@ public:
     QString folder;
     std::optional<QString> replaces;
     std::optional<ImportFailure> failure;
+    std::function<void()> raise;  // when set, finish() fails with what it throws
     bool cancelled = false;
     // While set, finish() waits until cancel() is called.
     bool hold = false;
@@ -56,6 +57,7 @@ public:
     QString installFolder;
     std::optional<QString> replaces;
     std::optional<ImportFailure> failure;
+    std::function<void()> raise;  // passed to the next import
     bool holdImports = false;
     ScriptedImport* lastImport = nullptr;
     std::vector<QString> importedSources;
