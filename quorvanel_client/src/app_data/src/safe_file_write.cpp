@@ -1,37 +1,116 @@
 #include <app_data/safe_file_write.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace qv {
+
+namespace {
+
+detail::BeforeReplaceHook beforeReplaceHook = nullptr;
+
+constexpr char kTemporarySuffix[] = ".yeni";
+
+// The process umask, read without changing it (umask(2) can only be read by setting it, which would
+// race with other threads creating files).
+mode_t currentUmask() {
+    // /proc files report size 0, so read to the end rather than testing atEnd().
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const unsigned value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) {
+                    return static_cast<mode_t>(value);
+                }
+            }
+        }
+    }
+    return 022;
+}
+
+bool writeAll(int fd, const QByteArray& content) {
+    const char* data = content.constData();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Makes the rename itself durable. Some file systems refuse fsync on a folder; the replacement has
+// happened by then, so that is not reported as a failure.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+namespace detail {
+void setBeforeReplaceHookForTests(BeforeReplaceHook hook) {
+    beforeReplaceHook = hook;
+}
+}  // namespace detail
 
 bool writeFileReplacing(const QString& path, const QByteArray& content) {
     if (path.isEmpty()) {
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    const std::string target = QFile::encodeName(path).toStdString();
+    const std::string folder = QFile::encodeName(QFileInfo(path).absolutePath()).toStdString();
+
+    // mkostemps opens with O_CREAT | O_EXCL: a fresh name each time, never an existing file or link.
+    std::string temporary = target + ".XXXXXX" + kTemporarySuffix;
+    const int fd = ::mkostemps(temporary.data(), static_cast<int>(sizeof(kTemporarySuffix) - 1), O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    const QString temporary = path + QStringLiteral(".yeni");
-    {
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return false;
+    const auto fail = [&](bool closeFirst) {
+        if (closeFirst) {
+            ::close(fd);
         }
-        const bool written = file.write(content) == content.size() && file.flush();
-        file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
-            QFile::remove(temporary);
-            return false;
-        }
-    }
-    // QFile::rename refuses to overwrite; the C rename replaces the target in one step on POSIX.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
+        ::unlink(temporary.c_str());
         return false;
+    };
+
+    struct stat existing {};
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                            ? (existing.st_mode & 07777)
+                            : (0666 & ~currentUmask());
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0) {
+        return fail(true);
     }
+    if (::close(fd) != 0) {
+        return fail(false);
+    }
+    if (beforeReplaceHook) {
+        beforeReplaceHook(QFile::decodeName(temporary.c_str()));
+    }
+    // rename(2) replaces the target in one step; QFile::rename refuses to overwrite.
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        return fail(false);
+    }
+    syncFolder(folder);
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include <app_data/safe_file_write.h>
 #include <app_data/settings_file.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <nlohmann/json.hpp>
 
 namespace qv {
@@ -42,6 +44,10 @@ QByteArray encodeSettings(const AppSettings& settings) {
 }
 
 bool writeSettingsFile(const QString& path, const AppSettings& settings) {
+    // The replacing writer never creates folders; the support folder is ours to create.
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return false;
+    }
     return writeFileReplacing(path, encodeSettings(settings));
 }
 

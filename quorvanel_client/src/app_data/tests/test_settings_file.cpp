@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,10 +109,59 @@ TEST(SafeFileWrite, FailureKeepsOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.json"));
     writeBytes(path, "old");
-    // A folder named like the temporary file makes the write fail before the old file is touched.
-    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".yeni")));
-    EXPECT_FALSE(qv::writeFileReplacing(path, "new"));
+    // A file-size limit below the new content makes the write itself fail (EFBIG) after the
+    // temporary file was created, the way a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = qv::writeFileReplacing(path, QByteArray(4096, 'n'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
     EXPECT_EQ(readBytes(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.json")})
+        << "the temporary file is removed";
+}
+
+TEST(SafeFileWrite, FolderAtTheOldTemporaryNameDoesNotBlock) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.json"));
+    writeBytes(path, "old");
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".yeni")));
+    EXPECT_TRUE(qv::writeFileReplacing(path, "new"));
+    EXPECT_EQ(readBytes(path), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral(".yeni")).isDir());
+}
+
+TEST(SafeFileWrite, MissingFolderIsNotCreated) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("gone"));
+    EXPECT_FALSE(qv::writeFileReplacing(folder + QStringLiteral("/a.json"), "{}"));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+mode_t permissionBits(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777) : 0;
+}
+
+TEST(SafeFileWrite, PermissionsOfNewAndReplacedFiles) {
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.json"));
+    const mode_t mask = umask(027);
+    const bool written = qv::writeFileReplacing(fresh, "x");
+    umask(mask);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(permissionBits(fresh), mode_t(0640)) << "0666 less the umask, as an ordinary new file";
+    const QString privateFile = dir.filePath(QStringLiteral("private.json"));
+    writeBytes(privateFile, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(privateFile).constData(), 0600), 0);
+    ASSERT_TRUE(qv::writeFileReplacing(privateFile, "new"));
+    EXPECT_EQ(permissionBits(privateFile), mode_t(0600)) << "a replaced file keeps its own";
 }
 
 TEST(SafeFileWrite, UnwritableFolderFails) {

@@ -26,4 +26,46 @@ std::string_view label(BowAxis axis)
     return "+X";
 }
 
+std::string_view name(BowAxis axis)
+{
+    switch (axis) {
+    case BowAxis::plusX: return "plusX";
+    case BowAxis::plusY: return "plusY";
+    case BowAxis::minusX: return "minusX";
+    case BowAxis::minusY: return "minusY";
+    }
+    return "plusX";
+}
+
+std::optional<BowAxis> bowAxisByName(std::string_view text)
+{
+    for (BowAxis axis : kBowAxes) {
+        if (name(axis) == text)
+            return axis;
+    }
+    return std::nullopt;
+}
+
+BowAxis starboard(BowAxis axis)
+{
+    switch (axis) {
+    case BowAxis::plusX: return BowAxis::minusY;
+    case BowAxis::plusY: return BowAxis::plusX;
+    case BowAxis::minusX: return BowAxis::plusY;
+    case BowAxis::minusY: return BowAxis::minusX;
+    }
+    return BowAxis::minusY;
+}
+
+BowAxis opposite(BowAxis axis)
+{
+    switch (axis) {
+    case BowAxis::plusX: return BowAxis::minusX;
+    case BowAxis::plusY: return BowAxis::minusY;
+    case BowAxis::minusX: return BowAxis::plusX;
+    case BowAxis::minusY: return BowAxis::plusY;
+    }
+    return BowAxis::minusX;
+}
+
 } // namespace qv

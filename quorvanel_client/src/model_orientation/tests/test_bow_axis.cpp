@@ -36,4 +36,37 @@ TEST(BowAxis, AnglesLabelsAndStarboard)
     }
 }
 
+struct NameRow {
+    qv::BowAxis axis;
+    const char* name;
+    qv::BowAxis starboard;
+    qv::BowAxis opposite;
+};
+
+TEST(BowAxis, NamesStarboardAndOpposite)
+{
+    const NameRow rows[] = {
+        {qv::BowAxis::plusX, "plusX", qv::BowAxis::minusY, qv::BowAxis::minusX},
+        {qv::BowAxis::plusY, "plusY", qv::BowAxis::plusX, qv::BowAxis::minusY},
+        {qv::BowAxis::minusX, "minusX", qv::BowAxis::plusY, qv::BowAxis::plusX},
+        {qv::BowAxis::minusY, "minusY", qv::BowAxis::minusX, qv::BowAxis::plusY},
+    };
+    for (const NameRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(qv::name(row.axis), row.name);
+        EXPECT_EQ(qv::bowAxisByName(row.name), row.axis);
+        EXPECT_EQ(qv::starboard(row.axis), row.starboard);
+        EXPECT_EQ(qv::opposite(row.axis), row.opposite);
+        // Starboard agrees with the angles: the bow turned by -90 degrees.
+        const double turned = qv::angle(row.axis) - std::numbers::pi / 2;
+        EXPECT_NEAR(std::cos(turned), std::cos(qv::angle(row.starboard)), kTrigSlack);
+        EXPECT_NEAR(std::sin(turned), std::sin(qv::angle(row.starboard)), kTrigSlack);
+    }
+    // Names match exactly: no other case, no label, no padding.
+    for (const char* other : {"PlusX", "plusx", "+X", " plusX", "plusX ", "", "minus"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(qv::bowAxisByName(other));
+    }
+}
+
 } // namespace

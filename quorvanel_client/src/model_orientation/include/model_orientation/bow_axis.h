@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string_view>
 
 namespace qv {
@@ -9,11 +11,24 @@ namespace qv {
 // callers that need a direction.
 enum class BowAxis { plusX, plusY, minusX, minusY };
 
+inline constexpr std::array<BowAxis, 4> kBowAxes{BowAxis::plusX, BowAxis::plusY, BowAxis::minusX,
+                                                  BowAxis::minusY};
+
 // Angle of the bow about +Z from +X, radians: 0, pi/2, pi, -pi/2 in declared order.
 // Forward is (cos a, sin a, 0); starboard is the bow turned by -90 degrees.
 double angle(BowAxis axis);
 
 // Short text of the axis: "+X", "+Y", "−X", "−Y" (UTF-8, the minus sign U+2212).
 std::string_view label(BowAxis axis);
+
+// The name stored in orientation.json: "plusX", "plusY", "minusX", "minusY".
+std::string_view name(BowAxis axis);
+// The axis with exactly this name (case matters), else none.
+std::optional<BowAxis> bowAxisByName(std::string_view name);
+
+// The axis starboard points along: the bow turned by -90 degrees (plusX gives minusY).
+BowAxis starboard(BowAxis axis);
+// The axis pointing the other way (plusX gives minusX).
+BowAxis opposite(BowAxis axis);
 
 } // namespace qv
