@@ -72,7 +72,22 @@ MeasureEntity MeasureEntity::plane(const Vec3d& point, const Vec3d& normal,
 }
 
 bool MeasureEntity::isFinite() const {
-    return vec::isFinite(point_) && (!direction_ || vec::isFinite(*direction_));
+    if (!vec::isFinite(point_) || (direction_ && !vec::isFinite(*direction_))) {
+        return false;
+    }
+    if (segmentMm_ && (!vec::isFinite((*segmentMm_)[0]) || !vec::isFinite((*segmentMm_)[1]))) {
+        return false;
+    }
+    if (outlineMm_) {
+        for (const auto& loop : *outlineMm_) {
+            for (const Vec3d& point : loop) {
+                if (!vec::isFinite(point)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 Json MeasureEntity::toJson() const {

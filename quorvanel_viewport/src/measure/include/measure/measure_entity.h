@@ -54,7 +54,8 @@ public:
     const std::optional<OutlineLoops>& outlineMm() const { return outlineMm_; }
     bool outlinePlanar() const { return outlinePlanar_; }
 
-    // Whether the point and the direction (when present) are finite.
+    // Whether every coordinate it holds (point, direction, segment, outline) is finite: JSON cannot
+    // store the others.
     bool isFinite() const;
 
     // {"kind", "point", "direction"?, "segment"?, "outline"?, "planar"?}; the outline and its flag only
