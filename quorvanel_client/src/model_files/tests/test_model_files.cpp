@@ -3,6 +3,7 @@
 #include <model_files/model_file_io.h>
 #include <model_files/model_notes.h>
 #include <model_orientation/model_orientation.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +273,15 @@ TEST(ModelFiles, FileOverTheSizeLimitIsNotRead) {
     // Cut back to its JSON, the same file loads: only its size kept it from being read.
     ASSERT_TRUE(QFile(path).resize(content.size()));
     EXPECT_EQ(ModelNotes::loadViews(dir.path()).size(), 1u);
+}
+
+TEST(ModelFiles, PipesAndDevicesAreNotOpened) {
+    // Opening a pipe for reading blocks until a writer comes; a device may never end.
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("views.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath("measurements.json")));
+    EXPECT_TRUE(ModelNotes::loadViews(dir.path()).empty());
+    EXPECT_TRUE(ModelNotes::loadMeasurements(dir.path()).empty());
 }
 
 struct BowRow {
