@@ -95,7 +95,7 @@ bool writeFileReplacing(const QString& path, const QByteArray& content) {
 
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                            ? (existing.st_mode & 07777)
+                            ? (existing.st_mode & 0777)
                             : (0666 & ~currentUmask());
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0) {
         return fail(true);

@@ -14,7 +14,8 @@ namespace qv {
 //
 // Returns false on any file-system failure; the old file then stays as it was and the temporary file
 // is removed. A crash before the rename leaves the old file intact (and possibly the temporary file).
-// A new file gets the usual permissions (0666 less the umask); a replaced file keeps its own.
+// A new file gets the usual permissions (0666 less the umask); a replaced file keeps its read, write
+// and execute bits.
 // Any thread; concurrent writers of one path each replace the file whole, the last rename wins.
 bool writeFileReplacing(const QString& path, const QByteArray& content);
 
