@@ -1,11 +1,15 @@
 // Test stand-in for the outside import tool. It speaks the tool's command line
 // (<source> <workdir> --progress-json [--clash]) and follows a script: the "source" file is JSON saying
+// what to do. The clash runner's tests use it too, as a clash program that misbehaves: the first
+// argument (a package folder for the clash program) then names the script, and "output_text" is
+// written to the file named after "--output".
 //   "record_args":       file to write the received arguments to (a JSON array)
 //   "create_workdir":    create the work folder
 //   "copy_package_from": folder whose files are copied into the work folder
 //   "stderr":            chunks written to standard error in order: {"text"|"hex", "delay_ms"}
 //   "stdout_bytes":      bytes of filler written to standard output
 //   "sleep_ms":          pause before exiting
+//   "output_text":       text written to the argument after "--output"
 //   "raise_signal":      end by this signal instead of exiting
 //   "exit_code":         exit code (default 0)
 // It is a test fixture only and never installed as the import tool.
@@ -69,6 +73,11 @@ int main(int argc, char** argv) {
         const std::string block(64 * 1024, 'x');
         for (long left = script["stdout_bytes"].get<long>(); left > 0; left -= long(block.size()))
             writeAll(1, block.substr(0, std::size_t(std::min<long>(left, long(block.size())))));
+    }
+    if (script.contains("output_text")) {
+        for (int i = 1; i + 1 < argc; ++i) {
+            if (std::string(argv[i]) == "--output") std::ofstream(argv[i + 1]) << script["output_text"].get<std::string>();
+        }
     }
     pause(script, "sleep_ms");
     if (script.contains("raise_signal")) std::raise(script["raise_signal"].get<int>());

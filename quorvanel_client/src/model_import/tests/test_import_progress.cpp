@@ -97,5 +97,25 @@ TEST(OutputLineSplitter, DecodesUtf8SplitAcrossChunksAndReplacesMalformedBytes) 
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Karş"), QString(QChar::ReplacementCharacter) + " ok"}));
 }
 
+TEST(OutputLineSplitter, EndlessLineKeepsItsEnd) {
+    // A child that writes megabytes without a line break: only the end of the line is kept, both
+    // while it grows and when it finally ends, with or without a break.
+    const qsizetype max = detail::OutputLineSplitter::kMaxLineLength;
+    for (const bool withBreak : {true, false}) {
+        SCOPED_TRACE(withBreak);
+        detail::OutputLineSplitter splitter;
+        QStringList lines;
+        for (int chunk = 0; chunk < 50; ++chunk) lines += splitter.feed(QByteArray(10000, char('a' + chunk % 26)));
+        lines += splitter.feed(withBreak ? "son\nnext\n" : "son");
+        lines += splitter.finish();
+        ASSERT_EQ(lines.size(), withBreak ? 2 : 1);
+        EXPECT_EQ(lines[0].size(), max);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("xxxxxxxxson")));
+        if (withBreak) {
+            EXPECT_EQ(lines[1], QStringLiteral("next"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv

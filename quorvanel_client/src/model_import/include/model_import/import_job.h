@@ -1,23 +1,21 @@
 #pragma once
 
-#include "model_import/import_failure.h"
-#include "model_import/import_progress.h"
+#include <qcoro/qcorotask.h>
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QProcess>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
 
+#include "model_import/import_failure.h"
+#include "model_import/import_progress.h"
+
 namespace qv {
 
 namespace detail {
-class OutputLineSplitter;
+class ToolProcess;
 }
 
 // One run of the outside import tool. Created running; ends when the tool has exited and its output
@@ -57,12 +55,10 @@ signals:
 
 private:
     ImportJob();
-    void readErrorOutput();
     void handleLine(const QString& line);
-    void onProcessFinished(int exitCode, QProcess::ExitStatus status);
+    void onToolEnded(int exitCode, bool crashed);
 
-    QProcess process_;
-    std::unique_ptr<detail::OutputLineSplitter> splitter_;
+    std::unique_ptr<detail::ToolProcess> tool_;
     ImportProgress progress_;
     QElapsedTimer stopwatch_;
     std::chrono::milliseconds frozenElapsed_{0};
