@@ -243,7 +243,7 @@ RuleKey ruleKey(std::string_view k) {
     return RuleKey::unknown;
 }
 
-// The summary's counters in the order they are checked; the first seven... are not all kept: see kKept.
+// The summary's counters in the order they are checked.
 constexpr std::array<const char*, 11> kCounterNames = {
     "analysed_objects",           "hidden_objects",  "objects_without_mesh", "approximate_objects",
     "incomplete_objects",         "candidate_pairs", "contact_pairs",        "exact_checks",

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -444,6 +446,41 @@ TEST(ClashReportParse, TextLevelFaults) {
     text = "{" + summaryPart + "," + text.substr(1, summaryAt - 2) + "}";
     ASSERT_LT(text.find("\"summary\""), text.find("\"clashes\""));
     EXPECT_EQ(outcome<ClashReport>(text), "clashes.json: bilinmeyen çakışma türü: x");
+}
+
+// Damaged reports never crash a reader and never fail with anything but a format error.
+TEST(ClashReportParse, RandomlyDamagedTextsFailCleanly) {
+    const std::string valid = kPackageReport;
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const char* const structural = "{}[],:\"0-.e";
+    int parsed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = valid;
+        for (int change = 0, changes = 1 + round % 4; change < changes; ++change) {
+            const std::size_t at = std::size_t(random()) % text.size();
+            switch (round % 3) {
+                case 0: text[at] = char(byte(random)); break;
+                case 1: text[at] = structural[std::size_t(byte(random)) % std::strlen(structural)]; break;
+                default: text.erase(at, std::min<std::size_t>(text.size() - at, 1 + std::size_t(byte(random)) % 40));
+            }
+        }
+        for (const bool cross : {false, true}) {
+            try {
+                if (cross) {
+                    CrossClashReport::parse(text);
+                } else {
+                    ClashReport::parse(text);
+                }
+                ++parsed;
+            } catch (const ClashFormatError& error) {
+                ASSERT_FALSE(error.message().isEmpty());
+            }
+        }
+    }
+    // Some damage leaves a valid report (a digit changed), most does not.
+    EXPECT_GT(parsed, 0);
+    EXPECT_LT(parsed, 3000);
 }
 
 TEST(ClashReportParse, CrossStructureFaults) {
