@@ -160,15 +160,13 @@ QByteArray readAndSave(const QString& reportPath, const std::optional<QString>& 
 }  // namespace
 
 QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, std::optional<QString> savePath,
-                                      ClashTestSpec spec, QString program, QPointer<ClashRunCancel> cancel,
-                                      bool cancellable) {
-    // A cancel object that has gone away cancelled everything started with it.
-    const auto cancelRequested = [&] { return cancellable && (!cancel || cancel->isCancelled()); };
-    if (cancelRequested()) throw clashRunCancelled();
+                                      ClashTestSpec spec, QString program, CancelWatch cancel) {
+    if (cancel.requested()) throw clashRunCancelled();
 
     const std::unique_ptr<ClashToolRun> run = ClashToolRun::start(packageFolders, spec, program);
-    if (cancel)
-        QObject::connect(cancel.data(), &ClashRunCancel::cancelRequested, run.get(), &ClashToolRun::cancel);
+    if (cancel.get()) {
+        QObject::connect(cancel.get(), &ClashRunCancel::cancelRequested, run.get(), &ClashToolRun::cancel);
+    }
 
     auto ending = run->done();
     co_await std::move(ending);
@@ -184,7 +182,7 @@ QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, std::optional<
         failure = readFailure;
     }
     run->removeWorkFolder();
-    if (run->cancelled() || cancelRequested()) throw clashRunCancelled();
+    if (run->cancelled() || cancel.requested()) throw clashRunCancelled();
     if (failure) throw *failure;
     co_return std::move(*text);
 }
@@ -195,12 +193,8 @@ QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, std::optional<
 
 namespace {
 
-bool cancelledSince(bool cancellable, const QPointer<ClashRunCancel>& cancel) {
-    return cancellable && (!cancel || cancel->isCancelled());
-}
-
 template <typename Report>
-QCoro::Task<Report> parseRun(QByteArray text, bool cancellable, QPointer<ClashRunCancel> cancel) {
+QCoro::Task<Report> parseRun(QByteArray text, detail::CancelWatch cancel) {
     std::optional<Report> report;
     QString formatError;
     try {
@@ -209,7 +203,7 @@ QCoro::Task<Report> parseRun(QByteArray text, bool cancellable, QPointer<ClashRu
     } catch (const ClashFormatError& error) {
         formatError = error.message();
     }
-    if (cancelledSince(cancellable, cancel)) throw detail::clashRunCancelled();
+    if (cancel.requested()) throw detail::clashRunCancelled();
     if (!report) throw ImportFailure(QStringLiteral("Çakışma raporu okunamadı: ") + formatError, false);
     co_return std::move(*report);
 }
@@ -218,22 +212,22 @@ QCoro::Task<Report> parseRun(QByteArray text, bool cancellable, QPointer<ClashRu
 
 QCoro::Task<ClashReport> runModelClashTest(QString packageFolder, std::optional<QString> savePath,
                                            ClashTestSpec spec, QString program, ClashRunCancel* cancel) {
-    const QPointer<ClashRunCancel> guard(cancel);
-    auto running = detail::_runClashTool({packageFolder}, std::move(savePath), std::move(spec),
-                                         std::move(program), guard, cancel != nullptr);
+    const detail::CancelWatch watch(cancel);
+    auto running =
+        detail::_runClashTool({packageFolder}, std::move(savePath), std::move(spec), std::move(program), watch);
     QByteArray text = co_await std::move(running);
-    auto parsing = parseRun<ClashReport>(std::move(text), cancel != nullptr, guard);
+    auto parsing = parseRun<ClashReport>(std::move(text), watch);
     co_return co_await std::move(parsing);
 }
 
 QCoro::Task<CrossClashReport> runCrossClash(QString firstFolder, std::optional<QString> savePath,
                                             QString secondFolder, ClashTestSpec spec, QString program,
                                             ClashRunCancel* cancel) {
-    const QPointer<ClashRunCancel> guard(cancel);
+    const detail::CancelWatch watch(cancel);
     auto running = detail::_runClashTool({firstFolder, secondFolder}, std::move(savePath), std::move(spec),
-                                         std::move(program), guard, cancel != nullptr);
+                                         std::move(program), watch);
     QByteArray text = co_await std::move(running);
-    auto parsing = parseRun<CrossClashReport>(std::move(text), cancel != nullptr, guard);
+    auto parsing = parseRun<CrossClashReport>(std::move(text), watch);
     co_return co_await std::move(parsing);
 }
 

@@ -80,11 +80,23 @@ private:
 // The failure of a cancelled run.
 ImportFailure clashRunCancelled();
 
+// The caller's cancel object as a run sees it: cancelled when it says so, or once it has gone away
+// (destroying it cancels). Without one a run is never cancelled.
+class CancelWatch {
+public:
+    explicit CancelWatch(ClashRunCancel* cancel) : cancel_(cancel), given_(cancel != nullptr) {}
+    bool requested() const { return given_ && (!cancel_ || cancel_->isCancelled()); }
+    ClashRunCancel* get() const { return cancel_.data(); }
+
+private:
+    QPointer<ClashRunCancel> cancel_;
+    bool given_;
+};
+
 // The common body of both tests: runs the program on the package folders, then reads the report text
 // and, when `savePath` is given, keeps a copy of it there (on a worker thread). Yields the text.
 // Throws ImportFailure as runModelClashTest describes.
 QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, std::optional<QString> savePath,
-                                      ClashTestSpec spec, QString program, QPointer<ClashRunCancel> cancel,
-                                      bool cancellable);
+                                      ClashTestSpec spec, QString program, CancelWatch cancel);
 
 }  // namespace qv::detail
