@@ -52,7 +52,8 @@ public:
     // beklenen yapıda değil: " + the key path and what was expected there
     // ("clashes[12].distance_mm: sayı bekleniyordu"). The checks run in a fixed order, whatever the
     // order of the keys in the text, and the first failing one gives the message. The text is read as
-    // it streams by: memory stays near the size of the values, nesting depth costs one bit a level.
+    // it streams by, without a document and without recursion: memory stays near the size of the
+    // values, and deep nesting costs a few bytes a level.
     static ClashReport parse(std::string_view text);
 
     // Reads folder + "/" + fileName and parses it on a worker thread. None when no file exists there
