@@ -213,8 +213,8 @@ QCoro::Task<Report> parseRun(QByteArray text, detail::CancelWatch cancel) {
 QCoro::Task<ClashReport> runModelClashTest(QString packageFolder, std::optional<QString> savePath,
                                            ClashTestSpec spec, QString program, ClashRunCancel* cancel) {
     const detail::CancelWatch watch(cancel);
-    auto running =
-        detail::_runClashTool({packageFolder}, std::move(savePath), std::move(spec), std::move(program), watch);
+    auto running = detail::_runClashTool({packageFolder}, std::move(savePath), std::move(spec),
+                                         std::move(program), watch);
     QByteArray text = co_await std::move(running);
     auto parsing = parseRun<ClashReport>(std::move(text), watch);
     co_return co_await std::move(parsing);

@@ -162,14 +162,26 @@ void printFigures() {
         bestParseSeconds =
             std::min(bestParseSeconds, std::chrono::duration<double>(Clock::now() - parseStart).count());
     }
+    // What fresh memory costs on this machine, whatever touches it: the first read and parse pays it
+    // for the text and for the values.
+    double touchMilliseconds = 0;
+    {
+        constexpr std::size_t kBytes = 100u << 20;
+        const auto touchStart = Clock::now();
+        auto* fresh = static_cast<volatile char*>(std::malloc(kBytes));
+        for (std::size_t i = 0; i < kBytes; i += 4096) fresh[i] = 1;
+        touchMilliseconds = std::chrono::duration<double>(Clock::now() - touchStart).count() * 1000.0;
+        std::free(const_cast<char*>(fresh));
+    }
     std::printf(
         "clash report: %zu clashes, %.1f MB\n"
         "  parse: %.0f MB/s (best of 6: %.0f ms; first, with fresh memory: %.0f ms)\n"
         "  read from the file system: %.0f ms; read and parse: %.0f MB/s\n"
-        "  peak memory of reading and parsing: +%.1f MB = %.2f x the file size\n",
+        "  peak memory of reading and parsing: +%.1f MB = %.2f x the file size\n"
+        "  (this machine takes %.0f ms to touch 100 MB of fresh memory)\n",
         clashes, fileMegabytes, fileMegabytes / bestParseSeconds, bestParseSeconds * 1000.0,
         firstParseSeconds * 1000.0, readSeconds * 1000.0, fileMegabytes / (readSeconds + firstParseSeconds),
-        peakMegabytes, peakMegabytes / fileMegabytes);
+        peakMegabytes, peakMegabytes / fileMegabytes, touchMilliseconds);
     std::fflush(stdout);
 }
 
