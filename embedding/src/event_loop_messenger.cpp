@@ -55,14 +55,19 @@ bool MessageReply::Answered() const {
 class EventLoopMessenger::Impl {
 public:
     QObject context;
-    std::unordered_map<std::string, BinaryMessageHandler> handlers;
+    struct Installed {
+        BinaryMessageHandler handler;
+        uint64_t installation = 0;
+    };
+    std::unordered_map<std::string, Installed> handlers;
+    uint64_t last_installation = 0;
 
     void Deliver(const std::string& channel, const Bytes& message, BinaryReply sender_reply) {
         auto state = std::make_shared<MessageReply::State>(&context, std::move(sender_reply));
         auto it = handlers.find(channel);
-        if (it == handlers.end() || !it->second) return;  // the state's destructor answers empty
+        if (it == handlers.end() || !it->second.handler) return;  // the state's destructor answers empty
         // A copy, so that the handler may replace or remove itself while it runs.
-        BinaryMessageHandler handler = it->second;
+        BinaryMessageHandler handler = it->second.handler;
         handler(message.data(), message.size(), MessageReply(std::move(state)));
     }
 };
@@ -80,11 +85,19 @@ void EventLoopMessenger::Send(const std::string& channel, const uint8_t* message
     });
 }
 
-void EventLoopMessenger::SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) {
-    if (handler)
-        impl_->handlers[channel] = std::move(handler);
-    else
+uint64_t EventLoopMessenger::SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) {
+    if (!handler) {
         impl_->handlers.erase(channel);
+        return 0;
+    }
+    const uint64_t installation = ++impl_->last_installation;
+    impl_->handlers[channel] = Impl::Installed{std::move(handler), installation};
+    return installation;
+}
+
+void EventLoopMessenger::RemoveMessageHandler(const std::string& channel, uint64_t installation) {
+    auto it = impl_->handlers.find(channel);
+    if (it != impl_->handlers.end() && it->second.installation == installation) impl_->handlers.erase(it);
 }
 
 bool EventLoopMessenger::HasHandler(const std::string& channel) const {

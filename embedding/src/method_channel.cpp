@@ -1,6 +1,7 @@
 #include <embedding/method_channel.h>
 
 #include <exception>
+#include <utility>
 
 namespace embedding {
 namespace {
@@ -35,7 +36,7 @@ MethodChannel::MethodChannel(BinaryMessenger* messenger, std::string name, const
     : messenger_(messenger), name_(std::move(name)), codec_(codec) {}
 
 MethodChannel::~MethodChannel() {
-    if (handler_installed_) messenger_->SetMessageHandler(name_, nullptr);
+    if (installation_) messenger_->RemoveMessageHandler(name_, installation_);
 }
 
 void MethodChannel::InvokeMethod(const std::string& method, EncodableValue arguments,
@@ -68,29 +69,29 @@ void MethodChannel::InvokeMethod(const std::string& method, EncodableValue argum
 
 void MethodChannel::SetMethodCallHandler(MethodCallHandler handler) {
     if (!handler) {
-        messenger_->SetMessageHandler(name_, nullptr);
-        handler_installed_ = false;
+        if (installation_) messenger_->RemoveMessageHandler(name_, std::exchange(installation_, 0));
         return;
     }
-    handler_installed_ = true;
-    messenger_->SetMessageHandler(name_, [handler = std::move(handler), codec = codec_](
-                                             const uint8_t* message, size_t size, MessageReply reply) {
-        auto call = codec->DecodeMethodCall(message, size);
-        if (!call) {
-            reply.Send(nullptr, 0);
-            return;
-        }
-        auto result = std::make_unique<ReplyResult>(reply, codec);
-        try {
-            handler(*call, std::move(result));
-        } catch (const std::exception& error) {
-            auto bytes = codec->EncodeErrorEnvelope("handler_exception", error.what(), EncodableValue());
-            reply.Send(bytes.data(), bytes.size());
-        } catch (...) {
-            auto bytes = codec->EncodeErrorEnvelope("handler_exception", "unknown error", EncodableValue());
-            reply.Send(bytes.data(), bytes.size());
-        }
-    });
+    installation_ =
+        messenger_->SetMessageHandler(name_, [handler = std::move(handler), codec = codec_](
+                                                 const uint8_t* message, size_t size, MessageReply reply) {
+            auto call = codec->DecodeMethodCall(message, size);
+            if (!call) {
+                reply.Send(nullptr, 0);
+                return;
+            }
+            auto result = std::make_unique<ReplyResult>(reply, codec);
+            try {
+                handler(*call, std::move(result));
+            } catch (const std::exception& error) {
+                auto bytes = codec->EncodeErrorEnvelope("handler_exception", error.what(), EncodableValue());
+                reply.Send(bytes.data(), bytes.size());
+            } catch (...) {
+                auto bytes =
+                    codec->EncodeErrorEnvelope("handler_exception", "unknown error", EncodableValue());
+                reply.Send(bytes.data(), bytes.size());
+            }
+        });
 }
 
 }  // namespace embedding

@@ -27,6 +27,7 @@ enum class Tag : uint8_t {
     Float64List = 11,
     List = 12,
     Map = 13,
+    Float32List = 14,
 };
 
 // Nesting deeper than this is refused while decoding, so hostile input cannot exhaust the stack.
@@ -101,6 +102,7 @@ private:
     void Write(const std::vector<int32_t>& v) { TypedList(Tag::Int32List, v); }
     void Write(const std::vector<int64_t>& v) { TypedList(Tag::Int64List, v); }
     void Write(const std::vector<double>& v) { TypedList(Tag::Float64List, v); }
+    void Write(const std::vector<float>& v) { TypedList(Tag::Float32List, v); }
     void Write(const EncodableList& v) {
         Byte(static_cast<uint8_t>(Tag::List));
         Size(v.size());
@@ -221,6 +223,8 @@ public:
                 return ReadTyped<int64_t>(out);
             case Tag::Float64List:
                 return ReadTyped<double>(out);
+            case Tag::Float32List:
+                return ReadTyped<float>(out);
             case Tag::List: {
                 size_t count = 0;
                 // Every element takes at least one byte, which bounds the allocation by the input size.
@@ -261,8 +265,9 @@ private:
     size_t pos_ = 0;
 };
 
-// Reply envelopes: a leading 0 for success (then the value), 1 for an error (then code, message and
-// details as three values).
+// Reply envelopes: a leading 0 for success (then the value); any other leading byte is an error, then
+// code (string), message (string or null), details and, optionally, a stack trace (string or null).
+// Errors are written with a leading 1 and without a stack trace.
 constexpr uint8_t kEnvelopeSuccess = 0;
 constexpr uint8_t kEnvelopeError = 1;
 
@@ -342,22 +347,26 @@ std::optional<MethodReply> StandardMethodCodec::DecodeReply(const uint8_t* bytes
         reply.kind = MethodReply::Kind::Success;
         return reply;
     }
-    if (kind == kEnvelopeError) {
-        EncodableValue code, message;
-        if (!reader.Value(code, 0) || !reader.Value(message, 0) || !reader.Value(reply.value, 0) ||
-            !reader.AtEnd())
+    EncodableValue code, message;
+    if (!reader.Value(code, 0) || !reader.Value(message, 0) || !reader.Value(reply.value, 0))
+        return std::nullopt;
+    auto code_text = std::get_if<std::string>(&code);
+    if (!code_text) return std::nullopt;
+    if (auto text = std::get_if<std::string>(&message))
+        reply.error_message = *text;
+    else if (!message.IsNull())
+        return std::nullopt;
+    if (!reader.AtEnd()) {
+        EncodableValue stacktrace;
+        if (!reader.Value(stacktrace, 0) || !reader.AtEnd()) return std::nullopt;
+        if (auto text = std::get_if<std::string>(&stacktrace))
+            reply.error_stacktrace = *text;
+        else if (!stacktrace.IsNull())
             return std::nullopt;
-        auto code_text = std::get_if<std::string>(&code);
-        if (!code_text) return std::nullopt;
-        reply.kind = MethodReply::Kind::Error;
-        reply.error_code = *code_text;
-        if (auto text = std::get_if<std::string>(&message))
-            reply.error_message = *text;
-        else if (!message.IsNull())
-            return std::nullopt;
-        return reply;
     }
-    return std::nullopt;
+    reply.kind = MethodReply::Kind::Error;
+    reply.error_code = *code_text;
+    return reply;
 }
 
 }  // namespace embedding

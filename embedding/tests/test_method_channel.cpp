@@ -207,6 +207,45 @@ TEST_F(MethodChannelTest, HandlerIsClearedWhenTheServingChannelIsDestroyed) {
     EXPECT_EQ(out->kind, MethodReply::Kind::NotImplemented);
 }
 
+TEST_F(MethodChannelTest, AChannelClearsOnlyTheHandlerItInstalled) {
+    auto serve = [](int* calls) {
+        return [calls](const MethodCall&, std::unique_ptr<MethodResult> result) {
+            ++*calls;
+            result->Success();
+        };
+    };
+    auto call = [&] {
+        auto out = std::make_shared<Outcome>();
+        client.InvokeMethod("any", EncodableValue(), Record(out));
+        EXPECT_TRUE(RunUntil([&] { return out->answers > 0; }));
+        return out->kind;
+    };
+    int first_calls = 0, second_calls = 0;
+    auto first = std::make_unique<MethodChannel>(&messenger, kChannel);
+    auto second = std::make_unique<MethodChannel>(&messenger, kChannel);
+    first->SetMethodCallHandler(serve(&first_calls));
+    second->SetMethodCallHandler(serve(&second_calls));
+
+    // The first channel's handler was replaced: removing it, or destroying its channel, leaves the
+    // second one serving.
+    first->SetMethodCallHandler(nullptr);
+    EXPECT_EQ(call(), MethodReply::Kind::Success);
+    first.reset();
+    EXPECT_EQ(call(), MethodReply::Kind::Success);
+    EXPECT_EQ(first_calls, 0);
+    EXPECT_EQ(second_calls, 2);
+
+    // The owner of the current handler does remove it.
+    second->SetMethodCallHandler(nullptr);
+    EXPECT_FALSE(messenger.HasHandler(kChannel));
+    EXPECT_EQ(call(), MethodReply::Kind::NotImplemented);
+    // Installing again and being destroyed clears it too.
+    second->SetMethodCallHandler(serve(&second_calls));
+    EXPECT_TRUE(messenger.HasHandler(kChannel));
+    second.reset();
+    EXPECT_FALSE(messenger.HasHandler(kChannel));
+}
+
 TEST_F(MethodChannelTest, ACallQueuedBeforeTheServerGoesAwayIsNotDeliveredToIt) {
     auto out = std::make_shared<Outcome>();
     int calls = 0;

@@ -44,6 +44,8 @@ TEST(StandardMessageCodec, RoundTripKeepsEveryKind) {
         {"int64 list", EncodableValue(std::vector<int64_t>{-1, int64_t(1) << 50})},
         {"float64 list", EncodableValue(std::vector<double>{0.5, -1e300})},
         {"empty float64 list", EncodableValue(std::vector<double>{})},
+        {"float32 list", EncodableValue(std::vector<float>{0.5f, -3.25e30f})},
+        {"empty float32 list", EncodableValue(std::vector<float>{})},
         {"plain list of numbers",
          EncodableValue(EncodableList{EncodableValue(1.0), EncodableValue(int32_t(2))})},
         {"nested map", EncodableValue(NestedMap())},
@@ -82,6 +84,18 @@ TEST(StandardMessageCodec, IntegerWidthsAndListKindsStayApart) {
     EXPECT_TRUE(std::holds_alternative<EncodableList>(*plain));
 }
 
+TEST(StandardMessageCodec, Float32ListInThePublishedLayout) {
+    // Type 14, the count, padding to a multiple of four, then little-endian floats.
+    const std::vector<uint8_t> bytes = {14, 2, 0, 0, 0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x20, 0xc1};
+    const auto& codec = StandardMessageCodec::GetInstance();
+    auto decoded = codec.DecodeMessage(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, EncodableValue(std::vector<float>{1.0f, -10.0f}));
+    EXPECT_EQ(codec.EncodeMessage(*decoded), bytes);
+    // Never the same value as a Float64List of the same numbers.
+    EXPECT_NE(*decoded, EncodableValue(std::vector<double>{1.0, -10.0}));
+}
+
 TEST(StandardMessageCodec, NaNSurvives) {
     const auto& codec = StandardMessageCodec::GetInstance();
     auto decoded = codec.DecodeMessage(codec.EncodeMessage(EncodableValue(std::nan(""))));
@@ -102,6 +116,8 @@ TEST(StandardMessageCodec, MalformedInputIsRefused) {
         {"string longer than input", {7, 10, 'a'}},
         {"list count beyond input", {12, 200}},
         {"typed list beyond input", {11, 5, 0, 0, 0, 0, 0, 0, 0}},
+        {"float32 list beyond input", {14, 2, 0, 0, 0, 0, 0x80, 0x3f}},
+        {"float32 list without its padding", {14, 1, 0, 0, 0x80}},
         {"four-byte size beyond input", {8, 255, 0xff, 0xff, 0xff, 0x7f}},
         {"map missing value", {13, 1, 0}},
         {"trailing bytes", {0, 0}},
@@ -168,10 +184,55 @@ TEST(StandardMethodCodec, CallAndEnvelopesRoundTrip) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->kind, MethodReply::Kind::NotImplemented);
 
-    const uint8_t bad_envelope[] = {7, 0};
-    EXPECT_FALSE(codec.DecodeReply(bad_envelope, sizeof bad_envelope));
     const uint8_t name_not_string[] = {3, 1, 0, 0, 0, 0};
     EXPECT_FALSE(codec.DecodeMethodCall(name_not_string, sizeof name_not_string));
+}
+
+// An envelope byte followed by the given values, each encoded on its own (no value here needs padding).
+std::vector<uint8_t> Envelope(uint8_t lead, const EncodableList& values) {
+    std::vector<uint8_t> bytes = {lead};
+    for (const auto& value : values) {
+        auto encoded = StandardMessageCodec::GetInstance().EncodeMessage(value);
+        bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+    }
+    return bytes;
+}
+
+TEST(StandardMethodCodec, ErrorEnvelopesOfThePublishedFormat) {
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+        std::string code, message, stacktrace;
+    };
+    const EncodableValue null;
+    const std::vector<Row> rows = {
+        {"code, message and details", Envelope(1, {"c", "m", "d"}), true, "c", "m", ""},
+        {"null message", Envelope(1, {"c", null, null}), true, "c", "", ""},
+        {"a stack trace after the details", Envelope(1, {"c", "m", null, "at f()"}), true, "c", "m",
+         "at f()"},
+        {"a null stack trace", Envelope(1, {"c", "m", null, null}), true, "c", "m", ""},
+        {"envelope byte 2 is an error too", Envelope(2, {"c", "m", null}), true, "c", "m", ""},
+        {"envelope byte 255 is an error too", Envelope(255, {"c", "m", null}), true, "c", "m", ""},
+        {"stack trace that is no string", Envelope(1, {"c", "m", null, int32_t(5)}), false, "", "", ""},
+        {"a value after the stack trace", Envelope(1, {"c", "m", null, "t", "x"}), false, "", "", ""},
+        {"code that is no string", Envelope(1, {int32_t(3), "m", null}), false, "", "", ""},
+        {"message that is no string", Envelope(1, {"c", int32_t(3), null}), false, "", "", ""},
+        {"details missing", Envelope(1, {"c", "m"}), false, "", "", ""},
+        {"truncated after the envelope byte", {7, 0}, false, "", "", ""},
+        {"a success with a trailing value", Envelope(0, {"v", "w"}), false, "", "", ""},
+    };
+    const auto& codec = StandardMethodCodec::GetInstance();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto reply = codec.DecodeReply(row.bytes.data(), row.bytes.size());
+        ASSERT_EQ(reply.has_value(), row.decodes);
+        if (!reply) continue;
+        EXPECT_EQ(reply->kind, MethodReply::Kind::Error);
+        EXPECT_EQ(reply->error_code, row.code);
+        EXPECT_EQ(reply->error_message, row.message);
+        EXPECT_EQ(reply->error_stacktrace, row.stacktrace);
+    }
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ bool MeshFileReader::Open(const std::string& path, std::string* message) {
 
     // The path is UTF-8; on this platform a file name is those bytes as they are.
     const std::filesystem::path native(std::u8string(path.begin(), path.end()));
+    // Only a regular file (or a link to one) is a mesh file. A folder would open and then read as
+    // nothing, and a named pipe or a device could block the render thread in the open or the reads.
+    std::error_code status_error;
+    if (!std::filesystem::is_regular_file(native, status_error))
+        return Fail(message, "mesh file could not be opened");
     file_.open(native, std::ios::binary | std::ios::ate);
     if (!file_.is_open()) return Fail(message, "mesh file could not be opened");
 

@@ -127,6 +127,9 @@ TEST_F(ViewportChannelTest, EveryBadArgumentRowFailsAndPostsNothing) {
         {"planes as a plain list", "setSectionPlanes",
          Map({{"planes", EncodableValue(EncodableList(4, EncodableValue(0.0)))}}),
          "planes must be a Float64List of 4 values per plane (max 6)"},
+        {"planes as a Float32List", "setSectionPlanes",
+         Map({{"planes", EncodableValue(std::vector<float>(4, 0.0f))}}),
+         "planes must be a Float64List of 4 values per plane (max 6)"},
         {"removeObjects first 0", "removeObjects",
          Map({{"first", EncodableValue(0)}, {"count", EncodableValue(1)}}), "first/count required"},
         {"removeObjects negative count", "removeObjects",
@@ -469,6 +472,20 @@ TEST_F(ViewportChannelTest, DestroyingThePluginStopsViewportsAndClearsTheHandler
     EXPECT_FALSE(messenger.HasHandler("quorvanel/viewport"));
     Reply after = Call("stats", Map({{"textureId", EncodableValue(int64_t(1))}}));
     EXPECT_EQ(after.kind, Reply::NotImplemented) << "nobody serves the channel any more";
+}
+
+TEST_F(ViewportChannelTest, DestroyingAnEarlierPluginLeavesTheLaterOnesHandler) {
+    // A second plug-in object on the same messenger takes the channel over; the first one going away
+    // must not silence it.
+    auto second = std::make_unique<QuorvanelViewportPlugin>(&registrar, &fake::Api());
+    const int64_t id = CreateViewport();
+    EXPECT_EQ(second->ViewportCount(), 1u);
+    EXPECT_EQ(plugin->ViewportCount(), 0u);
+    plugin.reset();
+    ASSERT_TRUE(messenger.HasHandler("quorvanel/viewport"));
+    EXPECT_EQ(Call("stats", WithId(id)).kind, Reply::Success) << "the later plug-in still serves";
+    second.reset();
+    EXPECT_FALSE(messenger.HasHandler("quorvanel/viewport"));
 }
 
 TEST_F(ViewportChannelTest, FramesReachTheTexture) {

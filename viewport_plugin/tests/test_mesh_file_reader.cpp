@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <shipgen/ship_model.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <functional>
@@ -111,7 +112,26 @@ TEST(MeshFileReader, EveryCorruptionGivesItsMessage) {
              fs::remove(f);
              fs::create_directory(f);
          },
-         "not a QuorVanel mesh file (or unsupported version)"},
+         "mesh file could not be opened"},
+        // Opening a pipe that nobody writes would wait for ever.
+        {"a named pipe in its place",
+         [](const fs::path& f) {
+             fs::remove(f);
+             ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+         },
+         "mesh file could not be opened"},
+        {"a link to a device",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink("/dev/zero", f);
+         },
+         "mesh file could not be opened"},
+        {"a link to the file reads",
+         [](const fs::path& f) {
+             fs::rename(f, fs::path(f).replace_extension(".real"));
+             fs::create_symlink(fs::path(f).replace_extension(".real").filename(), f);
+         },
+         ""},
         {"file of 15 bytes", [](const fs::path& f) { fs::resize_file(f, 15); },
          "not a QuorVanel mesh file (or unsupported version)"},
         {"empty file", [](const fs::path& f) { fs::resize_file(f, 0); },

@@ -43,8 +43,13 @@ public:
     virtual void Send(const std::string& channel, const uint8_t* message, size_t size,
                       BinaryReply reply = nullptr) = 0;
 
-    // Installs (or with an empty handler removes) the channel's handler, replacing any earlier one.
-    virtual void SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) = 0;
+    // Installs the channel's handler, replacing any earlier one, and returns a number naming this
+    // installation (never 0). An empty handler removes whatever handler the channel has and returns 0.
+    virtual uint64_t SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) = 0;
+
+    // Removes the channel's handler only while it is the one that `installation` names: an owner
+    // clears its own handler without touching one that somebody else installed over it since.
+    virtual void RemoveMessageHandler(const std::string& channel, uint64_t installation) = 0;
 };
 
 }  // namespace embedding

@@ -4,9 +4,9 @@
 // thread affinity; copy freely.
 //
 // Kinds (and how the standard codec keeps them apart): null, bool, int32, int64, float64, string
-// (UTF-8), the typed lists Uint8List, Int32List, Int64List and Float64List, the plain list of values
-// and the map of values to values. An int32 and an int64 of the same number are different values, and
-// a typed list is never the same as a plain list of numbers.
+// (UTF-8), the typed lists Uint8List, Int32List, Int64List and Float64List, the plain list of values,
+// the map of values to values, and the typed list Float32List. An int32 and an int64 of the same number are
+// different values, and a typed list is never the same as a plain list of numbers.
 
 #include <embedding/export.h>
 
@@ -33,7 +33,7 @@ using EncodableMap = std::map<EncodableValue, EncodableValue, EncodableValueLess
 
 using EncodableVariant = std::variant<std::monostate, bool, int32_t, int64_t, double, std::string,
                                       std::vector<uint8_t>, std::vector<int32_t>, std::vector<int64_t>,
-                                      std::vector<double>, EncodableList, EncodableMap>;
+                                      std::vector<double>, EncodableList, EncodableMap, std::vector<float>>;
 
 class EncodableValue : public EncodableVariant {
 public:

@@ -18,7 +18,8 @@ public:
 
     void Send(const std::string& channel, const uint8_t* message, size_t size,
               BinaryReply reply = nullptr) override;
-    void SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) override;
+    uint64_t SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) override;
+    void RemoveMessageHandler(const std::string& channel, uint64_t installation) override;
 
     // Whether a handler is installed on the channel (tests use it to see a handler cleared).
     bool HasHandler(const std::string& channel) const;

@@ -28,7 +28,8 @@ public:
                   const StandardMethodCodec* codec = &StandardMethodCodec::GetInstance());
     MethodChannel(const MethodChannel&) = delete;
     MethodChannel& operator=(const MethodChannel&) = delete;
-    // Removes the handler this channel installed, so the messenger never calls into a destroyed owner.
+    // Removes the handler this channel installed (unless another channel of the same name has
+    // installed its own since), so the messenger never calls into a destroyed owner.
     ~MethodChannel();
 
     const std::string& name() const { return name_; }
@@ -39,14 +40,16 @@ public:
     void InvokeMethod(const std::string& method, EncodableValue arguments,
                       std::unique_ptr<MethodResult> result = nullptr);
 
-    // Installs the handler for incoming calls; an empty handler removes it.
+    // Installs the handler for incoming calls, replacing any handler of the channel's name. An empty
+    // handler removes the one this channel installed; a handler that another channel of the same name
+    // installed since stays.
     void SetMethodCallHandler(MethodCallHandler handler);
 
 private:
     BinaryMessenger* messenger_;
     std::string name_;
     const StandardMethodCodec* codec_;
-    bool handler_installed_ = false;
+    uint64_t installation_ = 0;  // the messenger's number for the handler installed here, 0 for none
 };
 
 }  // namespace embedding

@@ -48,6 +48,7 @@ struct MethodReply {
     EncodableValue value;  // the success value, or the error details
     std::string error_code;
     std::string error_message;
+    std::string error_stacktrace;  // sent by some peers after the details; empty when absent
 };
 
 class EMBEDDING_EXPORT StandardMethodCodec {
@@ -60,7 +61,9 @@ public:
     std::vector<uint8_t> EncodeSuccessEnvelope(const EncodableValue& result) const;
     std::vector<uint8_t> EncodeErrorEnvelope(const std::string& code, const std::string& message,
                                              const EncodableValue& details) const;
-    // Empty bytes decode as NotImplemented; nullopt when the bytes are not a well-formed envelope.
+    // Empty bytes decode as NotImplemented; a leading 0 is a success, any other leading byte an
+    // error (code, message, details and an optional stack trace). nullopt when the bytes are not a
+    // well-formed envelope.
     std::optional<MethodReply> DecodeReply(const uint8_t* bytes, size_t size) const;
 };
 

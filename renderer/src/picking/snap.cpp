@@ -60,6 +60,14 @@ struct SnapGeometry {
     }
 };
 
+// The ring of 0.6 radius pixels, rounded. Viewports are at most 16384 pixels wide, so any ring beyond
+// kFarRing probes only outside them; clamping first keeps lround in range for the largest float radius
+// (above about 1.5e19 pixels it would overflow and give a tiny ring instead).
+constexpr double kFarRing = 1 << 20;
+long scaledRing(float radius) {
+    return std::lround(std::min(0.6 * double(radius), kFarRing));
+}
+
 // Runs `visit(dx, dy)` for the eight probes of a ring of radius r that lie inside the viewport, until
 // it returns true.
 template <class Visit>
@@ -204,7 +212,7 @@ SnapResult snapNear(KvRenderer& renderer, uint32_t x, uint32_t y, float radius) 
     const bool exactHit = pickRay(renderer, x, y, &hit) != 0;
     if (!exactHit) {
         if (!(radius > 0.0f)) return result;
-        const long rings[4] = {2, std::max(3L, std::lround(0.6 * radius)), 24, 48};
+        const long rings[4] = {2, std::max(3L, scaledRing(radius)), 24, 48};
         bool found = false;
         for (long r : rings) {
             found = probeRing(renderer, x, y, r, [&](long dx, long dy, uint32_t px, uint32_t py) {
@@ -245,7 +253,7 @@ SnapResult snapNear(KvRenderer& renderer, uint32_t x, uint32_t y, float radius) 
     // Candidates: the hit object, then the objects under the probes of three rings.
     std::vector<Candidate> candidates;
     candidates.push_back({featuresFor(renderer, *hit.chunk, *hit.entry), hit.entry->id, exactHit});
-    const long rings[3] = {std::max(2L, std::lround(0.6 * radius)), 24, 48};
+    const long rings[3] = {std::max(2L, scaledRing(radius)), 24, 48};
     for (long r : rings) {
         probeRing(renderer, x, y, r, [&](long, long, uint32_t px, uint32_t py) {
             PickHit probe;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "picking_scene.h"
@@ -62,6 +63,45 @@ TEST(Snap, NothingFoundGivesAnAllZeroRecord) {
     const SnapResult reached = view.snap(beside, 30.0f);
     EXPECT_EQ(reached.kind, 3u);
     EXPECT_EQ(f3(reached.point), f3(P3{5, 10, 10}));
+}
+
+TEST(Snap, TheScaledRingFollowsTheRadiusUpToTheLargestFloat) {
+    // A strip about 3 pixels wide seen from above (screen right is world +y). The snap pixel lies on
+    // the background 3 pixels right of the strip's last column: only a ring of exactly 3 pixels finds
+    // the strip, the rings of 2, 24 and 48 pixels miss it.
+    PickingScene scene;
+    scene.add(7, plate(10, 0.3, 1, 1, 0).translated(0, 5, 0));
+    scene.look({5, 5, 0}, 40, 0.0, 1.55);
+    auto column = scene.pixelOf({5, 5.15, 0});
+    while (scene.pick(column[0] + 1, column[1]) == 7u) ++column[0];
+    ASSERT_EQ(scene.pick(column), 7u);
+    const std::array<uint32_t, 2> pixel{column[0] + 3, column[1]};
+    ASSERT_EQ(scene.pick(pixel), 0u);
+    ASSERT_EQ(scene.pick(pixel[0] - 2, pixel[1]), 0u);
+    ASSERT_EQ(scene.pick(pixel[0] - 24, pixel[1]), 0u);
+
+    struct Row {
+        const char* name;
+        float radius;
+        bool found;
+    };
+    const Row rows[] = {
+        {"radius 5: the second ring is 3 pixels", 5.0f, true},
+        {"radius 50: the second ring is 30 pixels", 50.0f, false},
+        {"radius 1e19: the second ring lies far outside the viewport", 1e19f, false},
+        {"radius 1e20: beyond the range of a rounded long", 1e20f, false},
+        {"largest float radius", std::numeric_limits<float>::max(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SnapResult r = scene.snap(pixel, row.radius);
+        if (row.found) {
+            EXPECT_EQ(r.id, 7u);
+            EXPECT_NE(r.kind, 0u);
+        } else {
+            EXPECT_TRUE(allZero(reinterpret_cast<const float*>(&r), sizeof r / 4));
+        }
+    }
 }
 
 TEST(Snap, SurfaceAtTheExactPixel) {
