@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <utility>
 
 #include "post_task.h"
 
@@ -29,6 +30,7 @@ public:
     std::unique_ptr<QWidget> pending_root;  // a root nobody has received yet
     QPointer<QWidget> root;
     std::function<void()> next_frame;
+    std::function<void(const std::string&)> start_failure;
     bool next_frame_scheduled = false;
 };
 
@@ -70,10 +72,24 @@ void Engine::CallEntryPoint() {
     try {
         impl_->entry(this);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "quenmoor: the app failed to start: %s\n", error.what());
+        ReportStartFailure(error.what());
+        return;
     } catch (...) {
-        std::fprintf(stderr, "quenmoor: the app failed to start\n");
+        ReportStartFailure("unknown error");
+        return;
     }
+    // Nothing would ever be shown: the window appears only after the root widget's first frame.
+    if (!impl_->root) ReportStartFailure("the app set no root widget");
+}
+
+void Engine::ReportStartFailure(const std::string& reason) {
+    std::fprintf(stderr, "quenmoor: the app failed to start: %s\n", reason.c_str());
+    std::fflush(stderr);
+    if (auto callback = std::exchange(impl_->start_failure, nullptr)) callback(reason);
+}
+
+void Engine::SetStartFailureCallback(std::function<void(const std::string& reason)> callback) {
+    impl_->start_failure = std::move(callback);
 }
 
 EmbeddingPluginRegistrarRef Engine::GetRegistrarForPlugin(const std::string& name) {

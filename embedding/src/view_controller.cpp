@@ -29,6 +29,9 @@ ViewController::ViewController(int width, int height, EngineProject project)
         root->setParent(view);
         view->layout()->addWidget(root.get());
         root->show();
+        // Focus given to the view goes on to the app (and to the app's own focus proxy, if it set one);
+        // when the view holds the focus already, Qt moves it to the new root at once.
+        view->setFocusProxy(root.get());
         root.release();
     });
 }

@@ -64,6 +64,31 @@ TEST(Engine, WithoutArgumentsTheAppGetsAnEmptyList) {
     EXPECT_EQ(label->text(), QStringLiteral("Quenmoor test app"));
 }
 
+TEST(Engine, AnEntryPointThatFailsIsReportedWithItsReason) {
+    struct Row {
+        const char* option;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"--throw", "the stand-in app was asked to fail"},
+        {"--no-root", "the app set no root widget"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        Engine engine(EngineProject{kTestData, {row.option}});
+        std::vector<std::string> reasons;
+        engine.SetStartFailureCallback([&](const std::string& reason) { reasons.push_back(reason); });
+        bool first_frame = false;
+        engine.SetNextFrameCallback([&] { first_frame = true; });
+        ASSERT_TRUE(engine.Run()) << engine.ErrorText();
+        ASSERT_TRUE(RunUntil([&] { return !reasons.empty(); }));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(reasons, std::vector<std::string>{row.reason});
+        EXPECT_FALSE(first_frame);
+        EXPECT_EQ(engine.root_widget(), nullptr);
+    }
+}
+
 TEST(Engine, AMissingAppLibraryIsReportedAndNothingStarts) {
     QTemporaryDir empty;
     ViewController controller(640, 480, EngineProject{empty.path().toStdString(), {}});

@@ -44,9 +44,13 @@ bool AppWindow::CreateContent() {
     }
     if (register_plugins_) register_plugins_(controller_->engine());
     EmbedChild(controller_->view());
+    controller_->engine()->SetStartFailureCallback([this](const std::string&) {
+        if (start_failure_) start_failure_();
+    });
     controller_->engine()->SetNextFrameCallback([this] {
         show();
         activateWindow();
+        FocusContent();
     });
     controller_->ForceRedraw();
     return true;
@@ -56,6 +60,15 @@ void AppWindow::EmbedChild(QWidget* child) {
     layout()->addWidget(child);
     child->show();
     child->setFocus();
+}
+
+void AppWindow::FocusContent() {
+    QWidget* view = controller_ ? controller_->view() : nullptr;
+    if (!view) return;
+    // The app keeps the focus where its user put it (a search field, say) across deactivation.
+    const QWidget* focus = focusWidget();
+    if (focus && view->isAncestorOf(focus)) return;
+    view->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void AppWindow::ReleaseContent() {
@@ -72,6 +85,7 @@ void AppWindow::closeEvent(QCloseEvent* event) {
 void AppWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ThemeChange) ApplySystemTheme(this);
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FocusContent();
 }
 
 }  // namespace quorvanel_host

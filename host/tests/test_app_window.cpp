@@ -1,10 +1,12 @@
 #include <embedding/method_channel.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app_window.h"
 #include "host_plugins.h"
@@ -54,6 +56,33 @@ TEST(AppWindow, OpensHiddenAndShowsAfterTheAppsFirstFrame) {
             nullptr));
     ASSERT_TRUE(RunUntil([&] { return !code.empty(); }));
     EXPECT_EQ(code, "bad_args");
+}
+
+TEST(AppWindow, TheAppHoldsTheKeyboardOnceTheWindowShows) {
+    AppWindow window(embedding::EngineProject{kTestData, {}}, nullptr);
+    ASSERT_TRUE(window.OpenWindow("Quenmoor", QPoint(10, 10), QSize(400, 300)));
+    ASSERT_TRUE(RunUntil([&] { return window.isVisible(); }));
+    // The stand-in app's root passes its focus to its key log.
+    auto* keys = window.findChild<QWidget*>("test-app-keys");
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(window.focusWidget(), keys);
+    ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == keys; }));
+    QTest::keyClicks(QApplication::focusWidget(), "ab");
+    EXPECT_EQ(keys->property("keys").toString(), QStringLiteral("ab"));
+}
+
+TEST(AppWindow, AnAppThatCannotStartIsReportedOnceAndNeverShown) {
+    for (const char* option : {"--throw", "--no-root"}) {
+        SCOPED_TRACE(option);
+        int failures = 0;
+        AppWindow window(embedding::EngineProject{kTestData, {option}}, nullptr);
+        window.SetStartFailureCallback([&] { ++failures; });
+        ASSERT_TRUE(window.OpenWindow("Quenmoor", QPoint(10, 10), QSize(400, 300)));
+        ASSERT_TRUE(RunUntil([&] { return failures > 0; }));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(failures, 1);
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 TEST(AppWindow, ClosingReleasesTheEngine) {

@@ -11,8 +11,8 @@
 //     context->SetRootWidget(std::move(root));
 //   }
 //
-// The entry point should not throw; an exception that escapes it is reported on standard error and
-// the window stays empty.
+// The entry point should not throw. An exception that escapes it, or a return without a root widget,
+// is reported on standard error ("the app failed to start") and the host ends the program.
 
 #include <embedding/binary_messenger.h>
 #include <embedding/texture_registrar.h>

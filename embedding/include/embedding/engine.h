@@ -45,6 +45,11 @@ public:
     // out and ready to paint). The host shows its window from here.
     void SetNextFrameCallback(std::function<void()> callback);
 
+    // Called once when the app cannot start: its entry point threw, or returned without handing over a
+    // root widget. The reason has already been written to standard error ("the app failed to start");
+    // the host ends the program from here. Without a callback the window simply stays empty.
+    void SetStartFailureCallback(std::function<void(const std::string& reason)> callback);
+
     // Makes the app's widgets pick up changed system fonts (re-resolve fonts, re-layout, repaint).
     void ReloadSystemFonts();
 
@@ -63,6 +68,7 @@ public:
 
 private:
     void CallEntryPoint();
+    void ReportStartFailure(const std::string& reason);
     void ScheduleNextFrame();
 
     class Impl;

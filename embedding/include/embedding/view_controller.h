@@ -25,6 +25,7 @@ public:
 
     Engine* engine() const { return engine_.get(); }
     // The host embeds it (reparenting it into the window); the controller still destroys it first.
+    // Its focus proxy is the app's root widget, so focusing the view gives the app the keyboard.
     QWidget* view() const;
     const std::string& ErrorText() const { return error_text_; }
 
