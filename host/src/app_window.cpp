@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
+#include "desktop_theme_watcher.h"
 #include "system_theme.h"
 
 namespace quorvanel_host {
@@ -32,7 +33,9 @@ bool AppWindow::OpenWindow(const QString& title, QPoint origin, QSize size) {
     resize(size);
     // The native window exists from here on (hidden), so its properties can be set before it maps.
     winId();
-    ApplySystemTheme(this);
+    theme_watcher_ = std::make_unique<DesktopThemeWatcher>(ReadDesktopThemeFacts());
+    theme_watcher_->SetChangeCallback([this](bool dark) { SetDarkTitleBar(this, dark); });
+    SetDarkTitleBar(this, theme_watcher_->prefers_dark());
     return CreateContent();
 }
 
@@ -83,7 +86,10 @@ void AppWindow::closeEvent(QCloseEvent* event) {
 }
 
 void AppWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ThemeChange) ApplySystemTheme(this);
+    if (event->type() == QEvent::ThemeChange && theme_watcher_) {
+        theme_watcher_->ReloadGtkFacts(ReadDesktopThemeFacts());
+        SetDarkTitleBar(this, theme_watcher_->prefers_dark());
+    }
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FocusContent();
 }

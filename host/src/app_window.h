@@ -19,6 +19,8 @@
 
 namespace quorvanel_host {
 
+class DesktopThemeWatcher;
+
 class AppWindow : public QWidget {
 public:
     using PluginRegistration = std::function<void(embedding::Engine*)>;
@@ -28,7 +30,8 @@ public:
     ~AppWindow() override;
 
     // Creates the native window (origin and size in logical pixels; Qt scales them for the screen),
-    // applies the desktop's title-bar theme and creates the content. The window is shown later, after
+    // applies the desktop's title-bar theme (and follows its changes from then on) and creates the
+    // content. The window is shown later, after
     // the app's first frame. False, with ErrorText, when the engine or its view cannot be created.
     bool OpenWindow(const QString& title, QPoint origin, QSize size);
     const std::string& ErrorText() const { return error_text_; }
@@ -61,6 +64,7 @@ private:
     std::string error_text_;
     bool quit_on_close_ = false;
     std::function<void()> start_failure_;
+    std::unique_ptr<DesktopThemeWatcher> theme_watcher_;
 };
 
 }  // namespace quorvanel_host

@@ -70,6 +70,8 @@ DesktopThemeFacts ReadDesktopThemeFacts() {
 bool PrefersDark(const DesktopThemeFacts& facts) {
     const std::string env = Lower(facts.gtk_theme_environment);
     if (env.ends_with(":dark") || env.ends_with("-dark")) return true;
+    if (facts.portal_color_scheme == 1) return true;
+    if (facts.portal_color_scheme == 2) return false;
     const std::string scheme = Lower(facts.color_scheme);
     if (scheme.find("prefer-dark") != std::string::npos) return true;
     if (scheme.find("prefer-light") != std::string::npos) return false;
@@ -82,6 +84,10 @@ bool PrefersDark(const DesktopThemeFacts& facts) {
 }
 
 void ApplySystemTheme(QWidget* window) {
+    SetDarkTitleBar(window, PrefersDark(ReadDesktopThemeFacts()));
+}
+
+void SetDarkTitleBar(QWidget* window, bool dark) {
 #if defined(QV_HOST_HAVE_XCB)
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !window) return;
@@ -91,7 +97,7 @@ void ApplySystemTheme(QWidget* window) {
     const xcb_atom_t variant = Atom(connection, "_GTK_THEME_VARIANT");
     const xcb_atom_t utf8 = Atom(connection, "UTF8_STRING");
     if (variant == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return;
-    if (PrefersDark(ReadDesktopThemeFacts())) {
+    if (dark) {
         static const char kDark[] = "dark";
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, x_window, variant, utf8, 8, sizeof kDark - 1,
                             kDark);
@@ -101,6 +107,7 @@ void ApplySystemTheme(QWidget* window) {
     xcb_flush(connection);
 #else
     (void)window;
+    (void)dark;
 #endif
 }
 

@@ -21,6 +21,11 @@ TEST(SystemTheme, DarkPreferenceFromTheDesktopsSettings) {
         {"GTK_THEME dark theme", {"Arc-Dark", "", "", ""}, true},
         {"GTK settings file", {"", "", "", "1"}, true},
         {"GTK settings file says no", {"", "", "", "false"}, false},
+        {"portal prefers dark over GNOME's light", {"", "'prefer-light'", "'Adwaita'", "", 1}, true},
+        {"portal prefers light over dark GTK settings", {"", "", "'Adwaita-dark'", "1", 2}, false},
+        {"portal without a preference leaves it to GNOME", {"", "'prefer-dark'", "", "", 0}, true},
+        {"portal without a preference, all light", {"", "'default'", "'Adwaita'", "", 0}, false},
+        {"GTK_THEME overrides the portal", {"Adwaita:dark", "", "", "", 2}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
