@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +70,29 @@ TEST(AppWindow, TheAppHoldsTheKeyboardOnceTheWindowShows) {
     ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == keys; }));
     QTest::keyClicks(QApplication::focusWidget(), "ab");
     EXPECT_EQ(keys->property("keys").toString(), QStringLiteral("ab"));
+}
+
+TEST(AppWindow, ActivationGivesTheKeyboardBackToTheApp) {
+    AppWindow window(embedding::EngineProject{kTestData, {}}, nullptr);
+    ASSERT_TRUE(window.OpenWindow("Quenmoor", QPoint(10, 10), QSize(400, 300)));
+    ASSERT_TRUE(RunUntil([&] { return window.isVisible() && window.isActiveWindow(); }));
+    auto* keys = window.findChild<QWidget*>("test-app-keys");
+    ASSERT_NE(keys, nullptr);
+    // Focus left outside the app's widgets (on the window itself) comes back to the app when the
+    // window is activated again.
+    window.setFocusPolicy(Qt::StrongFocus);
+    window.setFocus();
+    ASSERT_EQ(window.focusWidget(), &window);
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(&window, &activation);
+    EXPECT_EQ(window.focusWidget(), keys);
+    // Focus inside the app stays where the app put it.
+    auto* other = new QLineEdit(keys->parentWidget());
+    other->show();
+    other->setFocus();
+    ASSERT_EQ(window.focusWidget(), other);
+    QCoreApplication::sendEvent(&window, &activation);
+    EXPECT_EQ(window.focusWidget(), other);
 }
 
 TEST(AppWindow, AnAppThatCannotStartIsReportedOnceAndNeverShown) {
