@@ -37,4 +37,14 @@ QCoro::Task<std::optional<OpenChoice>> PlaceholderOpenModelDialog::show(OpenDial
     co_return choice;
 }
 
+std::optional<FloorGridPlan> placeholderFloorGrid(const BoundsMm&) {
+    return std::nullopt;
+}
+
+std::optional<BowAxis> placeholderBowAxis(const SceneModel&) {
+    return std::nullopt;
+}
+
+void placeholderOpenGuide() {}
+
 }  // namespace qv

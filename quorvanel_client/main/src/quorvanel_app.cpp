@@ -53,6 +53,9 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.findImporter = [] { return findImporter(); };
     services.openDialog = std::make_shared<PlaceholderOpenModelDialog>(dialogParent);
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
+    services.makeFloorGrid = placeholderFloorGrid;
+    services.bowAxisOf = placeholderBowAxis;
+    services.openGuide = placeholderOpenGuide;
     return services;
 }
 

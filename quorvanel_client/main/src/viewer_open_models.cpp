@@ -29,10 +29,6 @@ QSet<SceneId> idsShownAfterLoad(const SceneModel& model) {
     return ids;
 }
 
-QSet<SceneId> toSet(const std::vector<SceneId>& ids) {
-    return QSet<SceneId>(ids.begin(), ids.end());
-}
-
 }  // namespace
 
 bool ViewerScreenState::samePath(const QString& a, const QString& b) {
@@ -81,6 +77,14 @@ QCoro::Task<> ViewerScreenState::openModel(std::optional<QString> path, bool add
     }
     loading_ = false;
     emit changed();
+    // A failed replacing open leaves an empty viewer: the floor grid goes too.
+    if (failure && !adding) {
+        try {
+            co_await syncGrid();
+        } catch (...) {
+            // The viewport is gone or refused; the viewer is empty either way.
+        }
+    }
 }
 
 QCoro::Task<> ViewerScreenState::openPackage(QString folder, bool adding) {
@@ -93,7 +97,7 @@ QCoro::Task<> ViewerScreenState::openPackage(QString folder, bool adding) {
 
 QCoro::Task<> ViewerScreenState::addPackage(QString folder) {
     if (auto open = modelAt(folder)) {
-        activeModel_ = open;
+        makeActive(open);
         emit changed();
         co_return;
     }
@@ -133,10 +137,8 @@ QCoro::Task<> ViewerScreenState::addPackage(QString folder) {
 
     openScene_.add(model);
     modelInfo_[model.get()] = ModelInfo{stats};
-    activeModel_ = model;
-    sentVisible_.unite(idsShownAfterLoad(*model));
-    if (model->shown())
-        for (SceneId id : model->visibleIds()) visibleIds_.insert(id);
+    makeActive(model);
+    visibleIds_.unite(idsShownAfterLoad(*model));
     emit changed();
     co_await applyVisibility();
     if (!self || !alive()) co_return;
@@ -186,13 +188,12 @@ QCoro::Task<> ViewerScreenState::replaceWithPackage(QString folder) {
     std::shared_ptr<SceneModel> model = openScene_.place(package, folder);
     openScene_.add(model);
     modelInfo_[model.get()] = ModelInfo{stats};
-    activeModel_ = model;
+    makeActive(model);
     loadError_.reset();
-    visibleIds_ = model->shown() ? toSet(model->visibleIds()) : QSet<SceneId>();
-    sentVisible_ = idsShownAfterLoad(*model);
+    visibleIds_ = idsShownAfterLoad(*model);
     emit changed();
     if (services_.folderFiles) services_.folderFiles->readReferenceFromNames(model);
-    // Layers hidden in the manifest are not known to the plug-in; the floor grid is not built yet.
+    // Layers hidden in the manifest are not known to the plug-in; this also lays the floor grid.
     co_await applyVisibility();
 }
 
@@ -202,26 +203,7 @@ QCoro::Task<> ViewerScreenState::clearViewport(SceneId count) {
         co_await controller_->removeObjects(1, count);
     } catch (...) {
     }
-    sentVisible_.clear();
-}
-
-QCoro::Task<> ViewerScreenState::applyVisibility() {
-    if (!controller_) co_return;
-    QPointer<ViewerScreenState> self(this);
-    QPointer<QuorVanelViewportController> controller = controller_;
-    const QSet<SceneId> shown = toSet(openScene_.shownIds(hiddenIds_, isolatedIds_));
-    std::vector<std::int64_t> hide;
-    std::vector<std::int64_t> show;
-    for (SceneId id : sentVisible_)
-        if (!shown.contains(id)) hide.push_back(id);
-    for (SceneId id : shown)
-        if (!sentVisible_.contains(id)) show.push_back(id);
-    std::sort(hide.begin(), hide.end());
-    std::sort(show.begin(), show.end());
-    sentVisible_ = shown;
-    co_await controller->setVisible(hide, false);
-    if (!self || !controller) co_return;
-    co_await controller->setVisible(show, true);
+    visibleIds_.clear();
 }
 
 QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) {
@@ -235,12 +217,20 @@ QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) 
     modelInfo_.erase(model.get());
     if (activeModel_ == model) {
         const auto left = openScene_.models();
-        activeModel_ = left.empty() ? nullptr : left.back();
+        makeActive(left.empty() ? nullptr : left.back());
     }
     const auto inModel = [&](SceneId id) { return model->ownsSceneId(id); };
+    if (selectedModel_ == model) {
+        selectedObject_.reset();
+        selectedIds_.clear();
+        selectedModel_.reset();
+    }
+    // A multi-selection over several models loses this model's parts; one part left is no longer a
+    // multi-selection.
+    std::erase_if(selectedIds_, inModel);
+    if (selectedIds_.size() == 1) selectedIds_.clear();
     hiddenIds_.removeIf(inModel);
     visibleIds_.removeIf(inModel);
-    sentVisible_.removeIf(inModel);
     if (isolatedIds_) {
         isolatedIds_->removeIf(inModel);
         if (isolatedIds_->isEmpty()) isolatedIds_.reset();
@@ -256,6 +246,9 @@ QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) 
         emit changed();
         std::vector<std::vector<double>> noPlanes;
         co_await controller->setSectionPlanes(noPlanes);
+        if (!self || !alive()) co_return;
+        // No models: the floor grid goes with them.
+        co_await syncGrid();
     }
 }
 
@@ -268,6 +261,11 @@ void ViewerScreenState::closeAll() {
     isolatedIds_.reset();
     hiddenIds_.clear();
     visibleIds_.clear();
+    // The selected clash is cleared here too once the viewer keeps one.
+    selectedObject_.reset();
+    selectedModel_.reset();
+    selectedIds_.clear();
+    sections_.clear();
     emit changed();
 }
 

@@ -33,6 +33,9 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     callbacks.onError = [state](const QString& error) {
         if (state) state->onViewportError(error);
     };
+    callbacks.onSelectionChanged = [state](std::int64_t picked) {
+        if (state) state->onSelectionChanged(picked);
+    };
     viewport_ = new QuorVanelViewport(std::move(factory), textures, callbacks);
     viewport_->setObjectName(QStringLiteral("viewport"));
 
@@ -60,6 +63,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     status_->raise();
     openButton_->raise();
 
+    installShortcuts();
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::refresh);
     refresh();
 }
@@ -107,6 +111,7 @@ void ViewerScreen::refresh() {
             .arg(text.name()));
     openButton_->setText(qv::tr("Model aç"));
     openButton_->setEnabled(state_->controller() != nullptr);
+    viewport_->setMultiSelect(state_->multiSelect());
 }
 
 void ViewerScreen::changeEvent(QEvent* event) {

@@ -128,6 +128,7 @@ void ViewerFixture::start(std::optional<QString> initialPath) {
     services.openDialog = dialog;
     // The timer never fires during a test; tests poll by hand.
     services.statsInterval = std::chrono::hours(1);
+    if (adjustServices) adjustServices(services);
     controller = awaitTask(services.makeController(640, 480));
     state = std::make_unique<ViewerScreenState>(std::move(initialPath), std::move(services));
     awaitTask(state->onReady(controller.get()));

@@ -116,6 +116,8 @@ protected:
     int samplesExtracted = 0;
     // Mesh files whose load the plug-in refuses.
     std::set<std::string> failingMeshFiles;
+    // Changes the services before start() makes the state.
+    std::function<void(ViewerServices&)> adjustServices;
     std::unique_ptr<QuorVanelViewportController> controller;
     std::unique_ptr<ViewerScreenState> state;
 };

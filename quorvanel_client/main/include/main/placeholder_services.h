@@ -10,6 +10,7 @@
 #include "main/model_folder_files.h"
 #include "main/model_library.h"
 #include "main/open_model_dialog.h"
+#include "main/viewer_services.h"
 
 namespace qv {
 
@@ -43,5 +44,15 @@ public:
     void readReferenceFromNames(std::shared_ptr<SceneModel>) override {}
     void openModelFiles(std::optional<QString>) override {}
 };
+
+// Not built yet: the floor grid. Makes no grid; the viewer still keeps the grid box and the switch.
+std::optional<FloorGridPlan> placeholderFloorGrid(const BoundsMm& box);
+
+// Not built yet: the bow direction chosen per model. None for every model, so views take the bow
+// along +X.
+std::optional<BowAxis> placeholderBowAxis(const SceneModel& model);
+
+// Not built yet: the guide page. Opens nothing.
+void placeholderOpenGuide();
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include "main/viewer_screen_state.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -35,9 +36,19 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The screen is the shortcuts' focus element: keys that the focused child leaves unhandled
+    // (the viewport's, or Escape and F1 out of a line edit) end here.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();
+    // Wires the viewport's selection callback's focus request and the application-wide handler of
+    // keys pressed while no widget holds the focus.
+    void installShortcuts();
+    // The handler of a key that no widget receives: acts only while nothing has the focus, no modal
+    // dialog or popup is open and this screen's window is the active one.
+    bool onUnfocusedKey(QObject* receiver, QKeyEvent* event);
+    friend class UnfocusedKeyFilter;
 
     ViewerScreenState* state_;
     QuorVanelViewport* viewport_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <model_orientation/bow_axis.h>
 #include <scene/model_scene.h>
+#include <section/section_cut.h>
 #include <viewport/quorvanel_viewport_controller.h>
 
 #include <QObject>
@@ -12,7 +14,10 @@
 #include <memory>
 #include <optional>
 
+#include "main/standard_view.h"
 #include "main/viewer_services.h"
+
+class QKeyEvent;
 
 namespace qv {
 
@@ -50,11 +55,86 @@ public:
     const std::optional<QString>& importName() const { return importName_; }
     LibraryImport* currentImport() const { return currentImport_.get(); }
     const std::optional<QString>& notesFolder() const { return notesFolder_; }
+    // The ids the viewport was last told to show (or shows right after a mesh load).
     const QSet<SceneId>& visibleIds() const { return visibleIds_; }
+    // Parts the user hid.
     const QSet<SceneId>& hiddenIds() const { return hiddenIds_; }
+    // When present, only these parts may show.
     const std::optional<QSet<SceneId>>& isolatedIds() const { return isolatedIds_; }
     const std::optional<int>& framesPerSecond() const { return framesPerSecond_; }
     bool disposed() const { return disposed_; }
+
+    // --- Selection, visibility, sections and the floor grid ---
+    // The selected part (of a multi-selection, the primary one) and its model.
+    const std::optional<ModelObject>& selectedObject() const { return selectedObject_; }
+    const std::shared_ptr<SceneModel>& selectedModel() const { return selectedModel_; }
+    // All highlighted parts, in the order they were added, while more than one is; else empty.
+    const std::vector<SceneId>& selectedIds() const { return selectedIds_; }
+    bool multiSelect() const { return multiSelect_; }
+    // The layer (of the active model) whose parts focusLayer() highlighted.
+    const std::optional<int>& focusedLayer() const { return focusedLayer_; }
+    // Only the two parts of the selected clash are shown.
+    bool clashIsolate() const { return clashIsolate_; }
+    // The side panel is open on a narrow screen.
+    bool panelOpen() const { return panelOpen_; }
+    // The section cuts in force, at most kMaxSections.
+    const std::vector<SectionCut>& sections() const { return sections_; }
+    static constexpr std::size_t kMaxSections = 6;
+    bool gridVisible() const { return gridVisible_; }
+    bool parallel() const { return parallel_; }
+    // The key of the floor grid last sent to the viewport, or none.
+    std::optional<QString> floorGridKey() const;
+    // The box the floor grid is laid around, and the models placed when it was taken.
+    const std::optional<BoundsMm>& gridBoxMm() const { return gridBoxMm_; }
+
+    // The ids that hide, isolate and the multi-selection act on: selectedIds() when not empty, else
+    // the drawable selected part alone, else none.
+    std::vector<SceneId> selectedSceneIds() const;
+    // The active model's per-layer shown flags; empty without an active model.
+    std::vector<bool> layerVisible() const;
+
+    // Hides the selected parts and clears the selection.
+    QCoro::Task<> hideSelected();
+    // Shows only the selected parts (keeping them selected) and frames what is shown.
+    QCoro::Task<> isolateSelected();
+    // Brings back hidden and isolated parts; switched-off layers and models stay off.
+    QCoro::Task<> showAllObjects();
+    // Clears the selection, the focused layer, multi-select mode, the highlight and the pivot.
+    QCoro::Task<> clearSelection();
+    void setMultiSelect(bool on);
+    // Frames the selected parts of the selected part's model, turning the camera to a clear view.
+    QCoro::Task<> zoomToSelected();
+    // Selects, highlights and frames a part of the active model by its render id.
+    QCoro::Task<> selectPart(int renderId);
+    QCoro::Task<> setModelVisible(std::shared_ptr<SceneModel> model, bool visible);
+    void setActiveModel(const std::shared_ptr<SceneModel>& model);
+    QCoro::Task<> setLayerVisible(int layerIndex, bool visible);
+    // Shows only the parts of the layer and its sub-layers (switching them on) and frames them.
+    QCoro::Task<> isolateLayer(int layerIndex);
+    // Highlights and frames the parts of the layer and its sub-layers; pressed again, clears that.
+    QCoro::Task<> focusLayer(int layerIndex);
+    // Puts the cuts in force; more than kMaxSections, no viewport or no placed model: nothing.
+    QCoro::Task<> setSections(std::vector<SectionCut> cuts);
+    // Adds the next cut over the scene's box.
+    QCoro::Task<> addSection();
+
+    // The viewport's selection callback after a tap changed the highlighted set; 0 for nothing.
+    void onSelectionChanged(SceneId picked);
+
+    // The layer indexes whose parent chain reaches `layerIndex` (itself included) in the active
+    // package's layers; a cycle in the parent links ends each walk after layer count + 1 steps.
+    QSet<int> layerSubtree(int layerIndex) const;
+
+    // --- Keyboard and standard views ---
+    // A key of the viewer: true when it acted (or is one of the viewer's keys). Only key presses
+    // that are not auto-repeats count, and nothing acts while an editable text field has the focus.
+    bool onKey(const QKeyEvent& event);
+    // Turns the camera to a standard view relative to the active model's bow.
+    QCoro::Task<> setStandardView(StandardView view);
+    QCoro::Task<> setParallelView(bool on);
+    QCoro::Task<> setGridVisible(bool on);
+    // Whether the widget holding the keyboard focus is a text field the user can type in.
+    static bool editableFieldHasFocus();
 
     // --- Life cycle ---
     // The viewport exists: keeps its controller, sets the camera transition, starts the statistics
@@ -87,6 +167,8 @@ public:
 
 signals:
     void changed();
+    // The keyboard shortcuts should get the focus (after a pick in the viewport).
+    void shortcutFocusRequested();
 
 private:
     bool alive() const { return !disposed_; }
@@ -94,8 +176,22 @@ private:
     QCoro::Task<> addPackage(QString folder);
     QCoro::Task<> replaceWithPackage(QString folder);
     void closeAll();
-    // Sends the viewport what changed in the shown ids since the last call.
+    // Makes a model active; a change of the active model drops the focused layer, whose index
+    // belonged to the other model's layers.
+    void makeActive(std::shared_ptr<SceneModel> model);
+    // Sends the viewport what changed in the shown ids since the last call, after the floor grid.
     QCoro::Task<> applyVisibility();
+    // Takes the grid box again when the placed models changed, and sends or clears the floor grid
+    // when its key changed.
+    QCoro::Task<> syncGrid();
+    // The box over the parts the viewport shows, or none.
+    std::optional<BoundsMm> shownBoundsMm() const;
+    // Frames the boxes of the model's parts (by render id); with `clear`, turns the camera to a
+    // clear view of them first. False when no box was found or there is no viewport.
+    QCoro::Task<bool> frameObjects(std::shared_ptr<SceneModel> model, std::vector<int> renderIds,
+                                   bool clear = false);
+    // Sets the orbit pivot to the centre of the object's box, or clears it; not waited for.
+    void pivotTo(const std::optional<ModelObject>& object);
     // Removes every id in 1..count from the viewport; failures are ignored (the viewport may be gone).
     QCoro::Task<> clearViewport(SceneId count);
     QCoro::Task<> openInitialPath();
@@ -117,11 +213,26 @@ private:
     std::shared_ptr<ModelLibrary> library_;
     std::optional<QString> notesFolder_;
 
+    // The ids the viewport shows as far as this state told it (or as a load leaves them).
     QSet<SceneId> visibleIds_;
     QSet<SceneId> hiddenIds_;
     std::optional<QSet<SceneId>> isolatedIds_;
-    // The ids the viewport shows as far as this state told it (or as a load leaves them).
-    QSet<SceneId> sentVisible_;
+
+    std::optional<ModelObject> selectedObject_;
+    std::shared_ptr<SceneModel> selectedModel_;
+    std::vector<SceneId> selectedIds_;
+    bool multiSelect_ = false;
+    std::optional<int> focusedLayer_;
+    // The clash selection (selectedClash) joins these fields with the viewer's clash state; every
+    // selection change here will clear it.
+    bool clashIsolate_ = false;
+    bool panelOpen_ = false;
+    std::vector<SectionCut> sections_;
+    bool gridVisible_ = true;
+    bool parallel_ = false;
+    std::optional<FloorGridPlan> floorGrid_;
+    std::optional<std::vector<std::weak_ptr<SceneModel>>> gridModels_;
+    std::optional<BoundsMm> gridBoxMm_;
 
     std::optional<ViewportStats> lastStats_;
     std::optional<int> framesPerSecond_;

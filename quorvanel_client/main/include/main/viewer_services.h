@@ -1,5 +1,7 @@
 #pragma once
 
+#include <model_orientation/bow_axis.h>
+#include <scene/model_scene.h>
 #include <viewport/quorvanel_viewport.h>
 
 #include <chrono>
@@ -13,6 +15,13 @@
 
 namespace qv {
 
+// A floor grid as the viewer handles it: its key (equal keys mean equal grids) and how it is sent to
+// the viewport.
+struct FloorGridPlan {
+    QString key;
+    std::function<QCoro::Task<>(QuorVanelViewportController& controller, const ModelScene& scene)> apply;
+};
+
 // Everything the viewer screen reaches outside itself, injected so that tests replace each piece.
 struct ViewerServices {
     // Creates the viewport's channel client at a size in physical pixels.
@@ -25,6 +34,12 @@ struct ViewerServices {
     std::function<std::optional<QString>()> findImporter;
     std::shared_ptr<OpenModelDialog> openDialog;
     std::shared_ptr<ModelFolderFiles> folderFiles;
+    // The floor grid around a box in world millimetres, or none.
+    std::function<std::optional<FloorGridPlan>(const BoundsMm& box)> makeFloorGrid;
+    // The bow direction chosen for a model, or none when it was not chosen.
+    std::function<std::optional<BowAxis>(const SceneModel& model)> bowAxisOf;
+    // Opens the guide page (and records that it was seen).
+    std::function<void()> openGuide;
     // Period of the frame-statistics poll.
     std::chrono::milliseconds statsInterval{1000};
 };

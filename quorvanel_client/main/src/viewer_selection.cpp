@@ -1,0 +1,494 @@
+// Selection, visibility, framing, section cuts and the floor-grid box of the viewer screen.
+#include <model_package/model_package.h>
+#include <qcoro/qcorotimer.h>
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+#include "detached_task.h"
+#include "main/viewer_screen_state.h"
+#include "main/visibility_change.h"
+
+namespace qv {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Framing a large layer yields to the event loop after this many render ids.
+constexpr std::size_t kFrameYieldEvery = 4000;
+// Above this many parts a focused layer is framed but not highlighted.
+constexpr std::size_t kMaxFocusHighlight = 20000;
+
+// A record that cannot be read counts as absent: no exception may leave a viewport callback or a
+// command, and a broken record must not stop the others from counting.
+template <typename Read>
+std::optional<ModelObject> readOrAbsent(Read&& read) {
+    try {
+        return read();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// An object's box, or none when it has none or its centre or diagonal is not finite (corrupt
+// bounds near ±1e308 would otherwise send an infinite sphere or pivot).
+std::optional<BoundsMm> usableBox(const std::optional<Vec3>& min, const std::optional<Vec3>& max) {
+    if (!min || !max) return std::nullopt;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(((*min)[axis] + (*max)[axis]) / 2)) return std::nullopt;
+    }
+    const double diagonal = std::hypot((*max)[0] - (*min)[0], (*max)[1] - (*min)[1], (*max)[2] - (*min)[2]);
+    if (!std::isfinite(diagonal)) return std::nullopt;
+    return BoundsMm{*min, *max};
+}
+
+std::optional<BoundsMm> usableBox(const std::optional<ModelObject>& object) {
+    if (!object) return std::nullopt;
+    return usableBox(object->boundsMinMm, object->boundsMaxMm);
+}
+
+void extend(std::optional<BoundsMm>& into, const BoundsMm& box) {
+    if (!into) {
+        into = box;
+        return;
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        into->min[axis] = std::min(into->min[axis], box.min[axis]);
+        into->max[axis] = std::max(into->max[axis], box.max[axis]);
+    }
+}
+
+std::vector<std::int64_t> withBase(SceneId base, const std::vector<int>& renderIds) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(renderIds.size());
+    for (int id : renderIds) ids.push_back(base + id);
+    return ids;
+}
+
+bool isPlaced(const ModelScene& scene, const std::shared_ptr<SceneModel>& model) {
+    const auto models = scene.models();
+    return model && std::find(models.begin(), models.end(), model) != models.end();
+}
+
+}  // namespace
+
+VisibilityChange visibilityChange(const std::vector<SceneId>& wanted, const QSet<SceneId>& shown) {
+    VisibilityChange change;
+    for (SceneId id : wanted)
+        if (!shown.contains(id)) change.show.push_back(id);
+    // `wanted` is sorted: a binary search per shown id needs no second hash set.
+    for (SceneId id : shown)
+        if (!std::binary_search(wanted.begin(), wanted.end(), id)) change.hide.push_back(id);
+    std::sort(change.hide.begin(), change.hide.end());
+    return change;
+}
+
+std::optional<QString> ViewerScreenState::floorGridKey() const {
+    if (!floorGrid_) return std::nullopt;
+    return floorGrid_->key;
+}
+
+std::vector<SceneId> ViewerScreenState::selectedSceneIds() const {
+    if (!selectedIds_.empty()) return selectedIds_;
+    if (!selectedObject_ || !selectedModel_ || !selectedObject_->hasMesh) return {};
+    return {selectedModel_->idBase() + selectedObject_->renderId};
+}
+
+std::vector<bool> ViewerScreenState::layerVisible() const {
+    return activeModel_ ? activeModel_->layerVisible() : std::vector<bool>();
+}
+
+void ViewerScreenState::makeActive(std::shared_ptr<SceneModel> model) {
+    if (model == activeModel_) return;
+    activeModel_ = std::move(model);
+    focusedLayer_.reset();
+}
+
+// --- Visibility and the floor grid ---
+
+QCoro::Task<> ViewerScreenState::applyVisibility() {
+    if (!alive() || !controller_) co_return;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    co_await syncGrid();
+    if (!self || !alive() || !controller) co_return;
+
+    const std::vector<SceneId> wanted = openScene_.shownIds(hiddenIds_, isolatedIds_);
+    const VisibilityChange change = visibilityChange(wanted, visibleIds_);
+    // Assigned before sending, so a second call computes its difference against the newest state.
+    visibleIds_ = QSet<SceneId>(wanted.begin(), wanted.end());
+    QCoro::Task<> showing = controller->setVisible(change.show, true);
+    QCoro::Task<> hiding = controller->setVisible(change.hide, false);
+    co_await std::move(showing);
+    co_await std::move(hiding);
+}
+
+QCoro::Task<> ViewerScreenState::syncGrid() {
+    if (!alive() || !controller_) co_return;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+
+    // The grid box is taken only when models are placed or removed, from the parts shown then; hiding,
+    // isolating or switching layers later neither moves nor resizes the grid.
+    const auto models = openScene_.models();
+    bool retake = !gridModels_ || gridModels_->size() != models.size();
+    if (!retake) {
+        for (const auto& weak : *gridModels_) {
+            if (!isPlaced(openScene_, weak.lock())) {
+                retake = true;
+                break;
+            }
+        }
+    }
+    if (retake) {
+        gridModels_.emplace(models.begin(), models.end());
+        gridBoxMm_ = shownBoundsMm();
+        if (!gridBoxMm_) {
+            const auto bounds = openScene_.boundsMm();
+            gridBoxMm_ = bounds ? usableBox(bounds->min, bounds->max) : std::nullopt;
+        }
+    }
+
+    std::optional<FloorGridPlan> grid;
+    if (gridVisible_ && gridBoxMm_ && services_.makeFloorGrid) grid = services_.makeFloorGrid(*gridBoxMm_);
+    const std::optional<QString> key = grid ? std::optional<QString>(grid->key) : std::nullopt;
+    if (key == floorGridKey()) co_return;
+    floorGrid_ = grid;
+    emit changed();
+    if (!grid) {
+        co_await controller->clearGrid();
+    } else if (grid->apply) {
+        // A copy in this frame: a later sync may replace floorGrid_ while this one is sent.
+        const FloorGridPlan plan = *grid;
+        co_await plan.apply(*controller, openScene_);
+    }
+}
+
+std::optional<BoundsMm> ViewerScreenState::shownBoundsMm() const {
+    std::optional<BoundsMm> bounds;
+    for (SceneId id : visibleIds_) {
+        const std::shared_ptr<SceneModel> model = openScene_.modelOf(id);
+        if (!model) continue;
+        if (const auto box = usableBox(readOrAbsent([&] { return model->objectBySceneId(id); })))
+            extend(bounds, *box);
+    }
+    // Boxes that are finite each may still span more than a double holds together.
+    if (bounds && !usableBox(bounds->min, bounds->max)) return std::nullopt;
+    return bounds;
+}
+
+// --- Selection commands ---
+
+QCoro::Task<> ViewerScreenState::hideSelected() {
+    const std::vector<SceneId> ids = selectedSceneIds();
+    if (!alive() || !controller_ || ids.empty()) co_return;
+    QPointer<QuorVanelViewportController> controller = controller_;
+    hiddenIds_.unite(QSet<SceneId>(ids.begin(), ids.end()));
+    selectedObject_.reset();
+    selectedIds_.clear();
+    selectedModel_.reset();
+    emit changed();
+    const std::vector<std::int64_t> none;
+    QCoro::Task<> unhighlight = controller->highlightOnly(none);
+    QCoro::Task<> visibility = applyVisibility();
+    co_await std::move(unhighlight);
+    co_await std::move(visibility);
+}
+
+QCoro::Task<> ViewerScreenState::isolateSelected() {
+    const std::vector<SceneId> ids = selectedSceneIds();
+    if (!alive() || !controller_ || ids.empty()) co_return;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    isolatedIds_ = QSet<SceneId>(ids.begin(), ids.end());
+    hiddenIds_.clear();
+    emit changed();
+    co_await applyVisibility();
+    if (!self || !alive() || !controller) co_return;
+    co_await controller->frameAll();
+}
+
+QCoro::Task<> ViewerScreenState::showAllObjects() {
+    if (!alive()) co_return;
+    hiddenIds_.clear();
+    isolatedIds_.reset();
+    clashIsolate_ = false;
+    emit changed();
+    co_await applyVisibility();
+}
+
+QCoro::Task<> ViewerScreenState::clearSelection() {
+    // The selected clash is deselected first once the viewer keeps one.
+    if (!alive()) co_return;
+    QPointer<ViewerScreenState> self(this);
+    selectedObject_.reset();
+    selectedIds_.clear();
+    selectedModel_.reset();
+    focusedLayer_.reset();
+    multiSelect_ = false;
+    emit changed();
+    QPointer<QuorVanelViewportController> controller = controller_;
+    if (!controller) co_return;
+    const std::vector<std::int64_t> none;
+    co_await controller->highlightOnly(none);
+    if (!self || !alive() || !controller) co_return;
+    co_await controller->setPivot(std::nullopt);
+}
+
+void ViewerScreenState::setMultiSelect(bool on) {
+    if (!alive() || multiSelect_ == on) return;
+    multiSelect_ = on;
+    emit changed();
+}
+
+void ViewerScreenState::onSelectionChanged(SceneId picked) {
+    if (!alive()) return;
+    const std::vector<std::int64_t> highlighted =
+        controller_ ? controller_->highlightedRenderIds() : std::vector<std::int64_t>();
+    const bool pickedHighlighted =
+        std::find(highlighted.begin(), highlighted.end(), picked) != highlighted.end();
+    // A tap that removed the picked part from a multi-selection leaves the last remaining one primary.
+    const SceneId primary = (pickedHighlighted || highlighted.empty()) ? picked : highlighted.back();
+    selectedModel_ = openScene_.modelOf(primary);
+    selectedObject_ = selectedModel_ ? readOrAbsent([&] { return selectedModel_->objectBySceneId(primary); })
+                                     : std::nullopt;
+    selectedIds_.clear();
+    if (highlighted.size() > 1) selectedIds_.assign(highlighted.begin(), highlighted.end());
+    focusedLayer_.reset();
+    emit changed();
+    pivotTo(selectedObject_);
+    emit shortcutFocusRequested();
+}
+
+void ViewerScreenState::pivotTo(const std::optional<ModelObject>& object) {
+    if (!alive() || !controller_) return;
+    std::optional<Vec3d> pivot;
+    if (const auto box = usableBox(object)) {
+        const Vec3 centre{(box->min[0] + box->max[0]) / 2, (box->min[1] + box->max[1]) / 2,
+                          (box->min[2] + box->max[2]) / 2};
+        pivot = openScene_.toScene(centre);
+    }
+    detail::runDetached(controller_->setPivot(pivot));
+}
+
+QCoro::Task<> ViewerScreenState::selectPart(int renderId) {
+    const std::shared_ptr<SceneModel> model = activeModel_;
+    if (!alive() || !model || !controller_) co_return;
+    const auto object = readOrAbsent([&] { return model->package()->objectByRenderId(renderId); });
+    if (!object) co_return;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    selectedModel_ = model;
+    selectedObject_ = object;
+    selectedIds_.clear();
+    focusedLayer_.reset();
+    if (object->hasMesh) panelOpen_ = false;  // a narrow screen closes the panel to show the part
+    emit changed();
+    std::vector<std::int64_t> highlight;
+    if (object->hasMesh) highlight.push_back(model->idBase() + renderId);
+    co_await controller->highlightOnly(highlight);
+    if (!self || !alive()) co_return;
+    std::vector<int> framed{renderId};
+    co_await frameObjects(model, std::move(framed), true);
+}
+
+QCoro::Task<> ViewerScreenState::zoomToSelected() {
+    if (!alive() || !selectedModel_ || !selectedObject_) co_return;
+    const std::shared_ptr<SceneModel> model = selectedModel_;
+    std::vector<int> renderIds;
+    // Parts of a multi-selection in other models do not count.
+    for (SceneId id : selectedIds_)
+        if (model->ownsSceneId(id)) renderIds.push_back(int(id - model->idBase()));
+    if (renderIds.empty()) renderIds.push_back(selectedObject_->renderId);
+    co_await frameObjects(model, std::move(renderIds), true);
+}
+
+// --- Models and layers ---
+
+QCoro::Task<> ViewerScreenState::setModelVisible(std::shared_ptr<SceneModel> model, bool visible) {
+    if (!alive() || !isPlaced(openScene_, model) || model->shown() == visible) co_return;
+    model->setShown(visible);
+    emit changed();
+    co_await applyVisibility();
+}
+
+void ViewerScreenState::setActiveModel(const std::shared_ptr<SceneModel>& model) {
+    if (!alive() || !isPlaced(openScene_, model) || model == activeModel_) return;
+    // A selected clash is deselected (and its highlight cleared) here once the viewer keeps one.
+    makeActive(model);
+    emit changed();
+}
+
+QCoro::Task<> ViewerScreenState::setLayerVisible(int layerIndex, bool visible) {
+    if (!alive() || !activeModel_ || !controller_) co_return;
+    const auto& flags = activeModel_->layerVisible();
+    if (layerIndex < 0 || std::size_t(layerIndex) >= flags.size() ||
+        flags[std::size_t(layerIndex)] == visible)
+        co_return;
+    activeModel_->setLayerVisible(layerIndex, visible);
+    emit changed();
+    co_await applyVisibility();
+}
+
+QSet<int> ViewerScreenState::layerSubtree(int layerIndex) const {
+    QSet<int> subtree;
+    if (!activeModel_) return subtree;
+    const auto& layers = activeModel_->package()->layers();
+    const int count = int(layers.size());
+    if (layerIndex < 0 || layerIndex >= count) return subtree;
+    for (int start = 0; start < count; ++start) {
+        std::optional<int> at = start;
+        for (int step = 0; at && step <= count; ++step) {
+            if (*at == layerIndex) {
+                subtree.insert(start);
+                break;
+            }
+            const auto& parent = layers[std::size_t(*at)].parent;
+            at = (parent && *parent >= 0 && *parent < count) ? parent : std::nullopt;
+        }
+    }
+    return subtree;
+}
+
+QCoro::Task<> ViewerScreenState::isolateLayer(int layerIndex) {
+    const std::shared_ptr<SceneModel> model = activeModel_;
+    if (!alive() || !model || !controller_) co_return;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    const QSet<int> subtree = layerSubtree(layerIndex);
+    const std::vector<int> renderIds = model->package()->renderIdsInLayers(subtree);
+    if (renderIds.empty()) co_return;
+
+    for (int layer : subtree)
+        if (!model->layerVisible()[std::size_t(layer)]) model->setLayerVisible(layer, true);
+    // The layer's ancestors too, or its parts would stay hidden under a switched-off parent.
+    const auto& layers = model->package()->layers();
+    std::optional<int> at = layerIndex;
+    for (std::size_t step = 0; at && step <= layers.size(); ++step) {
+        if (!model->layerVisible()[std::size_t(*at)]) model->setLayerVisible(*at, true);
+        const auto& parent = layers[std::size_t(*at)].parent;
+        at = (parent && *parent >= 0 && std::size_t(*parent) < layers.size()) ? parent : std::nullopt;
+    }
+    const std::vector<std::int64_t> ids = withBase(model->idBase(), renderIds);
+    isolatedIds_ = QSet<SceneId>(ids.begin(), ids.end());
+    hiddenIds_.clear();
+    clashIsolate_ = false;
+    focusedLayer_.reset();
+    panelOpen_ = false;
+    emit changed();
+
+    const std::vector<std::int64_t> none;
+    co_await controller->highlightOnly(none);
+    if (!self || !alive()) co_return;
+    co_await applyVisibility();
+    if (!self || !alive()) co_return;
+    co_await frameObjects(model, renderIds);
+}
+
+QCoro::Task<> ViewerScreenState::focusLayer(int layerIndex) {
+    const std::shared_ptr<SceneModel> model = activeModel_;
+    if (!alive() || !model || !controller_) co_return;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    const std::vector<std::int64_t> none;
+    if (focusedLayer_ == layerIndex) {
+        focusedLayer_.reset();
+        emit changed();
+        co_await controller->highlightOnly(none);
+        if (!self || !alive() || !controller) co_return;
+        co_await controller->setPivot(std::nullopt);
+        co_return;
+    }
+    std::vector<int> renderIds = model->package()->renderIdsInLayers(layerSubtree(layerIndex));
+    focusedLayer_ = layerIndex;
+    selectedObject_.reset();
+    selectedIds_.clear();
+    selectedModel_.reset();
+    if (!renderIds.empty()) panelOpen_ = false;
+    emit changed();
+    // Hidden parts of the layer stay hidden but count for the framing box.
+    const std::vector<std::int64_t> highlight =
+        renderIds.size() <= kMaxFocusHighlight ? withBase(model->idBase(), renderIds) : none;
+    co_await controller->highlightOnly(highlight);
+    if (!self || !alive()) co_return;
+    co_await frameObjects(model, std::move(renderIds));
+}
+
+// --- Framing ---
+
+QCoro::Task<bool> ViewerScreenState::frameObjects(std::shared_ptr<SceneModel> model,
+                                                  std::vector<int> renderIds, bool clear) {
+    if (!alive() || !controller_ || !model) co_return false;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    const std::shared_ptr<ModelPackage> package = model->package();
+    std::optional<BoundsMm> bounds;
+    for (std::size_t i = 0; i < renderIds.size(); ++i) {
+        if (i > 0 && i % kFrameYieldEvery == 0) {
+            // A large layer keeps the screen responsive while its boxes are gathered.
+            co_await QCoro::sleepFor(0ms);
+            if (!self || !alive() || !controller || !isPlaced(openScene_, model)) co_return false;
+        }
+        const int renderId = renderIds[i];
+        if (const auto box = usableBox(readOrAbsent([&] { return package->objectAt(qint64(renderId) - 1); })))
+            extend(bounds, *box);
+    }
+    if (!bounds || !usableBox(bounds->min, bounds->max)) co_return false;
+
+    const Vec3 centre{(bounds->min[0] + bounds->max[0]) / 2, (bounds->min[1] + bounds->max[1]) / 2,
+                      (bounds->min[2] + bounds->max[2]) / 2};
+    const double length = std::hypot(bounds->max[0] - bounds->min[0], bounds->max[1] - bounds->min[1],
+                                     bounds->max[2] - bounds->min[2]);
+    const double r = length > 0 ? 0.0005 * length : 0;  // half the diagonal, in metres
+    const Vec3 pivot = openScene_.toScene(centre);
+    double radius;
+    if (clear) {
+        radius = std::max(0.15, 0.9 * r);
+        const std::optional<CameraPose> pose = co_await controller->cameraPose();
+        if (!self || !alive() || !controller) co_return false;
+        if (pose) {
+            std::vector<std::int64_t> ids = withBase(model->idBase(), renderIds);
+            const std::optional<ClearView> view =
+                co_await controller->clearView(std::move(ids), pose->yaw, pose->pitch, radius);
+            if (!self || !alive() || !controller) co_return false;
+            if (view && (view->yaw != pose->yaw || view->pitch != pose->pitch)) {
+                co_await controller->setView(view->yaw, view->pitch);
+                if (!self || !alive() || !controller) co_return false;
+            }
+        }
+    } else {
+        radius = r < 0.25 ? 0.25 : 1.1 * r;
+    }
+    co_await controller->frameSphere(pivot, radius);
+    if (!self || !alive() || !controller) co_return false;
+    co_await controller->setPivot(pivot);
+    co_return true;
+}
+
+// --- Section cuts ---
+
+QCoro::Task<> ViewerScreenState::setSections(std::vector<SectionCut> cuts) {
+    if (!alive() || !controller_ || !openScene_.origin() || cuts.size() > kMaxSections) co_return;
+    QPointer<QuorVanelViewportController> controller = controller_;
+    const Vec3 origin = *openScene_.origin();
+    sections_ = std::move(cuts);
+    emit changed();
+    std::vector<std::vector<double>> planes;
+    for (const SectionCut& cut : sections_) {
+        const auto plane = cut.plane(origin);
+        planes.emplace_back(plane.begin(), plane.end());
+    }
+    co_await controller->setSectionPlanes(planes);
+}
+
+QCoro::Task<> ViewerScreenState::addSection() {
+    const std::optional<BoundsMm> bounds = openScene_.boundsMm();
+    if (!alive() || !bounds || sections_.size() >= kMaxSections) co_return;
+    std::vector<SectionCut> cuts = sections_;
+    cuts.push_back(SectionCut::next(sections_, bounds->min, bounds->max));
+    co_await setSections(std::move(cuts));
+}
+
+}  // namespace qv

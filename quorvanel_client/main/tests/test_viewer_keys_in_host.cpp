@@ -1,0 +1,122 @@
+// The real program on the generated sample: a click on a part selects it, H hides it, A brings it
+// back, and 5 turns the camera to the top view; what the window shows is compared image by image.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app_window.h"
+#include "host_plugins.h"
+
+namespace {
+
+const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
+
+bool runUntil(const std::function<bool()>& done, int milliseconds = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The viewport's picture once `done` holds for it (at most 15 s) and it has then stayed the same for
+// a second: frames come slowly from the software renderer and camera moves are animated.
+QImage waitFor(QWidget& viewport, const std::function<bool(const QImage&)>& done) {
+    QImage last = viewport.grab().toImage();
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer stable;
+    stable.start();
+    while (timer.elapsed() < 15000 && !(done(last) && stable.elapsed() >= 1000)) {
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QImage now = viewport.grab().toImage();
+        if (now != last) stable.restart();
+        last = std::move(now);
+    }
+    return last;
+}
+
+// The share of pixels that differ between two pictures of one size.
+double changedShare(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 changed = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) changed += p[col] != q[col];
+    }
+    return double(changed) / (double(x.width()) * x.height());
+}
+
+QString statusLine(const QWidget& window) {
+    const auto* label = window.findChild<QLabel*>(QStringLiteral("viewer-status"));
+    return label ? label->text() : QString();
+}
+
+TEST(ViewerKeysInHost, ClickAPartHideItShowItAndTurnToTheTopView) {
+    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
+                                     &quorvanel_host::RegisterHostPlugins);
+    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(900, 600)))
+        << window.ErrorText();
+    const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
+    ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
+        << statusLine(window).toStdString();
+    auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"));
+    ASSERT_NE(viewport, nullptr);
+    window.activateWindow();
+    QTest::qWaitForWindowActive(&window);
+
+    const QImage before = waitFor(*viewport, [](const QImage&) { return true; });
+    const QPoint centre = viewport->rect().center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+    // The picked part is drawn highlighted.
+    const QImage selected =
+        waitFor(*viewport, [&](const QImage& now) { return changedShare(before, now) > 0.001; });
+    EXPECT_GT(changedShare(before, selected), 0.001);
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_H);
+    const auto isHidden = [&](const QImage& now) {
+        return changedShare(selected, now) > 0.001 && now.pixel(centre) != selected.pixel(centre);
+    };
+    const QImage hidden = waitFor(*viewport, isHidden);
+    EXPECT_TRUE(isHidden(hidden));
+
+    // A shows it again: the picture before the click, the selection being gone with the hiding.
+    QTest::keyClick(window.windowHandle(), Qt::Key_A);
+    const QImage shown =
+        waitFor(*viewport, [&](const QImage& now) { return changedShare(before, now) < 0.0005; });
+    EXPECT_LT(changedShare(before, shown), 0.0005);
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_5);
+    const QImage top = waitFor(*viewport, [&](const QImage& now) { return changedShare(shown, now) > 0.05; });
+    EXPECT_GT(changedShare(shown, top), 0.05);
+    if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS")) {
+        const QString folder = qEnvironmentVariable("QV_SAVE_SCREENSHOTS");
+        before.save(folder + QStringLiteral("/1-before.png"));
+        selected.save(folder + QStringLiteral("/2-selected.png"));
+        hidden.save(folder + QStringLiteral("/3-hidden.png"));
+        shown.save(folder + QStringLiteral("/3b-shown.png"));
+        top.save(folder + QStringLiteral("/4-top.png"));
+    }
+    window.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
