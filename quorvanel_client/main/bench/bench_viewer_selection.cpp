@@ -101,10 +101,11 @@ int main(int argc, char** argv) {
         QElapsedTimer diff;
         diff.start();
         const std::vector<SceneId> wanted = state.openScene().shownIds({}, isolated);
+        const double wantedMs = diff.nsecsElapsed() / 1e6;
         const VisibilityChange change = visibilityChange(wanted, state.visibleIds());
         const double ms = diff.nsecsElapsed() / 1e6;
-        std::printf("isolate half: %zu wanted, %zu to hide, difference in %.2f ms\n", wanted.size(),
-                    change.hide.size(), ms);
+        std::printf("isolate half: %zu wanted, %zu to hide, difference in %.2f ms (wanted ids %.2f ms)\n",
+                    wanted.size(), change.hide.size(), ms, wantedMs);
     }
     return 0;
 }

@@ -22,10 +22,12 @@ QCoro::Task<std::shared_ptr<ModelPackage>> loadPackageOffThread(QString folder) 
 
 // The scene ids the plug-in shows right after loading a model's meshes: it hides only the records
 // without the visible flag, whatever the layers say.
-QSet<SceneId> idsShownAfterLoad(const SceneModel& model) {
+// Ascending.
+std::vector<SceneId> idsShownAfterLoad(const SceneModel& model) {
     const std::vector<bool> allLayers(model.package()->layers().size(), true);
-    QSet<SceneId> ids;
-    for (int renderId : model.package()->visibleRenderIds(allLayers)) ids.insert(model.idBase() + renderId);
+    std::vector<SceneId> ids;
+    for (int renderId : model.package()->visibleRenderIds(allLayers))
+        ids.push_back(model.idBase() + renderId);
     return ids;
 }
 
@@ -138,7 +140,10 @@ QCoro::Task<> ViewerScreenState::addPackage(QString folder) {
     openScene_.add(model);
     modelInfo_[model.get()] = ModelInfo{stats};
     makeActive(model);
-    visibleIds_.unite(idsShownAfterLoad(*model));
+    const std::vector<SceneId> loaded = idsShownAfterLoad(*model);
+    const auto middle = visibleIds_.insert(visibleIds_.end(), loaded.begin(), loaded.end());
+    std::inplace_merge(visibleIds_.begin(), middle, visibleIds_.end());
+    visibleIds_.erase(std::unique(visibleIds_.begin(), visibleIds_.end()), visibleIds_.end());
     emit changed();
     co_await applyVisibility();
     if (!self || !alive()) co_return;
@@ -230,7 +235,7 @@ QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) 
     std::erase_if(selectedIds_, inModel);
     if (selectedIds_.size() == 1) selectedIds_.clear();
     hiddenIds_.removeIf(inModel);
-    visibleIds_.removeIf(inModel);
+    std::erase_if(visibleIds_, inModel);
     if (isolatedIds_) {
         isolatedIds_->removeIf(inModel);
         if (isolatedIds_->isEmpty()) isolatedIds_.reset();

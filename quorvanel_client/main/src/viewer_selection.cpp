@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "detached_task.h"
 #include "main/viewer_screen_state.h"
@@ -74,14 +75,12 @@ bool isPlaced(const ModelScene& scene, const std::shared_ptr<SceneModel>& model)
 
 }  // namespace
 
-VisibilityChange visibilityChange(const std::vector<SceneId>& wanted, const QSet<SceneId>& shown) {
+VisibilityChange visibilityChange(const std::vector<SceneId>& wanted, const std::vector<SceneId>& shown) {
     VisibilityChange change;
-    for (SceneId id : wanted)
-        if (!shown.contains(id)) change.show.push_back(id);
-    // `wanted` is sorted: a binary search per shown id needs no second hash set.
-    for (SceneId id : shown)
-        if (!std::binary_search(wanted.begin(), wanted.end(), id)) change.hide.push_back(id);
-    std::sort(change.hide.begin(), change.hide.end());
+    std::set_difference(wanted.begin(), wanted.end(), shown.begin(), shown.end(),
+                        std::back_inserter(change.show));
+    std::set_difference(shown.begin(), shown.end(), wanted.begin(), wanted.end(),
+                        std::back_inserter(change.hide));
     return change;
 }
 
@@ -115,10 +114,10 @@ QCoro::Task<> ViewerScreenState::applyVisibility() {
     co_await syncGrid();
     if (!self || !alive() || !controller) co_return;
 
-    const std::vector<SceneId> wanted = openScene_.shownIds(hiddenIds_, isolatedIds_);
+    std::vector<SceneId> wanted = openScene_.shownIds(hiddenIds_, isolatedIds_);
     const VisibilityChange change = visibilityChange(wanted, visibleIds_);
     // Assigned before sending, so a second call computes its difference against the newest state.
-    visibleIds_ = QSet<SceneId>(wanted.begin(), wanted.end());
+    visibleIds_ = std::move(wanted);
     QCoro::Task<> showing = controller->setVisible(change.show, true);
     QCoro::Task<> hiding = controller->setVisible(change.hide, false);
     co_await std::move(showing);
@@ -144,11 +143,16 @@ QCoro::Task<> ViewerScreenState::syncGrid() {
     }
     if (retake) {
         gridModels_.emplace(models.begin(), models.end());
-        gridBoxMm_ = shownBoundsMm();
-        if (!gridBoxMm_) {
+        const int take = ++gridTake_;
+        std::optional<BoundsMm> box = co_await shownBoundsMm();
+        if (!self || !alive() || !controller) co_return;
+        // A later take (models placed or removed meanwhile) has the newer box.
+        if (take != gridTake_) co_return;
+        if (!box) {
             const auto bounds = openScene_.boundsMm();
-            gridBoxMm_ = bounds ? usableBox(bounds->min, bounds->max) : std::nullopt;
+            box = bounds ? usableBox(bounds->min, bounds->max) : std::nullopt;
         }
+        gridBoxMm_ = box;
     }
 
     std::optional<FloorGridPlan> grid;
@@ -166,17 +170,60 @@ QCoro::Task<> ViewerScreenState::syncGrid() {
     }
 }
 
-std::optional<BoundsMm> ViewerScreenState::shownBoundsMm() const {
-    std::optional<BoundsMm> bounds;
+QCoro::Task<std::optional<BoundsMm>> ViewerScreenState::shownBoundsMm() {
+    QPointer<ViewerScreenState> self(this);
+    // The shown ids of each model, taken now: the boxes are read in slices with waits between them.
+    std::vector<std::pair<std::shared_ptr<SceneModel>, std::vector<int>>> parts;
+    for (const auto& model : openScene_.models()) parts.emplace_back(model, std::vector<int>());
     for (SceneId id : visibleIds_) {
-        const std::shared_ptr<SceneModel> model = openScene_.modelOf(id);
-        if (!model) continue;
-        if (const auto box = usableBox(readOrAbsent([&] { return model->objectBySceneId(id); })))
-            extend(bounds, *box);
+        for (auto& [model, renderIds] : parts) {
+            if (model->ownsSceneId(id)) {
+                renderIds.push_back(int(id - model->idBase()));
+                break;
+            }
+        }
+    }
+    std::optional<BoundsMm> bounds;
+    for (auto& [model, renderIds] : parts) {
+        if (renderIds.empty()) continue;
+        std::sort(renderIds.begin(), renderIds.end());
+        const std::optional<BoundsMm> box = co_await boundsOfParts(model, std::move(renderIds));
+        if (!self || !alive()) co_return std::nullopt;
+        if (box) extend(bounds, *box);
     }
     // Boxes that are finite each may still span more than a double holds together.
-    if (bounds && !usableBox(bounds->min, bounds->max)) return std::nullopt;
-    return bounds;
+    if (bounds && !usableBox(bounds->min, bounds->max)) co_return std::nullopt;
+    co_return bounds;
+}
+
+QCoro::Task<std::optional<BoundsMm>> ViewerScreenState::boundsOfParts(std::shared_ptr<SceneModel> model,
+                                                                      std::vector<int> renderIds) {
+    QPointer<ViewerScreenState> self(this);
+    const std::shared_ptr<ModelPackage> package = model->package();
+    std::optional<BoundsMm> bounds;
+    for (std::size_t first = 0; first < renderIds.size(); first += kFrameYieldEvery) {
+        if (first > 0) {
+            // A large layer keeps the screen responsive while its boxes are gathered.
+            co_await QCoro::sleepFor(0ms);
+            if (!self || !alive() || !isPlaced(openScene_, model)) co_return std::nullopt;
+        }
+        const std::size_t last = std::min(renderIds.size(), first + kFrameYieldEvery);
+        std::vector<qint64> indexes;
+        indexes.reserve(last - first);
+        for (std::size_t i = first; i < last; ++i) indexes.push_back(qint64(renderIds[i]) - 1);
+        std::vector<std::optional<ModelPackage::Box>> boxes;
+        try {
+            boxes = package->boxesAt(indexes);
+        } catch (...) {
+            continue;  // the objects file cannot be opened: no boxes
+        }
+        for (const auto& box : boxes) {
+            if (!box) continue;
+            if (const auto usable = usableBox(box->min, box->max)) extend(bounds, *usable);
+        }
+    }
+    if (bounds && !usableBox(bounds->min, bounds->max)) co_return std::nullopt;
+    co_return bounds;
 }
 
 // --- Selection commands ---
@@ -423,19 +470,8 @@ QCoro::Task<bool> ViewerScreenState::frameObjects(std::shared_ptr<SceneModel> mo
     if (!alive() || !controller_ || !model) co_return false;
     QPointer<ViewerScreenState> self(this);
     QPointer<QuorVanelViewportController> controller = controller_;
-    const std::shared_ptr<ModelPackage> package = model->package();
-    std::optional<BoundsMm> bounds;
-    for (std::size_t i = 0; i < renderIds.size(); ++i) {
-        if (i > 0 && i % kFrameYieldEvery == 0) {
-            // A large layer keeps the screen responsive while its boxes are gathered.
-            co_await QCoro::sleepFor(0ms);
-            if (!self || !alive() || !controller || !isPlaced(openScene_, model)) co_return false;
-        }
-        const int renderId = renderIds[i];
-        if (const auto box = usableBox(readOrAbsent([&] { return package->objectAt(qint64(renderId) - 1); })))
-            extend(bounds, *box);
-    }
-    if (!bounds || !usableBox(bounds->min, bounds->max)) co_return false;
+    const std::optional<BoundsMm> bounds = co_await boundsOfParts(model, renderIds);
+    if (!self || !alive() || !controller || !bounds || !isPlaced(openScene_, model)) co_return false;
 
     const Vec3 centre{(bounds->min[0] + bounds->max[0]) / 2, (bounds->min[1] + bounds->max[1]) / 2,
                       (bounds->min[2] + bounds->max[2]) / 2};

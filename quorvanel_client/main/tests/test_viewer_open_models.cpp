@@ -129,7 +129,7 @@ TEST_F(Open, AddingPlacesTheModelWithItsIdBaseAndTranslation) {
 
     ASSERT_EQ(state->openScene().models().size(), 2u);
     EXPECT_TRUE(ViewerScreenState::samePath(state->activeModel()->path(), second));
-    EXPECT_EQ(state->visibleIds(), (QSet<SceneId>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(state->visibleIds(), (std::vector<SceneId>{1, 2, 3, 4, 5, 6, 7, 8}));
     // An added model opens no model files of its own: the first model's stay.
     EXPECT_EQ(files->opened.size(), 1u);
     EXPECT_EQ(state->notesFolder(), first);
@@ -152,7 +152,7 @@ TEST_F(Open, ReplacingLoadsAloneAtIdBaseZeroWithoutTranslation) {
     ASSERT_EQ(state->openScene().models().size(), 1u);
     EXPECT_EQ(state->openScene().models()[0]->idBase(), 0);
     EXPECT_EQ(state->openScene().origin(), (std::optional<Vec3>{Vec3{-4000, 0, 0}}));
-    EXPECT_EQ(state->visibleIds(), (QSet<SceneId>{1, 2, 3, 4}));
+    EXPECT_EQ(state->visibleIds(), (std::vector<SceneId>{1, 2, 3, 4}));
     EXPECT_EQ(state->notesFolder(), third);
     // The section planes were cleared before the new load.
     const auto planes = callsOf("setSectionPlanes");
@@ -184,7 +184,7 @@ TEST_F(Open, AddingToAnEmptyViewerReplaces) {
 
 TEST_F(Open, ObjectsWithoutTheVisibleFlagStayHiddenWithoutExtraCalls) {
     start(writePlates(QStringLiteral("a"), {0, 0, 0}, 6, 2));
-    EXPECT_EQ(state->visibleIds(), (QSet<SceneId>{1, 3, 5}));
+    EXPECT_EQ(state->visibleIds(), (std::vector<SceneId>{1, 3, 5}));
     EXPECT_TRUE(callsOf("setVisible").empty());
 }
 
@@ -201,7 +201,7 @@ TEST_F(Open, RemovingOneOfTwoModelsRemovesItsIdBlock) {
     EXPECT_EQ(integer(channel->argument(removes[0], "count")), 3);
     ASSERT_EQ(state->openScene().models().size(), 1u);
     EXPECT_TRUE(ViewerScreenState::samePath(state->activeModel()->path(), first));
-    EXPECT_EQ(state->visibleIds(), (QSet<SceneId>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(state->visibleIds(), (std::vector<SceneId>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(Open, RemovingTheLastModelClosesEverythingAndClearsTheSections) {
@@ -217,7 +217,7 @@ TEST_F(Open, RemovingTheLastModelClosesEverythingAndClearsTheSections) {
     EXPECT_TRUE(std::get<std::vector<double>>(channel->argument(before + 1, "planes")).empty());
     EXPECT_TRUE(state->openScene().isEmpty());
     EXPECT_FALSE(state->activeModel());
-    EXPECT_TRUE(state->visibleIds().isEmpty());
+    EXPECT_TRUE(state->visibleIds().empty());
     EXPECT_FALSE(state->notesFolder());
     EXPECT_EQ(state->openScene().nextIdBase(), 0);
 }
@@ -256,7 +256,7 @@ TEST_F(Open, FailingReplaceLeavesAnEmptyViewportAndTheError) {
         ASSERT_TRUE(state->loadError());
         EXPECT_TRUE(state->loadError()->contains(QString::fromUtf8(row.errorStart)))
             << state->loadError()->toStdString();
-        EXPECT_TRUE(state->visibleIds().isEmpty());
+        EXPECT_TRUE(state->visibleIds().empty());
         EXPECT_FALSE(state->statusMessage());
 
         std::vector<std::size_t> removes;

@@ -114,12 +114,12 @@ TEST_F(Selection, IsolateKeepsTheSelectionAndShowAllLeavesSwitchedOffLayersOff) 
     EXPECT_EQ(since(), (Calls{"setVisible off 1,3,4", "frameAll"}));
     EXPECT_EQ(state->selectedObject()->renderId, 2);
     EXPECT_EQ(controller->highlightedRenderIds(), (std::vector<std::int64_t>{2}));
-    EXPECT_EQ(state->visibleIds(), (QSet<SceneId>{2}));
+    EXPECT_EQ(state->visibleIds(), (std::vector<SceneId>{2}));
 
     mark();
     run(state->showAllObjects());
     EXPECT_EQ(since(), (Calls{"setVisible on 1,3,4"}));
-    EXPECT_EQ(state->visibleIds(), (QSet<SceneId>{1, 2, 3, 4}));
+    EXPECT_EQ(state->visibleIds(), (std::vector<SceneId>{1, 2, 3, 4}));
     EXPECT_FALSE(state->isolatedIds());
 }
 
@@ -140,7 +140,7 @@ TEST_F(Selection, HidingAMultiSelectionClearsItAndItsHighlight) {
     tapSelect({1}, 1);
     run(state->hideSelected());
     EXPECT_EQ(state->hiddenIds(), (QSet<SceneId>{1, 2, 3, 5}));
-    EXPECT_EQ(state->visibleIds(), (QSet<SceneId>{4}));
+    EXPECT_EQ(state->visibleIds(), (std::vector<SceneId>{4}));
 }
 
 TEST_F(Selection, APickOnEmptySpaceClearsTheSelectionAndThePivot) {

@@ -55,8 +55,9 @@ public:
     const std::optional<QString>& importName() const { return importName_; }
     LibraryImport* currentImport() const { return currentImport_.get(); }
     const std::optional<QString>& notesFolder() const { return notesFolder_; }
-    // The ids the viewport was last told to show (or shows right after a mesh load).
-    const QSet<SceneId>& visibleIds() const { return visibleIds_; }
+    // The ids the viewport was last told to show (or shows right after a mesh load); ascending,
+    // each once, so that visibility differences are one merge.
+    const std::vector<SceneId>& visibleIds() const { return visibleIds_; }
     // Parts the user hid.
     const QSet<SceneId>& hiddenIds() const { return hiddenIds_; }
     // When present, only these parts may show.
@@ -184,8 +185,11 @@ private:
     // Takes the grid box again when the placed models changed, and sends or clears the floor grid
     // when its key changed.
     QCoro::Task<> syncGrid();
-    // The box over the parts the viewport shows, or none.
-    std::optional<BoundsMm> shownBoundsMm() const;
+    // The box over the parts the viewport shows, or none (also when the state went away meanwhile).
+    QCoro::Task<std::optional<BoundsMm>> shownBoundsMm();
+    // The box over the usable boxes of a model's parts (by render id), read in slices between which
+    // the event loop runs; none when no part has one or the state or the model went away.
+    QCoro::Task<std::optional<BoundsMm>> boundsOfParts(std::shared_ptr<SceneModel> model, std::vector<int> renderIds);
     // Frames the boxes of the model's parts (by render id); with `clear`, turns the camera to a
     // clear view of them first. False when no box was found or there is no viewport.
     QCoro::Task<bool> frameObjects(std::shared_ptr<SceneModel> model, std::vector<int> renderIds,
@@ -214,7 +218,7 @@ private:
     std::optional<QString> notesFolder_;
 
     // The ids the viewport shows as far as this state told it (or as a load leaves them).
-    QSet<SceneId> visibleIds_;
+    std::vector<SceneId> visibleIds_;
     QSet<SceneId> hiddenIds_;
     std::optional<QSet<SceneId>> isolatedIds_;
 
@@ -233,6 +237,8 @@ private:
     std::optional<FloorGridPlan> floorGrid_;
     std::optional<std::vector<std::weak_ptr<SceneModel>>> gridModels_;
     std::optional<BoundsMm> gridBoxMm_;
+    // Raised whenever the grid box is taken again, so a slower earlier take does not overwrite it.
+    int gridTake_ = 0;
 
     std::optional<ViewportStats> lastStats_;
     std::optional<int> framesPerSecond_;

@@ -2,7 +2,6 @@
 
 #include <scene/scene_model.h>
 
-#include <QSet>
 #include <cstdint>
 #include <vector>
 
@@ -10,12 +9,12 @@ namespace qv {
 
 // What the viewport must be told to go from the shown ids to the wanted ones.
 struct VisibilityChange {
-    std::vector<std::int64_t> show;  // wanted, not shown; in the order of `wanted`
-    std::vector<std::int64_t> hide;  // shown, not wanted; ascending
+    std::vector<std::int64_t> show;  // wanted, not shown
+    std::vector<std::int64_t> hide;  // shown, not wanted
 };
 
-// The difference between the wanted ids (ascending, unique, as ModelScene::shownIds gives them)
-// and the ids shown now.
-VisibilityChange visibilityChange(const std::vector<SceneId>& wanted, const QSet<SceneId>& shown);
+// The difference between the wanted ids and the ids shown now, both ascending and unique (as
+// ModelScene::shownIds gives them); both lists come out ascending.
+VisibilityChange visibilityChange(const std::vector<SceneId>& wanted, const std::vector<SceneId>& shown);
 
 }  // namespace qv

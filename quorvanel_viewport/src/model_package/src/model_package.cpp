@@ -270,6 +270,75 @@ std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const {
     return object;
 }
 
+std::vector<std::optional<ModelPackage::Box>> ModelPackage::boxesAt(
+    const std::vector<qint64>& indexes) const {
+    // Lines of objects that follow one another in the file are read in one block of at most this size.
+    constexpr std::uint64_t kBlockBytes = 4ull * 1024 * 1024;
+    std::vector<std::optional<Box>> boxes(indexes.size());
+    if (indexes.empty()) {
+        return boxes;
+    }
+    QFile file(impl_->objectsPath);
+    openForReading(file);
+    const auto fileSize = static_cast<std::uint64_t>(file.size());
+    const auto rangeOf = [&](size_t i) -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
+        const qint64 index = indexes[i];
+        if (index < 0 || index >= objectCount()) {
+            return std::nullopt;
+        }
+        try {
+            const auto range = impl_->index.lineRange(index);
+            if (range.second - range.first > kMaxLineBytes || range.second > fileSize) {
+                return std::nullopt;
+            }
+            return range;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    size_t i = 0;
+    while (i < indexes.size()) {
+        const auto first = rangeOf(i);
+        if (!first) {
+            ++i;
+            continue;
+        }
+        // The run of following entries whose lines continue where the previous one ended.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges{*first};
+        size_t next = i + 1;
+        while (next < indexes.size()) {
+            const auto range = rangeOf(next);
+            if (!range || range->first != ranges.back().second ||
+                range->second - first->first > kBlockBytes) {
+                break;
+            }
+            ranges.push_back(*range);
+            ++next;
+        }
+        const auto length = static_cast<qint64>(ranges.back().second - first->first);
+        QByteArray block;
+        if (file.seek(static_cast<qint64>(first->first)) && (block = file.read(length)).size() == length) {
+            for (size_t k = 0; k < ranges.size(); ++k) {
+                const QByteArray line =
+                    QByteArray::fromRawData(block.constData() + (ranges[k].first - first->first),
+                                            static_cast<qsizetype>(ranges[k].second - ranges[k].first));
+                try {
+                    // The whole record is checked, as objectAt does, so a record it refuses has no box.
+                    const ModelObject object =
+                        detail::parseObjectRecord(line, false, std::nullopt, std::nullopt);
+                    if (object.boundsMinMm && object.boundsMaxMm) {
+                        boxes[i + k] = Box{*object.boundsMinMm, *object.boundsMaxMm};
+                    }
+                } catch (const std::exception&) {
+                    // Unreadable: no box.
+                }
+            }
+        }
+        i = next;
+    }
+    return boxes;
+}
+
 std::optional<ModelObject> ModelPackage::objectByRenderId(qint64 renderId) const {
     return objectAt(renderId - 1);
 }

@@ -516,4 +516,36 @@ TEST_F(PackageTest, RandomlyMutatedBytesNeverCrash) {
     }
 }
 
+TEST_F(PackageTest, BoxesAreReadInTheOrderAskedAndUnreadableRecordsHaveNone) {
+    FixturePackage package;
+    for (int i = 0; i < 6; ++i) {
+        FixtureObject object{"Parça", std::nullopt, true, true, {}, std::nullopt, std::nullopt, {}};
+        if (i != 2) object.boundsMm = std::array<double, 6>{double(i), 0, 0, double(i) + 1, 2, 3};
+        package.objects.push_back(object);
+    }
+    PackageFiles files = buildPackageFiles(package);
+    // Object 4's record is no JSON any more.
+    size_t line = 0;
+    for (int i = 0; i < 4; ++i) line = files.objects.find('\n', line) + 1;
+    files.objects[line] = '#';
+    const auto loaded = ModelPackage::load(write(files));
+
+    const std::vector<qint64> asked{5, 0, 1, 2, 3, 4, -1, 6, 3};
+    const auto boxes = loaded->boxesAt(asked);
+    ASSERT_EQ(boxes.size(), asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "index " << asked[i]);
+        const qint64 index = asked[i];
+        const bool hasBox = index >= 0 && index < 6 && index != 2 && index != 4;
+        ASSERT_EQ(boxes[i].has_value(), hasBox);
+        if (!hasBox) continue;
+        EXPECT_EQ(boxes[i]->min, (qv::Vec3{double(index), 0, 0}));
+        EXPECT_EQ(boxes[i]->max, (qv::Vec3{double(index) + 1, 2, 3}));
+        // The same box as the object itself has.
+        EXPECT_EQ(loaded->objectAt(index)->boundsMinMm, boxes[i]->min);
+    }
+    EXPECT_THROW(loaded->objectAt(4), PackageFormatError);
+    EXPECT_TRUE(loaded->boxesAt({}).empty());
+}
+
 }  // namespace

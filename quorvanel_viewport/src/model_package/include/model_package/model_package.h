@@ -86,6 +86,16 @@ public:
     // A binary search over the index's sorted section; throws PackageFormatError for a corrupt entry.
     std::optional<ModelObject> objectById(const QString& uuid) const;
 
+    // The box (bounds_mm minimum and maximum) of each object index, in the order given, read with one
+    // open file and without the cache: none for an index outside the package, an object without box,
+    // or a record that cannot be read (the others are still read). Throws PackageError only when
+    // objects.jsonl cannot be opened.
+    struct Box {
+        Vec3 min{};
+        Vec3 max{};
+    };
+    std::vector<std::optional<Box>> boxesAt(const std::vector<qint64>& indexes) const;
+
     // All objects in index order, each read when reached and not cached.
     class ObjectSequence;
     ObjectSequence objects() const;
