@@ -99,6 +99,12 @@ std::vector<bool> ViewerScreenState::layerVisible() const {
     return activeModel_ ? activeModel_->layerVisible() : std::vector<bool>();
 }
 
+std::optional<PackageLoadStats> ViewerScreenState::loadStats() const {
+    if (!activeModel_) return std::nullopt;
+    const auto info = modelInfo(activeModel_.get());
+    return info ? std::optional<PackageLoadStats>(info->stats) : std::nullopt;
+}
+
 void ViewerScreenState::makeActive(std::shared_ptr<SceneModel> model) {
     if (model == activeModel_) return;
     activeModel_ = std::move(model);

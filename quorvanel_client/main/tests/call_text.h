@@ -33,7 +33,10 @@ inline double real(const EncodableValue& value) {
 template <typename List>
 std::string joined(const List& values) {
     std::string text;
-    for (const auto& v : values) text += (text.empty() ? "" : ",") + num(double(v));
+    for (const auto& v : values) {
+        if (!text.empty()) text += ',';
+        text += num(double(v));
+    }
     return text;
 }
 

@@ -433,6 +433,32 @@ TEST_F(Selection, TheGridBoxIsKeptOnHideAndRetakenWhenModelsChange) {
     EXPECT_EQ(since().back(), "query 6 ");
 }
 
+TEST_F(Selection, GridSwitchedOffWithoutModelsOnlyFlipsTheFlag) {
+    int made = 0;
+    adjustServices = [&made](ViewerServices& services) {
+        services.makeFloorGrid = [&made](const BoundsMm&) -> std::optional<FloorGridPlan> {
+            ++made;
+            FloorGridPlan plan;
+            plan.key = QStringLiteral("grid");
+            plan.apply = [](QuorVanelViewportController&, const ModelScene&) -> QCoro::Task<> { co_return; };
+            return plan;
+        };
+    };
+    start(writeBrokenPackage(QStringLiteral("broken")));
+    ASSERT_TRUE(state->openScene().isEmpty());
+    mark();
+    run(state->setGridVisible(false));
+    EXPECT_FALSE(state->gridVisible());
+    EXPECT_EQ(since(), Calls{});
+    run(state->openModel(writePackage(QStringLiteral("a"), sixParts())));
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(state->floorGridKey());
+    ASSERT_TRUE(state->gridBoxMm());  // the box is kept for when the grid is switched on
+    run(state->setGridVisible(true));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(state->floorGridKey(), QStringLiteral("grid"));
+}
+
 TEST_F(Selection, ChangingTheActiveModelDropsTheFocusedLayer) {
     const QString first = writePackage(QStringLiteral("a"), sixParts());
     const QString second = writePackage(QStringLiteral("b"), sixParts());

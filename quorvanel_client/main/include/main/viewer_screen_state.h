@@ -93,6 +93,8 @@ public:
     std::vector<SceneId> selectedSceneIds() const;
     // The active model's per-layer shown flags; empty without an active model.
     std::vector<bool> layerVisible() const;
+    // The load statistics kept for the active model, or none.
+    std::optional<PackageLoadStats> loadStats() const;
 
     // Hides the selected parts and clears the selection.
     QCoro::Task<> hideSelected();
