@@ -74,7 +74,8 @@ TEST(ViewerKeysInHost, ClickAPartHideItShowItAndTurnToTheTopView) {
     auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"));
     ASSERT_NE(viewport, nullptr);
     window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
+    // Keys below go to the window through Qt's window-system path, active or not.
+    (void)QTest::qWaitForWindowActive(&window);
 
     const QImage before = waitFor(*viewport, [](const QImage&) { return true; });
     const QPoint centre = viewport->rect().center();
