@@ -123,6 +123,29 @@ TEST_F(Selection, IsolateKeepsTheSelectionAndShowAllLeavesSwitchedOffLayersOff) 
     EXPECT_FALSE(state->isolatedIds());
 }
 
+TEST_F(Selection, ShowingAndHidingAreSentTogether) {
+    open(sixParts());
+    tapSelect({2}, 2);
+    run(state->isolateSelected());
+    channel->held.insert("setVisible");
+    mark();
+    bool done = false;
+    auto isolate = [&]() -> QCoro::Task<> {
+        co_await state->isolateLayer(1);
+        done = true;
+    };
+    isolate();
+    // Both are sent before either is answered.
+    ASSERT_TRUE(waitUntil([&] { return callsOf("setVisible").size() == 3; }));
+    EXPECT_EQ(since(), (Calls{"highlight 2 off", "setVisible on 5", "setVisible off 2"}));
+    EXPECT_FALSE(done);
+    const auto sent = callsOf("setVisible");
+    channel->answer(sent[2], EncodableValue());
+    channel->answer(sent[1], EncodableValue());
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(state->visibleIds(), (std::vector<SceneId>{5}));
+}
+
 TEST_F(Selection, HidingAMultiSelectionClearsItAndItsHighlight) {
     open(sixParts());
     tapSelect({2, 3, 5}, 5);

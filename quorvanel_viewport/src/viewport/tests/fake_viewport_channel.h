@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace qv::testing {
 
@@ -26,6 +27,8 @@ public:
     };
 
     std::function<EncodableValue(const std::string& method, const EncodableMap& arguments)> responder;
+    // Methods whose calls wait for `answer` even with a responder.
+    std::set<std::string> held;
     std::vector<Call> calls;
 
     QCoro::Task<EncodableValue> invoke(std::string method, EncodableMap arguments) override {
@@ -36,7 +39,7 @@ public:
         call.arguments = arguments;
         call.reply = reply;
         calls.push_back(std::move(call));
-        if (responder) {
+        if (responder && !held.count(method)) {
             try {
                 reply->succeed(responder(method, arguments));
             } catch (...) {
