@@ -85,7 +85,8 @@ public:
     bool parallel() const { return parallel_; }
     // The key of the floor grid last sent to the viewport, or none.
     std::optional<QString> floorGridKey() const;
-    // The box the floor grid is laid around, and the models placed when it was taken.
+    // The box the floor grid is laid around: taken from the shown parts whenever models are placed or
+    // removed, kept while parts are hidden, isolated or layers switched.
     const std::optional<BoundsMm>& gridBoxMm() const { return gridBoxMm_; }
 
     // The ids that hide, isolate and the multi-selection act on: selectedIds() when not empty, else
