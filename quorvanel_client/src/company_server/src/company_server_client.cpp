@@ -12,7 +12,7 @@
 #include "company_server/random_bytes.h"
 #include "reply_check.h"
 #include "reply_exchange.h"
-#include "request_signing.h"
+#include "company_server/request_signing.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "company_server/request_signing.h"
 #include "company_server/server_errors.h"
-#include "request_signing.h"
 #include "sodium_ready.h"
 
 namespace qv::detail {
@@ -67,7 +67,8 @@ nlohmann::ordered_json checkReply(const std::optional<QByteArray>& signatureHead
         if (!ours) {
             throw ServerUnreachable(kNotOurReply);
         }
-        throw ServerRefusal(textForm(reply, "error"), textForm(reply, "message"));
+        throw ServerRefusal(textForm(reply, "error"), textForm(reply, "message"),
+                            replyNonce->get_ref<const std::string&>() == nonce);
     }
 
     reply["_nonce"] = nonce;

@@ -1,4 +1,4 @@
-#include "request_signing.h"
+#include "company_server/request_signing.h"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>

@@ -1,3 +1,4 @@
+#include <company_test_server/company_test_server.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -10,7 +11,6 @@
 #include <regex>
 
 #include "company_server/company_server_client.h"
-#include "loopback_company_server.h"
 #include "qt_test_application.h"
 
 using namespace std::chrono_literals;
@@ -19,7 +19,7 @@ using nlohmann::ordered_json;
 namespace qv {
 namespace {
 
-using test::LoopbackCompanyServer;
+using test::CompanyTestServer;
 using test::ScriptedReply;
 
 DeviceKeyPair testKey() {
@@ -48,6 +48,20 @@ Failure failureOf(const std::function<void()>& action) {
     return {"none", "", ""};
 }
 
+// A server that accepts this key's signatures on any path and answers {"ok":true} where nothing is
+// scripted: these tests look at the transport, not at the endpoints.
+CompanyTestServer::Options transportOptions(const DeviceKeyPair& key) {
+    CompanyTestServer::Options options;
+    options.trustedClientKey = key.publicKey();
+    return options;
+}
+
+std::unique_ptr<CompanyTestServer> makeTransportServer(const DeviceKeyPair& key) {
+    auto server = std::make_unique<CompanyTestServer>(transportOptions(key));
+    server->handleOthers([](const ordered_json&) { return ordered_json::object(); });
+    return server;
+}
+
 class CompanyServerClientTest : public testing::Test {
 protected:
     CompanyServerClient makeClient(TransportLimits limits = {2000ms, 2000ms, 2000ms}) const {
@@ -72,7 +86,8 @@ protected:
 
     DeviceKeyPair key = testKey();
     DeviceIdentity identity{"0123456789abcdef0123456789abcdef", "test-host"};
-    LoopbackCompanyServer server{key.publicKey()};
+    std::unique_ptr<CompanyTestServer> serverOwner = makeTransportServer(key);
+    CompanyTestServer& server = *serverOwner;
 };
 
 std::string jsonText(const ordered_json& value) {
@@ -320,24 +335,24 @@ TEST_F(CompanyServerClientTest, EndlessReplyIsCutOffNearTheCapWhileReading) {
 TEST_F(CompanyServerClientTest, EachStepOverItsTimeLimitGivesNoAnswer) {
     struct Row {
         const char* name;
-        std::function<void(LoopbackCompanyServer&)> arrange;
+        std::function<void(CompanyTestServer&)> arrange;
     };
     const Row rows[] = {
-        {"connection never completes", [](LoopbackCompanyServer& s) { s.stallConnections(); }},
+        {"connection never completes", [](CompanyTestServer& s) { s.stallConnections(); }},
         {"request read, never answered",
-         [](LoopbackCompanyServer& s) {
+         [](CompanyTestServer& s) {
              ScriptedReply r;
              r.neverAnswer = true;
              s.script(r);
          }},
         {"headers too late",
-         [](LoopbackCompanyServer& s) {
+         [](CompanyTestServer& s) {
              ScriptedReply r;
              r.delayBeforeHeaders = 1500ms;
              s.script(r);
          }},
         {"body stalls after the headers",
-         [](LoopbackCompanyServer& s) {
+         [](CompanyTestServer& s) {
              ScriptedReply r;
              r.bytesBeforeStall = 3;
              r.delayBeforeRest = 1500ms;
@@ -346,7 +361,8 @@ TEST_F(CompanyServerClientTest, EachStepOverItsTimeLimitGivesNoAnswer) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        LoopbackCompanyServer own(key.publicKey());
+        const std::unique_ptr<CompanyTestServer> ownServer = makeTransportServer(key);
+        CompanyTestServer& own = *ownServer;
         row.arrange(own);
         const CompanyServerClient client(
             identity, key,

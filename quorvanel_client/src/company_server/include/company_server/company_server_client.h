@@ -8,6 +8,7 @@
 #include "company_server/device_identity.h"
 #include "company_server/device_key.h"
 #include "company_server/server_errors.h"
+#include "company_server/session_token.h"
 #include "company_server/transport_limits.h"
 
 namespace qv {
@@ -59,6 +60,24 @@ public:
     // "session" (the session identifier).
     nlohmann::ordered_json sessionFields(const std::string& account, const std::string& user,
                                          const std::string& session) const;
+    nlohmann::ordered_json sessionFields(const SessionToken& token) const;
+
+    // The session operations. Each is one post and fails as post() does.
+    struct LoginResult {
+        SessionToken token;
+        std::string remember;  // the token that resumes the session later without the password
+    };
+    // "/v1/login" with "firm", "username", "password", "device_id", "device_key" (Base64 of the
+    // device's public key), "device_name", "platform", "app_version". The reply's "remember" must be
+    // a text (else ServerUnreachable "yanıt okunamadı"); its "token" must belong to this device and
+    // request (SessionToken::parse). The password goes only into the signed request body.
+    QCoro::Task<LoginResult> login(std::string firm, std::string username, std::string password) const;
+    // "/v1/resume" with "firm", "username", "remember", "device_id", "app_version"; the reply's token.
+    QCoro::Task<SessionToken> resume(std::string firm, std::string username, std::string remember) const;
+    // "/v1/logout" with the session fields only.
+    QCoro::Task<> logout(SessionToken token) const;
+    // "/v1/password" with the session fields, "old_password" and "new_password".
+    QCoro::Task<> changePassword(SessionToken token, std::string oldPassword, std::string newPassword) const;
 
 private:
     DeviceIdentity identity_;
