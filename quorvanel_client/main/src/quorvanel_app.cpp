@@ -2,15 +2,18 @@
 
 #include <embedding/app_entry.h>
 #include <model_import/find_importer.h>
+#include <sign_in_gate/account_button.h>
+#include <sign_in_gate/sign_in_gate.h>
 #include <viewport/viewport_channel.h>
 
 #include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "main/app_support_folder.h"
 #include "main/placeholder_services.h"
 #include "main/sample_package.h"
-#include "main/sign_in_gate.h"
 #include "main/update_host.h"
 #include "main/viewer_screen.h"
 #include "main/worker_task.h"
@@ -64,9 +67,33 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
     auto root = std::make_unique<QWidget>();
     root->setObjectName(QStringLiteral("quorvanel-app"));
     root->setWindowTitle(QStringLiteral("Quenmoor"));
-    auto viewer = std::make_unique<ViewerScreen>(std::move(initialPath), makeAppServices(context, root.get()),
-                                                 context.texture_registrar());
-    auto gate = std::make_unique<SignInGate>(std::move(viewer), QString::fromLatin1(kAppVersion));
+    QWidget* dialogParent = root.get();
+    // A new viewer for every session: signing out destroys it with everything it holds.
+    SignInGate::ChildFactory makeViewer = [&context, dialogParent,
+                                           initialPath]() -> std::unique_ptr<QWidget> {
+        // SEAM: the app's page stack (with the viewer as its first page, so that signing out closes
+        // every page) is not in the tree yet; the viewer stands in this page until it is.
+        auto page = std::make_unique<QWidget>();
+        page->setObjectName(QStringLiteral("viewer-page"));
+        auto* viewer = new ViewerScreen(initialPath, makeAppServices(context, dialogParent),
+                                        context.texture_registrar());
+        auto* layout = new QGridLayout(page.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(viewer, 0, 0);
+        // SEAM: the account button belongs in the model panel's title row, which is not built yet;
+        // until it is, it sits in the viewer's bottom-left corner.
+        auto* corner = new QWidget();
+        auto* cornerLayout = new QHBoxLayout(corner);
+        cornerLayout->setContentsMargins(12, 12, 12, 12);
+        cornerLayout->addWidget(new AccountButton(corner));
+        layout->addWidget(corner, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
+        corner->raise();
+        return page;
+    };
+    SignInGate::Setup setup;
+    setup.supportFolder = [] { return appSupportDirectory(); };
+    auto gate = std::make_unique<SignInGate>(std::move(makeViewer), QString::fromLatin1(kAppVersion),
+                                             std::move(setup));
     auto* host = new UpdateHost(std::move(gate));
     auto* layout = new QVBoxLayout(root.get());
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,8 @@
 // The real program's pieces together: the host's window and engine with the viewport plug-in load the
-// staged app (data/app.so), which opens a generated package, or the sample without an argument; the
-// app's status line then names the loaded model and its object count.
+// staged app (data/app.so), which signs in to a company test server through its form and then opens a
+// generated package, or the sample without an argument; the app's status line then names the loaded
+// model and its object count. Signing out from the account dialog returns to the filled form.
+#include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
 #include <shipgen/ship_model.h>
 
@@ -8,8 +10,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include "app_window.h"
 #include "host_plugins.h"
@@ -34,14 +40,18 @@ QString statusLine(const QWidget& window) {
 // The status line of a loaded model: its file name, then its object count in either language.
 const QRegularExpression kLoaded(QStringLiteral("^gemi_blok_B12\\.3dm · (\\d+) (nesne|objects)"));
 
+bool loadedOrFailed(const QWidget& window) {
+    return kLoaded.match(statusLine(window)).hasMatch() || statusLine(window).contains(QLatin1Char(':'));
+}
+
 QString openAndWait(const std::vector<std::string>& arguments) {
+    qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, arguments},
                                      &quorvanel_host::RegisterHostPlugins);
     EXPECT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(640, 400)))
         << window.ErrorText();
-    runUntil([&] {
-        return kLoaded.match(statusLine(window)).hasMatch() || statusLine(window).contains(QLatin1Char(':'));
-    });
+    EXPECT_TRUE(signIn.signIn(window)) << signIn.failure();
+    runUntil([&] { return loadedOrFailed(window); });
     const QString status = statusLine(window);
     window.close();
     return status;
@@ -68,6 +78,45 @@ TEST(AppInHost, OpensTheSampleWithoutArgumentsFromTheSupportFolder) {
         qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/sample_model");
     for (const char* name : {"manifest.json", "objects.jsonl", "objects.idx", "meshes.bin"})
         EXPECT_TRUE(QFileInfo::exists(copied + QLatin1Char('/') + QLatin1String(name))) << name;
+}
+
+TEST(AppInHost, SignsInAsANewUserShowsTheSampleAndSignsOutToTheFilledForm) {
+    qv::test::AppSignIn signIn;
+    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
+                                     &quorvanel_host::RegisterHostPlugins);
+    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(800, 560)))
+        << window.ErrorText();
+    // The program starts at the sign-in form: no viewer before a session is held.
+    ASSERT_TRUE(runUntil([&] {
+        const auto* field = window.findChild<QLineEdit*>(QStringLiteral("login-firm"));
+        return field && field->isVisible();
+    }));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("viewer-screen")), nullptr);
+
+    ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
+    ASSERT_TRUE(runUntil([&] { return kLoaded.match(statusLine(window)).hasMatch(); }))
+        << statusLine(window).toStdString();
+
+    auto* account = window.findChild<QToolButton*>(QStringLiteral("account-open"));
+    ASSERT_TRUE(account && account->isVisible());
+    QTest::mouseClick(account, Qt::LeftButton);
+    QPushButton* signOut = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        signOut = window.findChild<QPushButton*>(QStringLiteral("account-signout"));
+        return signOut && signOut->isVisible();
+    }));
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] {
+        const auto* field = window.findChild<QLineEdit*>(QStringLiteral("login-password"));
+        return field && field->isVisible() && !window.findChild<QWidget*>(QStringLiteral("viewer-screen"));
+    }));
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("login-firm"))->text().toStdString(),
+              signIn.account().firm);
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("login-username"))->text().toStdString(),
+              signIn.account().user);
+    EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("login-password"))->text().isEmpty());
+    EXPECT_EQ(signIn.server().sessionCount(), 0);
+    window.close();
 }
 
 }  // namespace
