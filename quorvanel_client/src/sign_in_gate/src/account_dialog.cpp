@@ -42,6 +42,7 @@ AccountDialog::AccountDialog(SessionController& controller, QWidget* parent)
     setWindowFlags(Qt::Popup);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setModal(true);
+    setStyleSheet(QStringLiteral("QDialog#account-dialog { border: 1px solid palette(mid); }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 14);
