@@ -251,6 +251,10 @@ void CompanyTestServer::handleOthers(Handler handler) {
     others_ = std::move(handler);
 }
 
+void CompanyTestServer::route(const QByteArray& method, const std::string& pathPrefix, RawHandler handler) {
+    routes_.push_back(Route{method, pathPrefix, std::move(handler)});
+}
+
 nlohmann::ordered_json CompanyTestServer::section(const std::string& name) const {
     const auto found = state_->data.find(name);
     return found == state_->data.end() ? nlohmann::ordered_json() : *found;
@@ -463,6 +467,7 @@ void CompanyTestServer::onReadable(QTcpSocket* socket) {
         if (colon < 0) continue;
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers[name] = value;
         if (name == "content-length")
             contentLength = value.toLongLong();
         else if (name == "content-type")
@@ -491,6 +496,23 @@ void CompanyTestServer::onReadable(QTcpSocket* socket) {
         script_.pop_front();
     }
     if (reply.neverAnswer) return;
+    if (!reply.closeAbruptly && !reply.body && !reply.makeBody && reply.streamFillerBytes == 0) {
+        for (const Route& r : routes_) {
+            if (r.method != request.method || path.rfind(r.prefix, 0) != 0) continue;
+            const RawReply raw = r.handler(request);
+            QByteArray head = statusLine(raw.status);
+            for (const auto& [name, value] : raw.headers) head += name + ": " + value + "\r\n";
+            head +=
+                "Content-Length: " + QByteArray::number(raw.body.size()) + "\r\nConnection: close\r\n\r\n";
+            QPointer<QTcpSocket> guarded(socket);
+            QTimer::singleShot(reply.delayBeforeHeaders, this, [guarded, message = head + raw.body] {
+                if (!guarded) return;
+                guarded->write(message);
+                guarded->disconnectFromHost();
+            });
+            return;
+        }
+    }
     if (reply.closeAbruptly) {
         socket->abort();
         return;

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <fstream>
@@ -172,6 +174,30 @@ TEST_F(CompanyTestServerTest, RequestsMustComeFromTheRegisteredDeviceAndItsSessi
         SCOPED_TRACE(row.name);
         EXPECT_EQ(refusalCode(row.action), row.code);
     }
+}
+
+TEST_F(CompanyTestServerTest, RoutesAnswerUnsignedRequestsAsTheyAre) {
+    CompanyTestServer server(at({}));
+    server.route("GET", "/v1/models/file/", [](const test::ReceivedRequest& request) {
+        test::RawReply reply;
+        reply.status = 206;
+        reply.headers.push_back({"Content-Range", "bytes 2-4/10"});
+        reply.body = request.path + "|" + request.headers.at("range");
+        return reply;
+    });
+    QNetworkAccessManager manager;
+    QNetworkRequest request(server.baseAddress().resolved(QUrl(QStringLiteral("/v1/models/file/m1"))));
+    request.setRawHeader("Range", "bytes=2-4");
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5s, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+    EXPECT_EQ(reply->rawHeader("Content-Range"), "bytes 2-4/10");
+    EXPECT_EQ(reply->readAll(), "/v1/models/file/m1|bytes=2-4");
+    EXPECT_FALSE(reply->hasRawHeader("X-KV-Signature"));
+    reply->deleteLater();
 }
 
 TEST_F(CompanyTestServerTest, CorruptAccountsFileStopsTheServerFromStarting) {

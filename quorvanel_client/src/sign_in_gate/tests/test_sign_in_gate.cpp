@@ -9,6 +9,7 @@
 #include <sign_in_gate/session_scope.h>
 #include <sign_in_gate/sign_in_gate.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -108,7 +109,16 @@ TEST_F(SignInGateTest, FirstStartShowsAnEmptyFormWithTheCompanyCodeFocusedAndThe
     EXPECT_TRUE(firm->text().isEmpty());
     EXPECT_TRUE(visible<QLineEdit>(*gate, "login-username")->text().isEmpty());
     EXPECT_EQ(gate->window()->focusWidget(), firm);
-    EXPECT_EQ(visible<QLineEdit>(*gate, "login-password")->echoMode(), QLineEdit::Password);
+    auto* password = visible<QLineEdit>(*gate, "login-password");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    auto* toggle = password->findChild<QAction*>(QStringLiteral("login-password-toggle"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Şifreyi göster"));
+    toggle->trigger();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Şifreyi gizle"));
+    toggle->trigger();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(visible<QLabel>(*gate, "login-message"), nullptr);
     EXPECT_EQ(visible<QPushButton>(*gate, "login-retry"), nullptr);
 

@@ -50,8 +50,9 @@ struct ReceivedRequest {
     QByteArray contentType;
     std::optional<QByteArray> signatureHeader;
     QByteArray body;
-    bool signatureValid = false;  // verified over label, path, line feed and body
-    std::string nonce;            // the body's "nonce", "" when it has none
+    std::map<QByteArray, QByteArray> headers;  // every header, names in lower case
+    bool signatureValid = false;               // verified over label, path, line feed and body
+    std::string nonce;                         // the body's "nonce", "" when it has none
 };
 
 // A reply that takes the place of the server's own answer.
@@ -120,10 +121,19 @@ struct SessionOwner {
     TestAccount account;
 };
 
+// The answer of a route outside the signed protocol (see CompanyTestServer::route).
+struct RawReply {
+    int status = 200;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
 class CompanyTestServer : public QObject {
     Q_OBJECT
 public:
     using PublicKey = std::array<std::uint8_t, 32>;
+    // A request outside the signed protocol (an unsigned upload, a ranged download) → its answer.
+    using RawHandler = std::function<RawReply(const ReceivedRequest& request)>;
     // Body of a signed POST (the nonce included) → reply members ("ok" and "nonce" are added).
     // Throws Refusal to refuse.
     using Handler = std::function<nlohmann::ordered_json(const nlohmann::ordered_json& body)>;
@@ -159,6 +169,9 @@ public:
     void handle(const std::string& path, Handler handler);
     // Answers every path that has no handler; without one such paths are refused with "not_found".
     void handleOthers(Handler handler);
+    // Answers requests with `method` whose path starts with `pathPrefix` with `handler`, as they are:
+    // no signature is checked and the reply is not signed. Scripted replies still come first.
+    void route(const QByteArray& method, const std::string& pathPrefix, RawHandler handler);
 
     // For handlers of session-bound requests: the account of the session that the body's session
     // fields ("license", "user", "device_id", "session") name. Throws Refusal "not_signed_in"
@@ -218,6 +231,12 @@ private:
     std::unique_ptr<State> state_;
     std::map<std::string, Handler> handlers_;
     Handler others_;
+    struct Route {
+        QByteArray method;
+        std::string prefix;
+        RawHandler handler;
+    };
+    std::vector<Route> routes_;
     std::deque<ScriptedReply> script_;
     std::map<std::string, std::deque<ScriptedReply>> pathScripts_;
     std::vector<ReceivedRequest> requests_;
