@@ -155,6 +155,12 @@ std::string randomPassword() {
 CompanyTestServer::CompanyTestServer(Options options) : options_(std::move(options)), state_(new State) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium did not initialise");
     const std::filesystem::path& folder = options_.dataFolder;
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) throw std::runtime_error("cannot create " + folder.string() + ": " + error.message());
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    }
 
     std::array<std::uint8_t, 32> seed{};
     std::optional<std::string> storedSeed = folder.empty() ? std::nullopt : readFile(folder / "server-key");
