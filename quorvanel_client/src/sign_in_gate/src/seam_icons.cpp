@@ -35,6 +35,32 @@ QIcon seamEyeIcon(const QColor& colour, bool crossed) {
     return QIcon(pixmap);
 }
 
+QIcon seamFieldIcon(const QColor& colour, SeamFieldIcon kind) {
+    QPixmap pixmap = canvas();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 1.5));
+    switch (kind) {
+        case SeamFieldIcon::building:
+            painter.drawRect(QRectF(4, 3, 12, 14));
+            for (double y : {6.0, 9.5, 13.0})
+                for (double x : {7.0, 12.0}) painter.fillRect(QRectF(x, y, 1.6, 1.6), colour);
+            break;
+        case SeamFieldIcon::person:
+            painter.drawEllipse(QPointF(10, 6.5), 3.2, 3.2);
+            painter.drawArc(QRectF(3.5, 11, 13, 12), 0, 180 * 16);
+            break;
+        case SeamFieldIcon::lock:
+            painter.drawArc(QRectF(6, 2.5, 8, 9), 0, 180 * 16);
+            painter.drawLine(QPointF(6, 7), QPointF(6, 9));
+            painter.drawLine(QPointF(14, 7), QPointF(14, 9));
+            painter.setBrush(colour);
+            painter.drawRoundedRect(QRectF(4, 9, 12, 9), 1.5, 1.5);
+            break;
+    }
+    return QIcon(pixmap);
+}
+
 QIcon seamAccountIcon(const QColor& colour) {
     QPixmap pixmap = canvas();
     QPainter painter(&pixmap);

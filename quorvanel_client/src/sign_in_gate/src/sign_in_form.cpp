@@ -100,6 +100,13 @@ SignInForm::SignInForm(SessionController& controller, QString deviceLine,
     password_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                    Qt::ImhNoAutoUppercase);
     password_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+    const QColor iconColour = palette().color(QPalette::PlaceholderText);
+    firm_->addAction(detail::seamFieldIcon(iconColour, detail::SeamFieldIcon::building),
+                     QLineEdit::LeadingPosition);
+    user_->addAction(detail::seamFieldIcon(iconColour, detail::SeamFieldIcon::person),
+                     QLineEdit::LeadingPosition);
+    password_->addAction(detail::seamFieldIcon(iconColour, detail::SeamFieldIcon::lock),
+                         QLineEdit::LeadingPosition);
     togglePassword_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
     togglePassword_->setObjectName(QStringLiteral("login-password-toggle"));
     connect(togglePassword_, &QAction::triggered, this, [this] { setPasswordShown(!showPassword_); });
