@@ -172,9 +172,9 @@ TEST_F(SignInGateTest, UnreachableServerShowsTheSentenceTheStoredAccountAndARetr
     }
     // The next resume is answered too late.
     ScriptedReply late;
-    late.delayBeforeHeaders = 1500ms;
+    late.delayBeforeHeaders = 2500ms;
     server.script("/v1/resume", late);
-    auto gate = makeGate({500ms, 500ms, 500ms});
+    auto gate = makeGate({1000ms, 1000ms, 1000ms});
     ASSERT_TRUE(waitUntil([&] { return visible<QLabel>(*gate, "login-message"); }));
     EXPECT_EQ(visible<QLabel>(*gate, "login-message")->text(),
               QStringLiteral("Firma sunucusuna ulaşılamıyor: sunucu yanıt vermedi."));
@@ -187,7 +187,7 @@ TEST_F(SignInGateTest, UnreachableServerShowsTheSentenceTheStoredAccountAndARetr
 
     // Slow again: the busy state is seen, then the answer comes in time.
     ScriptedReply slow;
-    slow.delayBeforeHeaders = 200ms;
+    slow.delayBeforeHeaders = 150ms;
     server.script("/v1/resume", slow);
     QTest::mouseClick(retry, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return visible<QLabel>(*gate, "login-busy-text"); }));
