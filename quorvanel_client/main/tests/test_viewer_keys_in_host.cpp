@@ -1,5 +1,6 @@
 // The real program on the generated sample: a click on a part selects it, H hides it, A brings it
 // back, and 5 turns the camera to the top view; what the window shows is compared image by image.
+#include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -64,10 +65,12 @@ QString statusLine(const QWidget& window) {
 }
 
 TEST(ViewerKeysInHost, ClickAPartHideItShowItAndTurnToTheTopView) {
+    qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
                                      &quorvanel_host::RegisterHostPlugins);
     ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(900, 600)))
         << window.ErrorText();
+    ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
     const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
