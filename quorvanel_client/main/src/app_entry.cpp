@@ -1,6 +1,6 @@
 // The app's entry point, called by the engine once its plug-ins are registered: loads the settings
-// from the application-support folder, puts the app's theme on the application and hands the root
-// widget over.
+// from the application-support folder, registers the licence notices of the shipped libraries, puts
+// the app's theme on the application and hands the root widget over.
 #include <embedding/app_entry.h>
 #include <l10n/app_locale.h>
 
@@ -11,6 +11,7 @@
 
 #include "main/app_support_folder.h"
 #include "main/app_theme.h"
+#include "main/license_registry.h"
 #include "main/quorvanel_app.h"
 
 EMBEDDING_APP_ENTRY(context) {
@@ -22,6 +23,7 @@ EMBEDDING_APP_ENTRY(context) {
         // Without a support folder the app still runs: Turkish, no guide, nothing saved.
         std::fprintf(stderr, "quenmoor app: settings not loaded: %s\n", error.what());
     }
+    qv::registerToolkitLicenses();
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         qv::applyQuorVanelTheme(*application);
     context->SetRootWidget(qv::makeQuorVanelApp(*context, qv::initialPathOf(context->arguments())));

@@ -45,6 +45,5 @@ std::optional<BowAxis> placeholderBowAxis(const SceneModel&) {
     return std::nullopt;
 }
 
-void placeholderOpenGuide() {}
 
 }  // namespace qv

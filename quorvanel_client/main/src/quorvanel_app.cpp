@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "main/app_support_folder.h"
+#include "main/page_stack.h"
 #include "main/placeholder_services.h"
 #include "main/sample_package.h"
 #include "main/update_host.h"
@@ -58,7 +59,6 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
     services.makeFloorGrid = placeholderFloorGrid;
     services.bowAxisOf = placeholderBowAxis;
-    services.openGuide = placeholderOpenGuide;
     return services;
 }
 
@@ -68,15 +68,15 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
     root->setObjectName(QStringLiteral("quorvanel-app"));
     root->setWindowTitle(QStringLiteral("Quenmoor"));
     QWidget* dialogParent = root.get();
-    // A new viewer for every session: signing out destroys it with everything it holds.
+    // A new page stack and viewer for every session: signing out destroys them with every open page.
     SignInGate::ChildFactory makeViewer = [&context, dialogParent,
                                            initialPath]() -> std::unique_ptr<QWidget> {
-        // SEAM: the app's page stack (with the viewer as its first page, so that signing out closes
-        // every page) is not in the tree yet; the viewer stands in this page until it is.
         auto page = std::make_unique<QWidget>();
         page->setObjectName(QStringLiteral("viewer-page"));
-        auto* viewer = new ViewerScreen(initialPath, makeAppServices(context, dialogParent),
-                                        context.texture_registrar());
+        ViewerServices services = makeAppServices(context, dialogParent);
+        auto navigator = std::make_shared<PageStackNavigator>();
+        services.navigator = navigator;
+        auto* viewer = new ViewerScreen(initialPath, std::move(services), context.texture_registrar());
         auto* layout = new QGridLayout(page.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(viewer, 0, 0);
@@ -88,7 +88,10 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
         cornerLayout->addWidget(new AccountButton(corner));
         layout->addWidget(corner, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
         corner->raise();
-        return page;
+        // Pages (the guide) lie over the viewer, under the update host.
+        auto pages = std::make_unique<PageStack>(std::move(page));
+        navigator->attach(pages.get());
+        return pages;
     };
     SignInGate::Setup setup;
     setup.supportFolder = [] { return appSupportDirectory(); };

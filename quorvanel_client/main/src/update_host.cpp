@@ -10,4 +10,14 @@ UpdateHost::UpdateHost(std::unique_ptr<QWidget> child, QWidget* parent) : QWidge
     layout->addWidget(child ? child.release() : new QWidget());
 }
 
+UpdateHost* UpdateHost::maybeOf(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* host = qobject_cast<const UpdateHost*>(w)) return const_cast<UpdateHost*>(host);
+    return nullptr;
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateHost::checkNow(bool) {
+    co_return std::nullopt;
+}
+
 }  // namespace qv

@@ -7,9 +7,11 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 
 #include "detached_task.h"
 #include "main/app_theme.h"
@@ -56,12 +58,18 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(viewport_, 0, 0);
     layout->addWidget(status_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(openButton_, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    auto* buttons = new QWidget;
+    buttons->setObjectName(QStringLiteral("viewer-buttons"));
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addWidget(openButton_);
+    layout->addWidget(buttons, 0, 0, Qt::AlignRight | Qt::AlignTop);
     layout->setAlignment(status_, Qt::AlignLeft | Qt::AlignTop);
     status_->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     status_->raise();
-    openButton_->raise();
+    buttons->raise();
+    addHelpButtons();
 
     installShortcuts();
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::refresh);
@@ -112,6 +120,15 @@ void ViewerScreen::refresh() {
     openButton_->setText(qv::tr("Model aç"));
     openButton_->setEnabled(state_->controller() != nullptr);
     viewport_->setMultiSelect(state_->multiSelect());
+    guideButton_->setToolTip(qv::tr("Rehber (F1)"));
+    aboutButton_->setToolTip(qv::tr("Hakkında"));
+}
+
+void ViewerScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    openGuideAfterFirstFrame();
 }
 
 void ViewerScreen::changeEvent(QEvent* event) {

@@ -1,5 +1,6 @@
 #include "main/viewer_screen_state.h"
 
+#include <guide/guide_page.h>
 #include <model_import/import_failure.h>
 #include <model_package/package_error.h>
 
@@ -120,6 +121,17 @@ QCoro::Task<> ViewerScreenState::pollStats() {
     }
     lastStats_ = reply;
     if (framesPerSecond_ != before) emit changed();
+}
+
+QCoro::Task<> ViewerScreenState::openGuide() {
+    if (!alive() || !services_.navigator) co_return;
+    std::shared_ptr<ViewerNavigator> navigator = services_.navigator;
+    // A named function, moved into the call: g++ 12 mishandles a lambda converted in place into a
+    // coroutine's by-value parameter (the frame and the caller both destroy it).
+    GuidePage::ShowPage showPage = [navigator](std::unique_ptr<QWidget> page) {
+        return navigator->showPage(std::move(page));
+    };
+    co_await GuidePage::open(std::move(showPage));
 }
 
 void ViewerScreenState::dispose() {

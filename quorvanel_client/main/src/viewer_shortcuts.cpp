@@ -31,7 +31,7 @@ bool ViewerScreenState::onKey(const QKeyEvent& event) {
     // (Ctrl+A shows all like A), except that keypad digits are not view keys.
     switch (event.key()) {
         case Qt::Key_F1:
-            if (services_.openGuide) services_.openGuide();
+            detail::runDetached(openGuide());
             return true;
         case Qt::Key_F:
             if (!selectedObject_) {

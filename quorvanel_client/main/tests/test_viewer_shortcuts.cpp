@@ -17,10 +17,25 @@
 #include <numbers>
 
 #include "call_text.h"
+#include "main/page_stack.h"
 #include "main/viewer_screen.h"
 
 namespace qv::testing {
 namespace {
+
+// Counts the pages shown and closes each at once, so the guide's wait ends.
+class CountingNavigator : public ViewerNavigator {
+public:
+    explicit CountingNavigator(int* shown) : shown_(shown) {}
+    QCoro::Task<> showPage(std::unique_ptr<QWidget> page) override {
+        ++*shown_;
+        page.reset();
+        co_return;
+    }
+
+private:
+    int* shown_;
+};
 
 constexpr double kPi = std::numbers::pi;
 
@@ -54,7 +69,8 @@ protected:
         };
         services.statsInterval = std::chrono::hours(1);
         services.bowAxisOf = [this](const SceneModel&) { return bow; };
-        services.openGuide = [this] { ++guidesOpened; };
+        // F1 shows the guide page through the navigator; the page is closed at once.
+        services.navigator = std::make_shared<CountingNavigator>(&guidesOpened);
         // The screen sits inside the app's root widget, as in the program.
         host = std::make_unique<QWidget>();
         screen = new ViewerScreen(std::nullopt, std::move(services), &textures);

@@ -52,7 +52,5 @@ std::optional<FloorGridPlan> placeholderFloorGrid(const BoundsMm& box);
 // along +X.
 std::optional<BowAxis> placeholderBowAxis(const SceneModel& model);
 
-// Not built yet: the guide page. Opens nothing.
-void placeholderOpenGuide();
 
 }  // namespace qv

@@ -22,8 +22,8 @@ inline constexpr const char* kAppVersion = "0.1.14";
 ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogParent);
 
 // The app's root: the update host around the sign-in gate, which shows the sign-in form until a
-// session is held and then a new viewer screen, which opens `initialPath` (none: the sample) once
-// its viewport is ready. Titled "Quenmoor". `context` must outlive the root.
+// session is held and then a new page stack over a new viewer screen, which opens `initialPath`
+// (none: the sample) once its viewport is ready. Titled "Quenmoor". `context` must outlive the root.
 std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context, std::optional<QString> initialPath);
 
 // The initial path from the app's arguments: the first one; none without arguments or when it is

@@ -8,6 +8,7 @@
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace embedding {
 class TextureRegistrar;
@@ -31,6 +32,9 @@ public:
     ViewerScreenState* state() const { return state_; }
     QuorVanelViewport* viewport() const { return viewport_; }
 
+    // Shows the about box over the screen and completes when it closes.
+    QCoro::Task<> showAbout();
+
     // The status line's text for a state, translated: what the screen shows over the viewport.
     static QString statusText(const ViewerScreenState& state);
 
@@ -39,6 +43,7 @@ protected:
     // The screen is the shortcuts' focus element: keys that the focused child leaves unhandled
     // (the viewport's, or Escape and F1 out of a line edit) end here.
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
@@ -49,11 +54,18 @@ private:
     // dialog or popup is open and this screen's window is the active one.
     bool onUnfocusedKey(QObject* receiver, QKeyEvent* event);
     friend class UnfocusedKeyFilter;
+    // Until the model panel holds them: the guide and about buttons beside the open button.
+    void addHelpButtons();
+    // On a start whose guide is still unseen: opens the guide once the first frame is painted.
+    void openGuideAfterFirstFrame();
 
     ViewerScreenState* state_;
     QuorVanelViewport* viewport_;
     QLabel* status_;
     QPushButton* openButton_;
+    QToolButton* guideButton_ = nullptr;
+    QToolButton* aboutButton_ = nullptr;
+    bool shownOnce_ = false;
 };
 
 }  // namespace qv

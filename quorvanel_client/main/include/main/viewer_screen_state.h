@@ -151,6 +151,11 @@ public:
     // Stops the poll, cancels a running import; every later operation is a no-op. Idempotent.
     void dispose();
 
+    // --- Help ---
+    // Opens the guide over the viewer (marking it seen) and completes when it is closed. Nothing
+    // happens without a navigator or once the state is disposed.
+    QCoro::Task<> openGuide();
+
     // --- Opening and closing models ---
     // Opens a package folder (none: the sample), replacing the open models or, with `add` and a
     // model already open, beside them.

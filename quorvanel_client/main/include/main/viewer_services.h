@@ -12,6 +12,7 @@
 #include "main/model_folder_files.h"
 #include "main/model_library.h"
 #include "main/open_model_dialog.h"
+#include "main/page_stack.h"
 
 namespace qv {
 
@@ -38,8 +39,11 @@ struct ViewerServices {
     std::function<std::optional<FloorGridPlan>(const BoundsMm& box)> makeFloorGrid;
     // The bow direction chosen for a model, or none when it was not chosen.
     std::function<std::optional<BowAxis>(const SceneModel& model)> bowAxisOf;
-    // Opens the guide page (and records that it was seen).
-    std::function<void()> openGuide;
+    // Shows full-window pages (the guide) over the viewer; none: pages are not shown.
+    std::shared_ptr<ViewerNavigator> navigator;
+    // The screen's snack bar: one transient message (already translated) for a while. The snack bar
+    // itself comes with the screen's layout, which connects it here; until then messages are dropped.
+    std::function<void(const QString& text, std::chrono::milliseconds duration)> showMessage;
     // Period of the frame-statistics poll.
     std::chrono::milliseconds statsInterval{1000};
 };
