@@ -24,7 +24,8 @@ const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
 bool runUntil(const std::function<bool()>& done, int milliseconds = 30000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
 
@@ -51,28 +52,34 @@ TEST(GuideInHost, FirstStartShowsTheGuideOverTheSampleThenTheAboutBoxNamesTheBac
         ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
             << window.ErrorText();
         ASSERT_TRUE(runUntil([&] { return visible(window, "guide-page") && sampleLoaded(window); }));
-        EXPECT_TRUE(settingsText().contains(QStringLiteral("\"guideSeen\": true"))) << settingsText().toStdString();
+        EXPECT_TRUE(settingsText().contains(QStringLiteral("\"guideSeen\": true")))
+            << settingsText().toStdString();
         // The viewer lives beneath the page.
         EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("viewport")), nullptr);
 
         QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("guide-close")), Qt::LeftButton);
-        ASSERT_TRUE(runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
+        ASSERT_TRUE(
+            runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
 
         QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("about-open")), Qt::LeftButton);
         ASSERT_TRUE(runUntil([&] { return visible(window, "about-dialog"); }));
         const auto* backend = window.findChild<QLabel*>(QStringLiteral("about-backend"));
         ASSERT_NE(backend, nullptr);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Görüntü motoru|Graphics engine): Filament \\(\\w+\\)$"))
-                        .match(backend->text())
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^(Görüntü motoru|Graphics engine): Filament \\(\\w+\\)$"))
+                .match(backend->text())
+                .hasMatch())
             << backend->text().toStdString();
         window.findChild<QPushButton*>(QStringLiteral("about-close"))->click();
-        ASSERT_TRUE(runUntil([&] { return window.findChild<QDialog*>(QStringLiteral("about-dialog")) == nullptr; }));
+        ASSERT_TRUE(
+            runUntil([&] { return window.findChild<QDialog*>(QStringLiteral("about-dialog")) == nullptr; }));
         window.close();
     }
     // The next start reads the recorded settings: no guide.
-    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}}, &quorvanel_host::RegisterHostPlugins);
-    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640))) << window.ErrorText();
+    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
+                                     &quorvanel_host::RegisterHostPlugins);
+    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
+        << window.ErrorText();
     ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }));
     QTest::qWait(200);
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("guide-page")), nullptr);

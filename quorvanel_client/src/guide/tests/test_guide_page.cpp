@@ -107,6 +107,23 @@ TEST_F(Guide, ExpandedStatesAreRememberedApartForBrowsingAndSearching) {
     EXPECT_FALSE(page->isExpanded(QStringLiteral("navigate")));
 }
 
+TEST_F(Guide, TheContentColumnIsAtMost820WideAndCentred) {
+    for (int width : {1200, 600}) {
+        page->resize(width, 800);
+        QCoreApplication::processEvents();
+        auto* column = page->findChild<QWidget*>(QStringLiteral("guide-column"));
+        auto* list = page->findChild<QScrollArea*>(QStringLiteral("guide-list"));
+        const QRect inList(column->mapTo(list->viewport(), QPoint(0, 0)), column->size());
+        if (width > 900) {
+            EXPECT_EQ(column->width(), 820);
+        } else {
+            EXPECT_LT(column->width(), 820);
+        }
+        EXPECT_NEAR(inList.center().x(), list->viewport()->width() / 2, 2) << width;
+        EXPECT_LE(page->findChild<QLineEdit*>(QStringLiteral("guide-search"))->width(), 820);
+    }
+}
+
 TEST_F(Guide, NoMatchShowsTheEmptyText) {
     search(QStringLiteral("qqqzzz"));
     auto* empty = page->findChild<QLabel*>(QStringLiteral("guide-empty"));
