@@ -15,6 +15,7 @@
 
 #include "destroyed_awaiter.h"
 #include "detached_task.h"
+#include "main/app_theme.h"
 #include "main/license_registry.h"
 #include "main/quorvanel_app.h"
 #include "main/update_host.h"
@@ -27,12 +28,16 @@ constexpr int kContentWidth = 420;
 constexpr std::chrono::seconds kUpToDateShown{4};
 
 QLabel* smallLabel(const QString& text, const QString& name) {
+    const TextStyle& small = quorVanelTheme().text.bodySmall;
     auto* label = new QLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    label->setFont(font);
+    label->setFont(small.font(label->font()));
+    if (small.color.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, small.color);
+        label->setPalette(palette);
+    }
     return label;
 }
 
@@ -74,13 +79,10 @@ QCoro::Task<> showAbout(QWidget* context, QuorVanelViewportController* controlle
     titleRow->setSpacing(12);
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("about-icon"));
-    icon->setPixmap(fontIcon(QStringLiteral("directions_boat"), box->palette().color(QPalette::Highlight), 32)
-                        .pixmap(32, 32));
+    icon->setPixmap(
+        fontIcon(QStringLiteral("directions_boat"), quorVanelTheme().colors.primary, 32).pixmap(32, 32));
     auto* name = new QLabel(QStringLiteral("Quenmoor"));
-    QFont nameFont = name->font();
-    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.5);
-    nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
+    name->setFont(quorVanelTheme().text.titleMedium.font(name->font()));
     titleRow->addWidget(icon);
     titleRow->addWidget(name, 1);
     layout->addLayout(titleRow);
