@@ -85,10 +85,12 @@ private:
     QLabel* arrow_;
 };
 
-// A small round bullet in the primary colour.
+// A small round bullet in the primary colour, centred on the height of a step's first line.
 class Bullet : public QWidget {
 public:
-    explicit Bullet(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(kBullet, kBullet); }
+    explicit Bullet(int lineHeight, QWidget* parent = nullptr) : QWidget(parent) {
+        setFixedSize(kBullet, lineHeight);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -96,7 +98,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(primaryOf(*this));
-        painter.drawEllipse(rect());
+        painter.drawEllipse(QRectF(0, (height() - kBullet) / 2.0, kBullet, kBullet));
     }
 };
 
@@ -123,15 +125,13 @@ QWidget* makeTile(const GuideListing& listing, bool english, bool open, QWidget*
     for (int index : listing.steps) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        auto* bulletBox = new QVBoxLayout;
-        bulletBox->setContentsMargins(0, 8, 0, 0);
-        bulletBox->addWidget(new Bullet);
-        bulletBox->addStretch();
-        row->addLayout(bulletBox);
         auto* step = new QLabel;
+        // No stretch beside the step: it would make the tile grow with the list's free space.
+        row->addWidget(new Bullet(int(step->fontMetrics().height() * 1.4)), 0, Qt::AlignTop);
         step->setObjectName(QStringLiteral("guide-step-%1-%2").arg(topic.id).arg(index));
         step->setTextFormat(Qt::RichText);
         step->setWordWrap(true);
+        step->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         step->setTextInteractionFlags(Qt::TextSelectableByMouse);
         step->setText(QStringLiteral("<div style=\"line-height:140%\">") +
                       guideStepHtml(topic.steps[size_t(index)].in(english)) + QStringLiteral("</div>"));

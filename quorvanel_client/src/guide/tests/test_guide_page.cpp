@@ -124,6 +124,18 @@ TEST_F(Guide, TheContentColumnIsAtMost820WideAndCentred) {
     }
 }
 
+TEST_F(Guide, TilesKeepTheirOwnHeightWhenTheListHasRoomToSpare) {
+    search(QStringLiteral("IZGARA"));  // two short tiles in a tall list
+    QCoreApplication::processEvents();
+    for (const char* id : {"navigate", "keys"}) {
+        auto* tile = page->findChild<QWidget*>(QStringLiteral("guide-tile-") + QLatin1String(id));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_LE(tile->height(),
+                  std::max(tile->heightForWidth(tile->width()), tile->minimumSizeHint().height()))
+            << id;
+    }
+}
+
 TEST_F(Guide, NoMatchShowsTheEmptyText) {
     search(QStringLiteral("qqqzzz"));
     auto* empty = page->findChild<QLabel*>(QStringLiteral("guide-empty"));
