@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "app_window.h"
+#include <company_test_server/app_sign_in.h>
 #include "host_plugins.h"
 
 namespace {
@@ -47,10 +48,12 @@ QString settingsText() {
 
 TEST(GuideInHost, FirstStartShowsTheGuideOverTheSampleThenTheAboutBoxNamesTheBackend) {
     {
+        qv::test::AppSignIn signIn;
         quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
                                          &quorvanel_host::RegisterHostPlugins);
         ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
             << window.ErrorText();
+        ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
         ASSERT_TRUE(runUntil([&] { return visible(window, "guide-page") && sampleLoaded(window); }));
         EXPECT_TRUE(settingsText().contains(QStringLiteral("\"guideSeen\": true")))
             << settingsText().toStdString();
@@ -76,10 +79,12 @@ TEST(GuideInHost, FirstStartShowsTheGuideOverTheSampleThenTheAboutBoxNamesTheBac
         window.close();
     }
     // The next start reads the recorded settings: no guide.
+    qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
                                      &quorvanel_host::RegisterHostPlugins);
     ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
         << window.ErrorText();
+    ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
     ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }));
     QTest::qWait(200);
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("guide-page")), nullptr);
