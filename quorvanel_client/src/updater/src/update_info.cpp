@@ -1,0 +1,71 @@
+#include "updater/update_info.h"
+
+#include <QRegularExpression>
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+std::optional<std::vector<std::uint64_t>> parseVersion(const QString& text) {
+    const QStringList pieces = text.trimmed().split(QLatin1Char('.'));
+    if (pieces.size() < 1 || pieces.size() > 4) return std::nullopt;
+    std::vector<std::uint64_t> numbers;
+    for (const QString& piece : pieces) {
+        // Digits only: toULongLong alone would take "+1" or " 1".
+        if (piece.isEmpty() || piece.size() > 18) return std::nullopt;
+        for (QChar c : piece)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        numbers.push_back(piece.toULongLong());
+    }
+    return numbers;
+}
+
+bool isNewerVersion(const QString& candidate, const QString& current) {
+    const auto a = parseVersion(candidate);
+    const auto b = parseVersion(current);
+    if (!a || !b) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint64_t x = i < a->size() ? (*a)[i] : 0;
+        const std::uint64_t y = i < b->size() ? (*b)[i] : 0;
+        if (x != y) return x > y;
+    }
+    return false;
+}
+
+std::optional<UpdateInfo> UpdateInfo::parse(const QByteArray& text, const QUrl& versionFile) {
+    static const QRegularExpression filePattern(QStringLiteral(R"(^[A-Za-z0-9._-]+\.tar\.gz$)"));
+    static const QRegularExpression digestPattern(QStringLiteral("^[0-9a-f]{64}$"));
+
+    const auto json = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    const auto version = json.find("version");
+    const auto file = json.find("file");
+    const auto sha256 = json.find("sha256");
+    const auto size = json.find("size");
+    if (version == json.end() || !version->is_string() || file == json.end() || !file->is_string() ||
+        sha256 == json.end() || !sha256->is_string() || size == json.end() || !size->is_number_integer())
+        return std::nullopt;
+
+    UpdateInfo info;
+    info.version = QString::fromStdString(version->get<std::string>());
+    const QString fileName = QString::fromStdString(file->get<std::string>());
+    info.sha256 = sha256->get<std::string>();
+    if (!parseVersion(info.version) || !filePattern.match(fileName).hasMatch() ||
+        !digestPattern.match(QString::fromStdString(info.sha256)).hasMatch())
+        return std::nullopt;
+    if (size->is_number_unsigned()) {
+        const auto value = size->get<std::uint64_t>();
+        if (value == 0 || value > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        info.size = static_cast<std::int64_t>(value);
+    } else {
+        info.size = size->get<std::int64_t>();
+        if (info.size <= 0) return std::nullopt;
+    }
+    // The pattern leaves no room for a scheme, a folder or a query: the name lands beside the file.
+    info.file = versionFile.resolved(QUrl(fileName));
+    const auto notes = json.find("notes");
+    if (notes != json.end() && notes->is_string())
+        info.notes = QString::fromStdString(notes->get<std::string>());
+    return info;
+}
+
+}  // namespace qv

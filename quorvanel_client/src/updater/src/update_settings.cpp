@@ -1,0 +1,83 @@
+#include "updater/update_settings.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+namespace {
+
+std::optional<UpdateSettings> refuse(std::string* problem, const char* text) {
+    if (problem) *problem = text;
+    return std::nullopt;
+}
+
+// Plain http only to this computer: anyone on the path could otherwise hold a download back.
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+}  // namespace
+
+QUrl UpdateSettings::versionFile() const {
+    QUrl file = baseAddress;
+    QString path = file.path();
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    file.setPath(path + QStringLiteral("/indir/surum.json"));
+    return file;
+}
+
+std::optional<UpdateSettings> UpdateSettings::fromValues(const std::string& baseAddress,
+                                                         const std::string& keyBase64, std::string* problem) {
+    const QUrl url(QString::fromStdString(baseAddress), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
+        return refuse(problem, "the update address is not valid");
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+        return refuse(problem, "the update address must start with https");
+    const auto key = QByteArray::fromBase64Encoding(QByteArray::fromStdString(keyBase64),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    if (!key || (*key).size() != 32 || keyBase64.size() != 44)
+        return refuse(problem, "the update key is not a 32-byte Base64 key");
+    UpdateSettings settings;
+    settings.baseAddress = url;
+    std::copy((*key).begin(), (*key).end(), settings.releaseKey.begin());
+    return settings;
+}
+
+std::optional<UpdateSettings> UpdateSettings::fromFiles(const std::vector<std::filesystem::path>& candidates,
+                                                        std::string* problem) {
+    for (const std::filesystem::path& candidate : candidates) {
+        QFile file(QString::fromStdString(candidate.string()));
+        if (!file.exists()) continue;
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 65536)
+            return refuse(problem, "the update settings file cannot be read");
+        const QByteArray text = file.readAll();
+        const auto content =
+            nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        if (!content.is_object()) return refuse(problem, "the update settings file is not a JSON object");
+        const auto address = content.find("base_address");
+        const auto key = content.find("public_key");
+        if (address == content.end() || !address->is_string() || key == content.end() || !key->is_string())
+            return refuse(problem, "the update settings file lacks base_address or public_key");
+        return fromValues(address->get<std::string>(), key->get<std::string>(), problem);
+    }
+    return refuse(problem, "no update server is configured");
+}
+
+std::optional<UpdateSettings> UpdateSettings::load(std::string* problem) {
+    const char* url = std::getenv("QUENMOOR_UPDATE_URL");
+    const char* key = std::getenv("QUENMOOR_UPDATE_KEY");
+    if (url != nullptr && key != nullptr && *url != '\0' && *key != '\0')
+        return fromValues(url, key, problem);
+    const std::filesystem::path programFolder = QCoreApplication::applicationDirPath().toStdString();
+    return fromFiles({programFolder / "update.json", programFolder / "data" / "update.json"}, problem);
+}
+
+}  // namespace qv
