@@ -4,12 +4,14 @@
 #include <model_import/find_importer.h>
 #include <sign_in_gate/account_button.h>
 #include <sign_in_gate/sign_in_gate.h>
+#include <updater/update_settings.h>
 #include <viewport/viewport_channel.h>
 
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "main/app_support_folder.h"
 #include "main/page_stack.h"
@@ -37,6 +39,27 @@ QCoro::Task<std::shared_ptr<ModelLibrary>> makePlaceholderLibrary() {
 }
 
 }  // namespace
+
+std::shared_ptr<Updater> releaseUpdater() {
+    static const std::shared_ptr<Updater> updater = []() -> std::shared_ptr<Updater> {
+        std::string problem;
+        const std::optional<UpdateSettings> settings = UpdateSettings::load(&problem);
+        if (!settings) {
+            std::fprintf(stderr, "quenmoor app: no updates: %s\n", problem.c_str());
+            return nullptr;
+        }
+        UpdaterOptions options;
+        try {
+            options.dataFolder = appSupportDirectory().toStdString();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "quenmoor app: no updates: %s\n", error.what());
+            return nullptr;
+        }
+        return std::make_shared<Updater>(settings->versionFile(), QString::fromLatin1(kAppVersion),
+                                         settings->releaseKey, std::move(options));
+    }();
+    return updater;
+}
 
 std::optional<QString> initialPathOf(const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments.front().empty()) return std::nullopt;
@@ -97,7 +120,7 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
     setup.supportFolder = [] { return appSupportDirectory(); };
     auto gate = std::make_unique<SignInGate>(std::move(makeViewer), QString::fromLatin1(kAppVersion),
                                              std::move(setup));
-    auto* host = new UpdateHost(std::move(gate));
+    auto* host = new UpdateHost(releaseUpdater(), std::move(gate));
     auto* layout = new QVBoxLayout(root.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(host);

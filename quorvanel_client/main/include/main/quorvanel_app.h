@@ -13,6 +13,8 @@ class AppContext;
 
 namespace qv {
 
+class Updater;
+
 // The version the app reports (to the company server at sign-in, to the updater).
 inline constexpr const char* kAppVersion = "0.1.14";
 
@@ -25,6 +27,10 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
 // session is held and then a new page stack over a new viewer screen, which opens `initialPath`
 // (none: the sample) once its viewport is ready. Titled "Quenmoor". `context` must outlive the root.
 std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context, std::optional<QString> initialPath);
+
+// The release updater, made on first use from the update settings (see UpdateSettings) for the
+// current version; none when no update server is configured, so the app never checks.
+std::shared_ptr<Updater> releaseUpdater();
 
 // The initial path from the app's arguments: the first one; none without arguments or when it is
 // empty (an argument that was not valid UTF-8). Later arguments are ignored.

@@ -57,7 +57,8 @@ QCoro::Task<std::optional<QByteArray>> fetchSmall(QUrl url, detail::GetLimits li
         gathered->append(piece);
         return gathered->size() <= kMaxCheckBytes;
     });
-    co_await finished(get.get());
+    QCoro::Task<> ending = finished(get.get());
+    co_await std::move(ending);
     if (get->outcome() != detail::HttpGet::Outcome::Received) co_return std::nullopt;
     co_return *gathered;
 }
@@ -115,11 +116,14 @@ Updater::Updater(QUrl versionFile, QString currentVersion, std::array<std::uint8
 QCoro::Task<std::optional<UpdateInfo>> Updater::check() {
     try {
         const detail::GetLimits limits{options_.openLimit, options_.headLimit, options_.checkBodyLimit, {}};
-        const std::optional<QByteArray> content = co_await fetchSmall(versionFile_, limits);
+        // Named, not temporary: g++ 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<std::optional<QByteArray>> fetchContent = fetchSmall(versionFile_, limits);
+        const std::optional<QByteArray> content = co_await std::move(fetchContent);
         if (!content) co_return std::nullopt;
         QUrl signatureFile = versionFile_;
         signatureFile.setPath(versionFile_.path() + QStringLiteral(".sig"));
-        const std::optional<QByteArray> signature = co_await fetchSmall(signatureFile, limits);
+        QCoro::Task<std::optional<QByteArray>> fetchSignature = fetchSmall(signatureFile, limits);
+        const std::optional<QByteArray> signature = co_await std::move(fetchSignature);
         if (!signature || !signatureHolds(*content, *signature, releaseKey_)) co_return std::nullopt;
         std::optional<UpdateInfo> info = UpdateInfo::parse(*content, versionFile_);
         if (!info || !isNewer(info->version)) co_return std::nullopt;
@@ -166,7 +170,8 @@ QCoro::Task<DownloadedUpdate> Updater::download(UpdateInfo info, std::function<v
                              progress(static_cast<double>(*received) / static_cast<double>(expected));
                          return true;
                      });
-        co_await finished(get.get());
+        QCoro::Task<> ending = finished(get.get());
+        co_await std::move(ending);
         if (get->status() != 0 && get->status() != 200)
             throw UpdateFailure("Güncelleme indirilemedi (sunucu " + std::to_string(get->status()) + ").");
         switch (get->outcome()) {
