@@ -48,7 +48,7 @@ public:
         checks.push_back(offerAgain);
         if (answer == Answer::failure) throw std::runtime_error("Sunucuya ulaşılamadı.");
         if (answer == Answer::none) co_return std::nullopt;
-        co_return UpdateInfo{QStringLiteral("0.1.15"), QString()};
+        co_return UpdateInfo{.version = QStringLiteral("0.1.15")};
     }
 
     Answer answer = Answer::none;

@@ -1,0 +1,99 @@
+// The real program's pieces with the update test server: the staged app, started by the host's
+// window, checks the server, shows the update card over the viewer, and "Güncelle" downloads,
+// verifies and unpacks the release, starts its program (a marker program here) and ends the app
+// with 0.
+#include <gtest/gtest.h>
+#include <update_test_server/update_test_server.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "app_window.h"
+#include "host_plugins.h"
+
+namespace {
+
+const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
+
+bool runUntil(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+QByteArray markerRelease() {
+    QFile program(QStringLiteral(QV_UPDATE_MARKER_PROGRAM));
+    if (!program.open(QIODevice::ReadOnly)) return {};
+    return qv::test::makePackage(
+        {qv::test::PackageEntry::folder("data"),
+         qv::test::PackageEntry::file("quorvanel_client", program.readAll().toStdString(), 0755),
+         qv::test::PackageEntry::file("data/sürüm.txt", "0.1.15\n")});
+}
+
+TEST(UpdateInHost, TheCardOffersTheReleaseAndUpdateStartsItsProgram) {
+    QTemporaryDir work;
+    const QString marker = work.filePath(QStringLiteral("started"));
+    qv::test::UpdateTestServer server;
+    const QByteArray package = markerRelease();
+    ASSERT_FALSE(package.isEmpty());
+    server.publish("0.1.15", package, "Deneme notları");
+    qputenv("QUENMOOR_UPDATE_URL", server.baseAddress().toString().toUtf8());
+    qputenv("QUENMOOR_UPDATE_KEY", QByteArray::fromStdString(server.publicKeyBase64()));
+    qputenv("QUENMOOR_UPDATE_MARKER", marker.toUtf8());
+
+    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
+                                     &quorvanel_host::RegisterHostPlugins);
+    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
+        << window.ErrorText();
+
+    // The first check runs 3 seconds after start.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto* card = window.findChild<QWidget*>(QStringLiteral("update-card"));
+            return card && card->isVisible();
+        },
+        20000));
+    auto* card = window.findChild<QWidget*>(QStringLiteral("update-card"));
+    EXPECT_GT(card->mapTo(&window, QPoint(0, card->height())).y(), window.height() / 2)
+        << "the card lies at the bottom";
+    if (const QByteArray shot = qgetenv("QUENMOOR_TEST_SCREENSHOT"); !shot.isEmpty()) {
+        runUntil([] { return false; }, 500);
+        window.grab().save(QString::fromUtf8(shot));
+    }
+
+    auto* now = window.findChild<QPushButton*>(QStringLiteral("update-now"));
+    ASSERT_TRUE(now && now->isVisible());
+    QTest::mouseClick(now, Qt::LeftButton);
+    // The install ends the app's event loop with its exit code; a hang ends it with 99.
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(marker); }, 10000)) << "the new program did not start";
+    runUntil([&] { return QFile(marker).size() > 0; }, 2000);
+    QFile started(marker);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), QByteArray("arguments 0\n"));
+    const std::filesystem::path data =
+        qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Quenmoor/Quenmoor";
+    EXPECT_EQ(std::filesystem::read_symlink(data / "current"), std::filesystem::path("releases/0.1.15"));
+    EXPECT_TRUE(std::filesystem::exists(data / "releases" / "0.1.15" / "data" / "sürüm.txt"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The app keeps its support folder, and so its releases, under the data home: a private one.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
