@@ -10,8 +10,10 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "updater/updater.h"
 
@@ -47,16 +49,17 @@ std::pair<std::string, std::int64_t> digestOf(int fd) {
     return {hash.result().toHex().toStdString(), total};
 }
 
-// The parts of an entry's name, or an empty list when the name may not be unpacked: empty,
-// absolute, or with a ".." part. "." parts and doubled slashes are dropped.
-std::vector<std::string> safeParts(const char* name) {
-    if (name == nullptr || *name == '\0' || *name == '/') return {};
+// The parts of an entry's name ("." parts and doubled slashes dropped, so "./" is the package's own
+// folder and has none), or nothing when the name may not be unpacked: empty, absolute, or with a
+// ".." part.
+std::optional<std::vector<std::string>> safeParts(const char* name) {
+    if (name == nullptr || *name == '\0' || *name == '/') return std::nullopt;
     std::vector<std::string> parts;
     std::string current;
     const std::string text(name);
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == '/') {
-            if (current == "..") return {};
+            if (current == "..") return std::nullopt;
             if (!current.empty() && current != ".") parts.push_back(current);
             current.clear();
         } else {
@@ -91,13 +94,13 @@ void unpack(int fd, const fs::path& target, std::int64_t maxBytes) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK) throw UpdateFailure(kInvalidPackage);
-        const std::vector<std::string> parts = safeParts(archive_entry_pathname(entry));
+        const std::optional<std::vector<std::string>> parts = safeParts(archive_entry_pathname(entry));
         const mode_t type = archive_entry_filetype(entry);
-        if (parts.empty() || archive_entry_hardlink(entry) != nullptr ||
-            archive_entry_symlink(entry) != nullptr || (type != AE_IFREG && type != AE_IFDIR))
+        if (!parts || archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr ||
+            (type != AE_IFREG && type != AE_IFDIR) || (parts->empty() && type != AE_IFDIR))
             throw UpdateFailure(kInvalidPackage);
         fs::path relative;
-        for (const std::string& part : parts) relative /= part;
+        for (const std::string& part : *parts) relative /= part;
         if (type == AE_IFDIR) {
             makeFolders(target, relative);
             continue;

@@ -24,7 +24,8 @@ using test::ScriptedReply;
 const std::string kPackagePath = "/indir/quenmoor.tar.gz";
 
 QByteArray goodPackage() {
-    return test::makePackage({PackageEntry::folder("lib"),
+    // Packed from inside the release folder: its first entry is the folder itself, "./".
+    return test::makePackage({PackageEntry::folder("./"), PackageEntry::folder("lib"),
                               PackageEntry::file("quorvanel_client", "#!/bin/sh\n", 0755),
                               PackageEntry::file("lib/libx.so", std::string(3000, 'x')),
                               PackageEntry::file("./data/app.so", "app")});
@@ -315,6 +316,8 @@ TEST_F(UpdaterTest, HostilePackagesAreRefusedWithNothingWrittenOutside) {
         {"device-like entry", {program, PackageEntry::fifo("fifo")}},
         {"too large", {program, PackageEntry::file("big", std::string(2000, 'b'))}},
         {"no program", {PackageEntry::file("other", "x", 0755)}},
+        {"file named like the folder itself", {program, PackageEntry::file("./", "x")}},
+        {"empty name", {program, PackageEntry::file("", "x")}},
     };
     maxUnpacked = 1000;
     const std::set<std::string> before = everything();
