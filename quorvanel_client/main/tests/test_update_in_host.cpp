@@ -1,7 +1,8 @@
 // The real program's pieces with the update test server: the staged app, started by the host's
-// window, checks the server, shows the update card over the viewer, and "Güncelle" downloads,
+// window and signed in, checks the server, shows the update card over the viewer, and "Güncelle" downloads,
 // verifies and unpacks the release, starts its program (a marker program here) and ends the app
 // with 0.
+#include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
 #include <update_test_server/update_test_server.h>
 
@@ -49,12 +50,14 @@ TEST(UpdateInHost, TheCardOffersTheReleaseAndUpdateStartsItsProgram) {
     qputenv("QUENMOOR_UPDATE_KEY", QByteArray::fromStdString(server.publicKeyBase64()));
     qputenv("QUENMOOR_UPDATE_MARKER", marker.toUtf8());
 
+    qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
                                      &quorvanel_host::RegisterHostPlugins);
     ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
         << window.ErrorText();
 
-    // The first check runs 3 seconds after start.
+    ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
+    // The first check runs 3 seconds after start, whatever page is shown.
     ASSERT_TRUE(runUntil(
         [&] {
             auto* card = window.findChild<QWidget*>(QStringLiteral("update-card"));
@@ -62,6 +65,9 @@ TEST(UpdateInHost, TheCardOffersTheReleaseAndUpdateStartsItsProgram) {
         },
         20000));
     auto* card = window.findChild<QWidget*>(QStringLiteral("update-card"));
+    ASSERT_TRUE(
+        runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("viewport")) != nullptr; }, 20000))
+        << "the viewer is under the card";
     EXPECT_GT(card->mapTo(&window, QPoint(0, card->height())).y(), window.height() / 2)
         << "the card lies at the bottom";
     if (const QByteArray shot = qgetenv("QUENMOOR_TEST_SCREENSHOT"); !shot.isEmpty()) {

@@ -497,8 +497,6 @@ void CompanyTestServer::onReadable(QTcpSocket* socket) {
         scripted != pathScripts_.end() && !scripted->second.empty()) {
         reply = std::move(scripted->second.front());
         scripted->second.pop_front();
-    } else if (auto routed = routes_.find(path); routed != routes_.end()) {
-        reply = routed->second(request);
     } else if (!script_.empty()) {
         reply = std::move(script_.front());
         script_.pop_front();

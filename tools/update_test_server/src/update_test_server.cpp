@@ -82,6 +82,18 @@ UpdateTestServer::UpdateTestServer()
     crypto_sign_keypair(publicKey_.data(), secretKey_.data());
     std::array<std::uint8_t, 32> foreignPublic{};
     crypto_sign_keypair(foreignPublic.data(), foreignSecretKey_.data());
+    // Every file lives under "/indir/"; a name the server does not hold is 404.
+    http_->route("GET", "/indir/", [this](const ReceivedRequest& request) {
+        RawReply reply;
+        const auto file = files_.find(request.path.toStdString());
+        if (file == files_.end()) {
+            reply.status = 404;
+            return reply;
+        }
+        reply.headers.push_back({"Content-Type", "application/octet-stream"});
+        reply.body = file->second;
+        return reply;
+    });
 }
 
 UpdateTestServer::~UpdateTestServer() {
@@ -100,12 +112,6 @@ std::string UpdateTestServer::publicKeyBase64() const {
 
 void UpdateTestServer::setFile(const std::string& path, const QByteArray& content) {
     files_[path] = content;
-    http_->route(path, [this, path](const ReceivedRequest&) {
-        ScriptedReply reply;
-        reply.body = files_[path].toStdString();
-        reply.signing = ScriptedReply::Signing::Missing;
-        return reply;
-    });
 }
 
 void UpdateTestServer::setVersionFile(const QByteArray& content) {

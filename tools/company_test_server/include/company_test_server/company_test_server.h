@@ -186,12 +186,6 @@ public:
     void setSection(const std::string& name, nlohmann::ordered_json value);
     const std::filesystem::path& dataFolder() const noexcept { return options_.dataFolder; }
 
-    // Answers every request to `path` (any method) with what `route` makes of it, unless a reply is
-    // scripted for that path. For other loopback servers built on this one (static files).
-    void route(const std::string& path, std::function<ScriptedReply(const ReceivedRequest&)> route) {
-        routes_[path] = std::move(route);
-    }
-
     // Scripted replies, used in order: the next request (any path) or the next request to `path`.
     void script(ScriptedReply reply) { script_.push_back(std::move(reply)); }
     void script(const std::string& path, ScriptedReply reply) {
@@ -245,7 +239,6 @@ private:
     std::vector<Route> routes_;
     std::deque<ScriptedReply> script_;
     std::map<std::string, std::deque<ScriptedReply>> pathScripts_;
-    std::map<std::string, std::function<ScriptedReply(const ReceivedRequest&)>> routes_;
     std::vector<ReceivedRequest> requests_;
     std::map<QTcpSocket*, QByteArray> pending_;  // bytes of requests not yet complete, per connection
     std::vector<std::unique_ptr<QTcpSocket>> fillers_;

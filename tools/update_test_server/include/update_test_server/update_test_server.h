@@ -1,7 +1,7 @@
 #pragma once
 
 // An update server for tests: plain HTTP on 127.0.0.1 at an ephemeral port, on the company test
-// server's HTTP layer. It serves "/indir/surum.json", its Base64 Ed25519 signature
+// server's HTTP layer (its unsigned routes and scripted replies). It serves "/indir/surum.json", its Base64 Ed25519 signature
 // "/indir/surum.json.sig" (signed with a release key made for each server) and package files in
 // "/indir/". Every other failure (a status, a stall, a dropped connection, more bytes than the
 // version file names) is scripted per path through http().script(path, reply).
