@@ -1,21 +1,11 @@
 #include "main/placeholder_services.h"
 
 #include <l10n/tr.h>
-#include <model_import/import_failure.h>
 #include <qcoro/qcorosignal.h>
 
 #include <QFileDialog>
 
 namespace qv {
-
-std::unique_ptr<LibraryImport> PlaceholderModelLibrary::startImport(bool, const QString&, const QString&) {
-    throw ImportFailure(QStringLiteral("Model kitaplığı bu sürümde içe aktaramıyor."), false);
-}
-
-QCoro::Task<QString> PlaceholderModelLibrary::importModelFile(QString, OnReplace) {
-    throw ImportFailure(QStringLiteral("Model dosyaları bu sürümde açılamıyor."), false);
-    co_return QString();
-}
 
 QCoro::Task<std::optional<OpenChoice>> PlaceholderOpenModelDialog::show(OpenDialogRequest request) {
     if (!parent_) co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <embedding/app_entry.h>
 #include <model_import/find_importer.h>
+#include <model_import/local_model_library.h>
 #include <sign_in_gate/account_button.h>
 #include <sign_in_gate/sign_in_gate.h>
 #include <updater/update_settings.h>
@@ -33,9 +34,14 @@ QCoro::Task<QString> extractSampleOffThread(QString assetFolder) {
     co_return co_await runInWorker(std::move(copy));
 }
 
-QCoro::Task<std::shared_ptr<ModelLibrary>> makePlaceholderLibrary() {
-    const QString root = QDir(appSupportDirectory()).filePath(QStringLiteral("models"));
-    co_return std::make_shared<PlaceholderModelLibrary>(root);
+// The library in the support folder, with the models of an older library location moved in first.
+QCoro::Task<std::shared_ptr<ModelLibrary>> makeLocalLibrary() {
+    const QString root = appSupportDirectory() + QStringLiteral("/models");
+    auto library = std::make_shared<LocalModelLibrary>(root);
+    if (const std::optional<QString> legacy = LocalModelLibrary::legacyWindowsRoot())
+        co_await library->adoptLegacy(*legacy);
+    std::shared_ptr<ModelLibrary> made = library;
+    co_return made;
 }
 
 }  // namespace
@@ -76,7 +82,7 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     // Plain lambdas that start free coroutines: a coroutine lambda's captures would live in the
     // std::function, not in the coroutine's frame.
     services.extractSample = [assetFolder] { return extractSampleOffThread(assetFolder); };
-    services.makeLibrary = [] { return makePlaceholderLibrary(); };
+    services.makeLibrary = [] { return makeLocalLibrary(); };
     services.findImporter = [] { return findImporter(); };
     services.openDialog = std::make_shared<PlaceholderOpenModelDialog>(dialogParent);
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();

@@ -49,6 +49,14 @@ public:
 class ScriptedLibrary : public ModelLibrary {
 public:
     QString root() const override { return QStringLiteral("/library"); }
+    QCoro::Task<std::vector<LibraryEntry>> list() override {
+        std::vector<LibraryEntry> listed = entries;
+        co_return listed;
+    }
+    QCoro::Task<> remove(LibraryEntry entry) override {
+        removed.push_back(entry);
+        co_return;
+    }
     std::unique_ptr<LibraryImport> startImport(bool clash, const QString& tool,
                                                const QString& source) override;
     QCoro::Task<QString> importModelFile(QString file, OnReplace onReplace) override;
@@ -62,6 +70,8 @@ public:
     ScriptedImport* lastImport = nullptr;
     std::vector<QString> importedSources;
     std::vector<QString> modelFiles;
+    std::vector<LibraryEntry> entries;  // what list() gives
+    std::vector<LibraryEntry> removed;
 };
 
 // An open dialog that records what it was shown with and answers with `choice`.

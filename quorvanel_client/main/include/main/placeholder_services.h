@@ -1,31 +1,17 @@
 #pragma once
 
-// Stand-ins for services whose own work is not built yet: the model library, the open-model dialog
-// and the files kept beside a model. Each does the least that keeps the viewer usable: no library
-// (imports and model files are refused with a message), a plain folder chooser, and no per-model files.
+// Stand-ins for services whose own work is not built yet: the open-model dialog and the files kept
+// beside a model. Each does the least that keeps the viewer usable: a plain folder chooser, and no
+// per-model files.
 
 #include <QPointer>
 #include <QWidget>
 
 #include "main/model_folder_files.h"
-#include "main/model_library.h"
 #include "main/open_model_dialog.h"
 #include "main/viewer_services.h"
 
 namespace qv {
-
-// Not built yet: the local model library. Refuses imports and model files with a Turkish message.
-class PlaceholderModelLibrary : public ModelLibrary {
-public:
-    explicit PlaceholderModelLibrary(QString root) : root_(std::move(root)) {}
-    QString root() const override { return root_; }
-    std::unique_ptr<LibraryImport> startImport(bool clash, const QString& tool,
-                                               const QString& source) override;
-    QCoro::Task<QString> importModelFile(QString file, OnReplace onReplace) override;
-
-private:
-    QString root_;
-};
 
 // Not built yet: the open-model dialog with the library's models. Offers a package folder only.
 class PlaceholderOpenModelDialog : public OpenModelDialog {

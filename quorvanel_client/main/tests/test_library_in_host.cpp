@@ -1,0 +1,103 @@
+// The real program with the model library: a model file given as the first argument is unpacked into
+// the library in the support folder and opened; a 3DM file given as the first argument is imported
+// through the (stand-in) import tool into the library and opened.
+#include <gtest/gtest.h>
+#include <model_file/model_file.h>
+#include <shipgen/ship_model.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "app_window.h"
+#include "host_plugins.h"
+
+namespace {
+
+const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
+
+bool runUntil(const std::function<bool()>& done, int milliseconds = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+QString statusLine(const QWidget& window) {
+    const auto* label = window.findChild<QLabel*>(QStringLiteral("viewer-status"));
+    return label ? label->text() : QString();
+}
+
+QString libraryFolder() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/models");
+}
+
+kv::shipgen::ShipPackage writeShip(const QString& folder, const char* sourceName) {
+    kv::shipgen::ShipOptions options;
+    options.target_objects = 60;
+    options.detail = 1;
+    options.source_file_name = sourceName;
+    return kv::shipgen::writeShipPackage(folder.toStdString(), options);
+}
+
+// Starts the program with `argument` and waits until the status line names `sourceName` with the
+// ship's object count; returns the last status line.
+QString openAndWait(const QString& argument, const QString& sourceName, std::size_t objects) {
+    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {argument.toStdString()}},
+                                     &quorvanel_host::RegisterHostPlugins);
+    EXPECT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(640, 400)))
+        << window.ErrorText();
+    const QRegularExpression loaded(QStringLiteral("^") + QRegularExpression::escape(sourceName) +
+                                    QStringLiteral(" · %1 (nesne|objects)").arg(objects));
+    runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); });
+    const QString status = statusLine(window);
+    window.close();
+    return status;
+}
+
+TEST(LibraryInHost, OpensAModelFileGivenAsArgumentFromTheLibrary) {
+    QTemporaryDir temp;
+    const auto ship = writeShip(temp.filePath(QStringLiteral("paket")), "dosyadan.3dm");
+    const QString file = temp.filePath(QStringLiteral("gemi.quenmoor"));
+    qv::ModelFile::writeNow(temp.filePath(QStringLiteral("paket")), file);
+
+    const QString status = openAndWait(file, QStringLiteral("dosyadan.3dm"), ship.objects.size());
+    EXPECT_TRUE(status.startsWith(QStringLiteral("dosyadan.3dm · "))) << status.toStdString();
+    const QString installed =
+        libraryFolder() + QLatin1Char('/') + QString::fromStdString(ship.model_id.to_string());
+    EXPECT_TRUE(QFileInfo::exists(installed + QStringLiteral("/meshes.bin"))) << installed.toStdString();
+}
+
+TEST(LibraryInHost, ImportsA3dmFileGivenAsArgumentIntoTheLibrary) {
+    QTemporaryDir temp;
+    const auto ship = writeShip(temp.filePath(QStringLiteral("paket")), "ithal.3dm");
+    // The stand-in tool reads its script from the "source" file and copies the package it names.
+    const QString source = temp.filePath(QStringLiteral("ithal.3dm"));
+    std::ofstream(source.toStdString())
+        << R"({"copy_package_from": ")" << temp.filePath(QStringLiteral("paket")).toStdString()
+        << R"(", "stderr": [{"text": "{\"stage\":\"reading\"}\n"}]})";
+    qputenv("QUORVANEL_KVIMPORT", FAKE_KVIMPORT_PATH);
+
+    const QString status = openAndWait(source, QStringLiteral("ithal.3dm"), ship.objects.size());
+    qunsetenv("QUORVANEL_KVIMPORT");
+    EXPECT_TRUE(status.startsWith(QStringLiteral("ithal.3dm · "))) << status.toStdString();
+    const QString installed =
+        libraryFolder() + QLatin1Char('/') + QString::fromStdString(ship.model_id.to_string());
+    EXPECT_TRUE(QFileInfo::exists(installed + QStringLiteral("/manifest.json"))) << installed.toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The app keeps its support folder (and with it the library) under the data home: a private one.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
