@@ -53,7 +53,13 @@ struct ModelFileExtractor::State {
         if (fd < 0) return;
         const int closing = fd;
         fd = -1;
-        if (::close(closing) != 0 && !failed) throw FileSystemError::fromErrno(entryPath());
+        if (failed) {
+            ::close(closing);
+            return;
+        }
+        // On disk before the library swaps the model in and deletes the one it replaces.
+        const bool synced = ::fsync(closing) == 0;
+        if (::close(closing) != 0 || !synced) throw FileSystemError::fromErrno(entryPath());
     }
 
     // Creates the files of the next entries, closing empty ones at once, until one needs bytes or all
@@ -152,6 +158,8 @@ void ModelFileExtractor::finish() {
         s.closeOutput();
         throw ModelFileFormatError(QStringLiteral("Model dosyası yarım"));
     }
+    // The new files' names too.
+    ::fsync(s.folderFd);
 }
 
 void ModelFile::extractFileNow(const QString& file, const QString& folder) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 #include <random>
@@ -73,7 +74,13 @@ protected:
         QDir().mkpath(path);
         return path;
     }
-    QTemporaryDir temp;
+    // Hundreds of folders are made, each file flushed: in memory where the system offers it.
+    static QString tempTemplate() {
+        return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/qv-model-file-XXXXXX")
+                                                                   : QString();
+    }
+    QTemporaryDir temp{tempTemplate().isEmpty() ? QDir::tempPath() + QStringLiteral("/qv-model-file-XXXXXX")
+                                                : tempTemplate()};
 };
 
 // Extracts `bytes` fed in chunks of `chunk` bytes (0: whole) into a fresh folder.
@@ -247,9 +254,7 @@ TEST_F(ModelFileTest, DamagedFilesFailWithTheirMessage) {
 
 TEST_F(ModelFileTest, RandomMutationsNeverCrashOrWriteOutsideTheFolder) {
     const QByteArray good = container(kSmallPackage);
-    // Thousands of folders made and removed: in memory where the system offers it, not on a disk.
-    QTemporaryDir memoryTemp(QStringLiteral("/dev/shm/qv-model-file-XXXXXX"));
-    const QString outer = memoryTemp.isValid() ? memoryTemp.path() : makeFolder("mutations");
+    const QString outer = makeFolder("mutations");
     const QSet<QString> listed = [] {
         QSet<QString> names;
         for (const QString& name : ModelFile::requiredEntries() + ModelFile::optionalEntries())

@@ -126,8 +126,17 @@ bool copyRegularFile(const QString& from, const QString& to) {
         }
     }
     outCloser.fd = -1;
-    if (::close(out) != 0) throw FileSystemError::fromErrno(to);
+    const bool synced = ::fsync(out) == 0;
+    if (::close(out) != 0 || !synced) throw FileSystemError::fromErrno(to);
     return true;
+}
+
+// Makes renames and new names in a folder durable; a file system that refuses is not an error.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 bool deleteOnce(const QString& path) {
@@ -254,9 +263,9 @@ void keepUserFiles(const QString& oldFolder, const QString& newFolder) {
 
 LibraryEntry swapIntoPlace(const QString& root, const QString& workFolder, const QString& target,
                            const QString& replacedOld) {
-    (void)root;
     const auto targetStatus = entryStatus(target);
     if (targetStatus && S_ISDIR(targetStatus->st_mode)) keepUserFiles(target, workFolder);
+    syncFolder(workFolder);
 
     bool movedAside = false;
     if (targetStatus) {
@@ -287,6 +296,7 @@ LibraryEntry swapIntoPlace(const QString& root, const QString& workFolder, const
         if (!unsupported(errno)) throw FileSystemError::fromErrno(target);
         renamePlain(workFolder, target);
     }
+    syncFolder(root);
     if (movedAside) {
         // The new model is in place; an old folder that resists deletion is left to the sweep.
         try {

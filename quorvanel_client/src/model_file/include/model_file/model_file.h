@@ -90,7 +90,7 @@ public:
 // Unpacks a model file fed to it in chunks of any size into an existing empty folder. Only the header
 // is buffered (at most 65,536 bytes while incomplete); bodies go straight from the chunks to their
 // files, one file open at a time, each created exclusively (an existing file or link of that name
-// fails the extraction). One thread at a time.
+// fails the extraction) and flushed to disk when complete. One thread at a time.
 class ModelFileExtractor {
 public:
     // `expectedLength`: the whole file's length when known; once the header is read, the bodies it
