@@ -76,8 +76,9 @@ protected:
     }
     // Hundreds of folders are made, each file flushed: in memory where the system offers it.
     static QString tempTemplate() {
-        return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/qv-model-file-XXXXXX")
-                                                                   : QString();
+        return QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                   ? QStringLiteral("/dev/shm/qv-model-file-XXXXXX")
+                   : QString();
     }
     QTemporaryDir temp{tempTemplate().isEmpty() ? QDir::tempPath() + QStringLiteral("/qv-model-file-XXXXXX")
                                                 : tempTemplate()};

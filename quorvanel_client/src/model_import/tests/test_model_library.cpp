@@ -134,7 +134,7 @@ protected:
     // Installs a package folder through a model file written from it.
     QString importAsModelFile(const QString& package, OnReplace onReplace = {}) {
         const QString file = temp.filePath(QStringLiteral("m%1.quenmoor").arg(++scripts));
-        ModelFile::writeNow(package, file);
+        run(ModelFile::write(package, file));  // the export as the app runs it, on a worker
         return run(library.importModelFile(file, std::move(onReplace)));
     }
 
@@ -387,6 +387,15 @@ TEST_F(LibraryTest, ModelFileFailuresGiveTheirMessagesAndLeaveNothingBehind) {
         EXPECT_EQ(children(root), QStringList());
     }
     EXPECT_EQ(children(temp.path() + QStringLiteral("/support")), QStringList{"models"});
+}
+
+TEST_F(LibraryTest, AnExportOnAWorkerReportsItsFailure) {
+    const ImportFailure failure = failureOf([&] {
+        run(ModelFile::write(temp.filePath(QStringLiteral("empty")),
+                             temp.filePath(QStringLiteral("x.quenmoor"))));
+    });
+    EXPECT_EQ(failure.message(), QStringLiteral("Model paketi eksik: manifest.json yok."));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("x.quenmoor"))));
 }
 
 TEST_F(LibraryTest, ImportToolFailuresDeleteTheWorkFolder) {
