@@ -1,6 +1,7 @@
 // The real program with the model library: a model file given as the first argument is unpacked into
 // the library in the support folder and opened; a 3DM file given as the first argument is imported
 // through the (stand-in) import tool into the library and opened.
+#include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
 #include <model_file/model_file.h>
 #include <shipgen/ship_model.h>
@@ -48,10 +49,12 @@ kv::shipgen::ShipPackage writeShip(const QString& folder, const char* sourceName
 // Starts the program with `argument` and waits until the status line names `sourceName` with the
 // ship's object count; returns the last status line.
 QString openAndWait(const QString& argument, const QString& sourceName, std::size_t objects) {
+    qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {argument.toStdString()}},
                                      &quorvanel_host::RegisterHostPlugins);
     EXPECT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(640, 400)))
         << window.ErrorText();
+    EXPECT_TRUE(signIn.signIn(window)) << signIn.failure();
     const QRegularExpression loaded(QStringLiteral("^") + QRegularExpression::escape(sourceName) +
                                     QStringLiteral(" · %1 (nesne|objects)").arg(objects));
     runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); });
