@@ -88,6 +88,8 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
     services.makeFloorGrid = placeholderFloorGrid;
     services.bowAxisOf = placeholderBowAxis;
+    services.clashRunner = makeClashRunner();
+    services.clashDialogs = makeClashTestDialogs(dialogParent);
     return services;
 }
 

@@ -136,14 +136,17 @@ QCoro::Task<> ViewerScreenState::addPackage(QString folder) {
         std::rethrow_exception(failure);
     }
     if (!self || !alive()) co_return;
+    auto [clashes, clashError] = co_await loadClashes(folder, package);
+    if (!self || !alive()) co_return;
 
     openScene_.add(model);
-    modelInfo_[model.get()] = ModelInfo{stats};
+    modelInfo_[model.get()] = ModelInfo{stats, std::move(clashes), std::move(clashError)};
     makeActive(model);
     const std::vector<SceneId> loaded = idsShownAfterLoad(*model);
     const auto middle = visibleIds_.insert(visibleIds_.end(), loaded.begin(), loaded.end());
     std::inplace_merge(visibleIds_.begin(), middle, visibleIds_.end());
     visibleIds_.erase(std::unique(visibleIds_.begin(), visibleIds_.end()), visibleIds_.end());
+    selectedClash_.reset();
     emit changed();
     co_await applyVisibility();
     if (!self || !alive()) co_return;
@@ -187,13 +190,16 @@ QCoro::Task<> ViewerScreenState::replaceWithPackage(QString folder) {
         std::rethrow_exception(failure);
     }
     if (!self || !alive()) co_return;
+    auto [clashes, clashError] = co_await loadClashes(folder, package);
+    if (!self || !alive()) co_return;
 
     openScene_.clear();
     modelInfo_.clear();
     std::shared_ptr<SceneModel> model = openScene_.place(package, folder);
     openScene_.add(model);
-    modelInfo_[model.get()] = ModelInfo{stats};
+    modelInfo_[model.get()] = ModelInfo{stats, std::move(clashes), std::move(clashError)};
     makeActive(model);
+    selectedClash_.reset();
     loadError_.reset();
     visibleIds_ = idsShownAfterLoad(*model);
     emit changed();
@@ -220,10 +226,12 @@ QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) 
 
     openScene_.remove(model.get());
     modelInfo_.erase(model.get());
-    if (activeModel_ == model) {
+    const bool wasActive = activeModel_ == model;
+    if (wasActive) {
         const auto left = openScene_.models();
         makeActive(left.empty() ? nullptr : left.back());
     }
+    resetClashesOnRemove(model, wasActive);
     const auto inModel = [&](SceneId id) { return model->ownsSceneId(id); };
     if (selectedModel_ == model) {
         selectedObject_.reset();
@@ -263,10 +271,10 @@ void ViewerScreenState::closeAll() {
     modelInfo_.clear();
     activeModel_.reset();
     loadError_.reset();
+    resetClashesOnCloseAll();
     isolatedIds_.reset();
     hiddenIds_.clear();
     visibleIds_.clear();
-    // The selected clash is cleared here too once the viewer keeps one.
     selectedObject_.reset();
     selectedModel_.reset();
     selectedIds_.clear();

@@ -139,6 +139,8 @@ void ViewerScreenState::dispose() {
     disposed_ = true;
     statsTimer_.stop();
     if (currentImport_) currentImport_->cancel();
+    // Ends every clash program still running; their results arrive cancelled and are dropped.
+    clashCancel_.cancel();
 }
 
 }  // namespace qv

@@ -109,6 +109,7 @@ void ViewerScreenState::makeActive(std::shared_ptr<SceneModel> model) {
     if (model == activeModel_) return;
     activeModel_ = std::move(model);
     focusedLayer_.reset();
+    selectedClash_.reset();  // a clash is chosen in the active model's report
 }
 
 // --- Visibility and the floor grid ---
@@ -273,9 +274,9 @@ QCoro::Task<> ViewerScreenState::showAllObjects() {
 }
 
 QCoro::Task<> ViewerScreenState::clearSelection() {
-    // The selected clash is deselected first once the viewer keeps one.
     if (!alive()) co_return;
     QPointer<ViewerScreenState> self(this);
+    selectedClash_.reset();
     selectedObject_.reset();
     selectedIds_.clear();
     selectedModel_.reset();
@@ -310,6 +311,7 @@ void ViewerScreenState::onSelectionChanged(SceneId picked) {
     selectedIds_.clear();
     if (highlighted.size() > 1) selectedIds_.assign(highlighted.begin(), highlighted.end());
     focusedLayer_.reset();
+    selectedClash_.reset();
     emit changed();
     pivotTo(selectedObject_);
     emit shortcutFocusRequested();
@@ -337,6 +339,7 @@ QCoro::Task<> ViewerScreenState::selectPart(int renderId) {
     selectedObject_ = object;
     selectedIds_.clear();
     focusedLayer_.reset();
+    selectedClash_.reset();
     if (object->hasMesh) panelOpen_ = false;  // a narrow screen closes the panel to show the part
     emit changed();
     std::vector<std::int64_t> highlight;
@@ -369,7 +372,7 @@ QCoro::Task<> ViewerScreenState::setModelVisible(std::shared_ptr<SceneModel> mod
 
 void ViewerScreenState::setActiveModel(const std::shared_ptr<SceneModel>& model) {
     if (!alive() || !isPlaced(openScene_, model) || model == activeModel_) return;
-    // A selected clash is deselected (and its highlight cleared) here once the viewer keeps one.
+    if (selectedClash_) clearHighlightDetached();
     makeActive(model);
     emit changed();
 }
@@ -456,6 +459,7 @@ QCoro::Task<> ViewerScreenState::focusLayer(int layerIndex) {
     }
     std::vector<int> renderIds = model->package()->renderIdsInLayers(layerSubtree(layerIndex));
     focusedLayer_ = layerIndex;
+    selectedClash_.reset();
     selectedObject_.reset();
     selectedIds_.clear();
     selectedModel_.reset();

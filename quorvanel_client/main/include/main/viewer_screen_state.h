@@ -1,6 +1,10 @@
 #pragma once
 
 #include <model_orientation/bow_axis.h>
+#include <clash_report/clash_report.h>
+#include <clash_review/clash_review.h>
+#include <model_import/clash_test_spec.h>
+#include <model_import/clash_tool_runner.h>
 #include <scene/model_scene.h>
 #include <section/section_cut.h>
 #include <viewport/quorvanel_viewport_controller.h>
@@ -24,6 +28,18 @@ namespace qv {
 // What the viewer keeps per open model.
 struct ModelInfo {
     PackageLoadStats stats;  // the viewport's reply to the model's mesh load
+    // The clash report the model shows (the package's own analysis or the user's test), or none.
+    std::optional<ClashReport> clashes;
+    // Why the report could not be read (Turkish), or none.
+    std::optional<QString> clashError;
+};
+
+// The shown result of a clash test between two open models: `model`'s objects are the report's first
+// side, `partner`'s the second.
+struct CrossClashes {
+    std::shared_ptr<SceneModel> model;
+    std::shared_ptr<SceneModel> partner;
+    CrossClashReport report;
 };
 
 // The main screen's state: the open models with their scene, the viewport's channel client, the
@@ -140,6 +156,50 @@ public:
     // Whether the widget holding the keyboard focus is a text field the user can type in.
     static bool editableFieldHasFocus();
 
+    // --- Clashes (viewer_clashes.cpp) ---
+    const std::optional<ClashHandle>& selectedClash() const { return selectedClash_; }
+    bool clashBetweenModels() const { return clashBetweenModels_; }
+    const std::optional<CrossClashes>& crossClashes() const { return crossClashes_; }
+    bool crossClashRunning() const { return crossClashRunning_; }
+    const std::optional<QString>& crossClashError() const { return crossClashError_; }
+    const std::shared_ptr<SceneModel>& chosenPartner() const { return chosenPartner_; }
+    bool modelTestRunning() const { return modelTestRunning_; }
+    const std::optional<QString>& modelTestError() const { return modelTestError_; }
+    const ClashTestSpec& modelTestSpec() const { return modelTestSpec_; }
+    const ClashTestSpec& crossTestSpec() const { return crossTestSpec_; }
+    // The active model's report and its error, from its ModelInfo.
+    std::optional<ClashReport> clashes() const;
+    std::optional<QString> clashError() const;
+    // Whether the active model shows the user's own test instead of the package's analysis.
+    bool customClashTest() const;
+    // The partner of a test between models: the chosen one while it is open, else the first other
+    // model in scene order; none without an active model or another model.
+    std::shared_ptr<SceneModel> crossClashPartner() const;
+    // The dismissed group keys of the clash tab's review scope; empty without a scope. Loads the
+    // scope model's review on first use.
+    QSet<QString> dismissedClashGroups();
+    // The model's review, loaded from its folder on first use.
+    ClashReview& reviewOf(const std::shared_ptr<SceneModel>& model);
+    // The saved report between `model` and `partner` in `model`'s folder; none when the partner's
+    // model id is not a model id, so no text of a package ever becomes part of a file name.
+    static std::optional<QString> crossClashFile(const SceneModel& model, const SceneModel& partner);
+
+    // Selects a clash (highlight, framing, pivot, isolation when on), or deselects when given none or
+    // the selected clash.
+    QCoro::Task<> selectClash(std::optional<ClashHandle> clash);
+    QCoro::Task<> setClashIsolate(bool on);
+    void setClashBetweenModels(bool on);
+    void setCrossClashPartner(std::shared_ptr<SceneModel> model);
+    // Opens the clash test dialog and runs the confirmed test.
+    QCoro::Task<> setupClashTest();
+    QCoro::Task<> runModelTest(ClashTestSpec spec);
+    // Deletes the user's test and shows the package's analysis again.
+    QCoro::Task<> resetClashTest();
+    QCoro::Task<> findCrossClashes(ClashTestSpec spec = ClashTestSpec::defaultSpec());
+    // Shows the saved result between the active model and the partner when one is current.
+    QCoro::Task<> restoreCrossClashes();
+    void setClashGroupDismissed(const QString& groupKey, bool dismissed);
+
     // --- Life cycle ---
     // The viewport exists: keeps its controller, sets the camera transition, starts the statistics
     // poll and opens the initial path.
@@ -207,6 +267,17 @@ private:
     // Removes every id in 1..count from the viewport; failures are ignored (the viewport may be gone).
     QCoro::Task<> clearViewport(SceneId count);
     QCoro::Task<> openInitialPath();
+    // The report of a package being opened and the error of reading it.
+    QCoro::Task<std::pair<std::optional<ClashReport>, std::optional<QString>>> loadClashes(
+        QString folder, std::shared_ptr<ModelPackage> package);
+    // The review scope of the clash tab: the model whose review it is and the scope key.
+    std::optional<std::pair<std::shared_ptr<SceneModel>, QString>> reviewScope() const;
+    bool inScene(const std::shared_ptr<SceneModel>& model) const;
+    // The clash resets of closing everything and of removing one model.
+    void resetClashesOnCloseAll();
+    void resetClashesOnRemove(const std::shared_ptr<SceneModel>& model, bool wasActive);
+    // Clears the viewport's highlight without waiting (a clash was selected).
+    void clearHighlightDetached();
 
     ViewerServices services_;
     std::optional<QString> initialPath_;
@@ -235,8 +306,8 @@ private:
     std::vector<SceneId> selectedIds_;
     bool multiSelect_ = false;
     std::optional<int> focusedLayer_;
-    // The clash selection (selectedClash) joins these fields with the viewer's clash state; every
-    // selection change here will clear it.
+    // Selecting a clash shows only its parts (viewer_clashes.cpp); every selection change here clears
+    // the selected clash.
     bool clashIsolate_ = false;
     bool panelOpen_ = false;
     std::vector<SectionCut> sections_;
@@ -247,6 +318,21 @@ private:
     std::optional<BoundsMm> gridBoxMm_;
     // Raised whenever the grid box is taken again, so a slower earlier take does not overwrite it.
     int gridTake_ = 0;
+
+    std::optional<ClashHandle> selectedClash_;
+    bool clashBetweenModels_ = false;
+    std::optional<CrossClashes> crossClashes_;
+    bool crossClashRunning_ = false;
+    std::optional<QString> crossClashError_;
+    std::shared_ptr<SceneModel> chosenPartner_;
+    std::map<const SceneModel*, ClashReview> reviews_;
+    bool modelTestRunning_ = false;
+    std::optional<QString> modelTestError_;
+    ClashTestSpec modelTestSpec_ = ClashTestSpec::defaultSpec();
+    ClashTestSpec crossTestSpec_ = ClashTestSpec::defaultSpec();
+    QSet<QString> customClashTests_;
+    // Cancelled by dispose(): no clash program outlives the screen.
+    ClashRunCancel clashCancel_;
 
     std::optional<ViewportStats> lastStats_;
     std::optional<int> framesPerSecond_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "main/clash_services.h"
 #include "main/model_folder_files.h"
 #include "main/model_library.h"
 #include "main/open_model_dialog.h"
@@ -44,6 +45,10 @@ struct ViewerServices {
     // The screen's snack bar: one transient message (already translated) for a while. The snack bar
     // itself comes with the screen's layout, which connects it here; until then messages are dropped.
     std::function<void(const QString& text, std::chrono::milliseconds duration)> showMessage;
+    // The clash program and the clash test dialog; without them clash tests say the tool is missing
+    // or open no dialog.
+    std::shared_ptr<ClashRunner> clashRunner;
+    std::shared_ptr<ClashTestDialogs> clashDialogs;
     // Period of the frame-statistics poll.
     std::chrono::milliseconds statsInterval{1000};
 };
