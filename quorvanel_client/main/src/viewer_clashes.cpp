@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -145,22 +146,27 @@ QCoro::Task<std::pair<std::optional<ClashReport>, std::optional<QString>>> Viewe
         } catch (...) {
             // A damaged test file falls back to the package's analysis.
         }
-        if (!self) co_return Result{};
+        Result result;
+        if (!self) co_return result;
         if (test && test->modelId() == package->modelId()) {
             customClashTests_.insert(folder);
-            co_return Result{std::move(test), std::nullopt};
+            result.first = std::move(test);
+            co_return result;
         }
     }
     customClashTests_.remove(folder);
-    std::optional<ClashReport> report;
+    // Named values only (see above): the result is built, then returned.
+    Result result;
     try {
-        report = co_await ClashReport::loadIfPresent(folder);
+        result.first = co_await ClashReport::loadIfPresent(folder);
     } catch (...) {
-        co_return Result{std::nullopt, failureText(std::current_exception())};
+        result.second = failureText(std::current_exception());
     }
-    if (report && report->modelId() != package->modelId())
-        co_return Result{std::nullopt, QStringLiteral("Çakışma raporu başka bir modele ait.")};
-    co_return Result{std::move(report), std::nullopt};
+    if (result.first && result.first->modelId() != package->modelId()) {
+        result.first.reset();
+        result.second = QStringLiteral("Çakışma raporu başka bir modele ait.");
+    }
+    co_return result;
 }
 
 // --- Resets ---
@@ -236,11 +242,15 @@ QCoro::Task<> ViewerScreenState::selectClash(std::optional<ClashHandle> clash) {
     const std::optional<ModelObject> b = objectOf(*second, picked.second);
     double margin = 2.5;
     std::vector<std::int64_t> ids;
-    for (const auto& [object, model] : {std::pair{&a, first.get()}, std::pair{&b, second.get()}}) {
-        if (!*object) continue;
-        if ((*object)->boundsMinMm && (*object)->boundsMaxMm)
-            margin = std::min(margin, std::max(0.4, diagonalMm(**object) * 0.0015));
-        if ((*object)->hasMesh) ids.push_back(model->idBase() + (*object)->renderId);
+    // Named arrays, not braced lists: GCC 12 destroys braced temporaries inside coroutines twice.
+    const std::array<const std::optional<ModelObject>*, 2> objects{&a, &b};
+    const std::array<const SceneModel*, 2> owners{first.get(), second.get()};
+    for (std::size_t side = 0; side < 2; ++side) {
+        const std::optional<ModelObject>& object = *objects[side];
+        if (!object) continue;
+        if (object->boundsMinMm && object->boundsMaxMm)
+            margin = std::min(margin, std::max(0.4, diagonalMm(*object) * 0.0015));
+        if (object->hasMesh) ids.push_back(owners[side]->idBase() + object->renderId);
     }
     if (clashIsolate_) {
         if (ids.empty()) {
@@ -317,7 +327,9 @@ QCoro::Task<> ViewerScreenState::restoreCrossClashes() {
     if (!active || !partner || crossClashes_ || crossClashRunning_) co_return;
     QPointer<ViewerScreenState> self(this);
     std::shared_ptr<ClashRunner> runner = services_.clashRunner;
-    for (const auto& [first, second] : {std::pair{active, partner}, std::pair{partner, active}}) {
+    const std::array<std::pair<std::shared_ptr<SceneModel>, std::shared_ptr<SceneModel>>, 2> pairs{
+        std::pair(active, partner), std::pair(partner, active)};
+    for (const auto& [first, second] : pairs) {
         const std::optional<QString> path = crossClashFile(*first, *second);
         if (!path) continue;
         QStringList manifests{inFolder(first->path(), kManifestFile),

@@ -1,0 +1,738 @@
+// The viewer's clash state over a scripted viewport channel and generated packages: which report a
+// model shows, selecting a clash (highlight, framing, pivot, isolation), tests of one model and
+// between models with a scripted clash program, saved results, review marks, and one run of the
+// real clash program.
+#include <clash_review/clash_review.h>
+#include <model_package/model_package.h>
+#include <qcoro/qcorosignal.h>
+#include <shipgen/package_writer.h>
+#include <shipgen/ship_model.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "viewer_fixture.h"
+
+namespace qv::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ClashSpec {
+    QString first;
+    QString second;
+    double distanceMm = 0;
+    std::array<double, 3> pointFirst{0, 0, 0};
+    std::array<double, 3> pointSecond{0, 0, 0};
+};
+
+Json summaryJson() {
+    Json s;
+    for (const char* key :
+         {"analysed_objects", "hidden_objects", "objects_without_mesh", "approximate_objects",
+          "incomplete_objects", "candidate_pairs", "contact_pairs", "exact_checks",
+          "mesh_penetrations_rejected", "penetrations", "clearance_violations"})
+        s[key] = 0;
+    return s;
+}
+
+Json clashesJson(const std::vector<ClashSpec>& clashes, bool withRule) {
+    Json list = Json::array();
+    for (const ClashSpec& c : clashes) {
+        list.push_back(Json{{"rule", 0},
+                            {"kind", c.distanceMm > 0 ? "clearance" : "penetration"},
+                            {"first", c.first.toStdString()},
+                            {"second", c.second.toStdString()},
+                            {"distance_mm", c.distanceMm},
+                            {"exact", false},
+                            {"point_first_mm", c.pointFirst},
+                            {"point_second_mm", c.pointSecond}});
+    }
+    (void)withRule;
+    return list;
+}
+
+QByteArray modelReport(const QString& modelId, const std::vector<ClashSpec>& clashes) {
+    return QByteArray::fromStdString(Json{
+        {"format", 1},
+        {"model_id", modelId.toStdString()},
+        {"contact_tolerance_mm", 1.0},
+        {"mesh_deviation_mm", 0.0},
+        {"rules", {{{"a", "A"}, {"b", "B"}, {"clearance_mm", 50.0}}}},
+        {"clashes", clashesJson(clashes, true)},
+        {"summary", summaryJson()}}.dump());
+}
+
+QByteArray crossReport(const QString& first, const QString& second, const std::vector<ClashSpec>& clashes) {
+    return QByteArray::fromStdString(Json{
+        {"format", 1},
+        {"first_model", first.toStdString()},
+        {"second_model", second.toStdString()},
+        {"contact_tolerance_mm", 1.0},
+        {"clearance_mm", 0.0},
+        {"clashes", clashesJson(clashes, false)},
+        {"summary", summaryJson()}}.dump());
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(content);
+}
+
+void setModified(const QString& path, std::chrono::seconds offset) {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(path.toStdString(), now + offset);
+}
+
+// A clash program that answers with given texts, optionally holding a run until released or
+// cancelled, and writing the saved copy as the real one does.
+class ScriptedClashRunner : public ClashRunner {
+public:
+    std::optional<QString> findTool() override { return tool; }
+
+    QCoro::Task<ClashReport> runModelTest(QString folder, std::optional<QString> savePath, ClashTestSpec spec,
+                                          QString, ClashRunCancel* cancel) override {
+        modelRuns.push_back({folder, savePath, spec});
+        lastCancel = cancel;
+        co_await wait(cancel);
+        if (raise) raise();
+        if (savePath) writeFile(*savePath, modelText);
+        ClashReport report = ClashReport::parse(modelText.toStdString());
+        co_return report;
+    }
+    QCoro::Task<CrossClashReport> runCross(QString first, std::optional<QString> savePath, QString second,
+                                           ClashTestSpec spec, QString, ClashRunCancel* cancel) override {
+        crossRuns.push_back({first + QStringLiteral("|") + second, savePath, spec});
+        lastCancel = cancel;
+        co_await wait(cancel);
+        if (raise) raise();
+        if (savePath) writeFile(*savePath, crossText);
+        CrossClashReport report = CrossClashReport::parse(crossText.toStdString());
+        co_return report;
+    }
+    QCoro::Task<std::optional<CrossClashReport>> loadSaved(QString reportPath,
+                                                           QStringList manifests) override {
+        ++loads;
+        return loadSavedCrossClash(std::move(reportPath), std::move(manifests));
+    }
+
+    struct Run {
+        QString folders;
+        std::optional<QString> savePath;
+        ClashTestSpec spec;
+    };
+    std::optional<QString> tool = QStringLiteral("/opt/importer/kvclash");
+    QByteArray modelText;
+    QByteArray crossText;
+    std::function<void()> raise;
+    bool hold = false;
+    std::vector<Run> modelRuns;
+    std::vector<Run> crossRuns;
+    ClashRunCancel* lastCancel = nullptr;
+    int loads = 0;
+
+private:
+    QCoro::Task<> wait(ClashRunCancel* cancel) {
+        QTimer tick;
+        tick.start(5);
+        while (hold) {
+            if (cancel && cancel->isCancelled())
+                throw ImportFailure(QStringLiteral("Çakışma testi iptal edildi."), true);
+            auto ticked = qCoro(&tick, &QTimer::timeout);
+            co_await ticked;
+        }
+    }
+};
+
+class ScriptedClashDialogs : public ClashTestDialogs {
+public:
+    QCoro::Task<std::optional<ClashTestSpec>> show(std::shared_ptr<ModelPackage> first, ClashTestSpec start,
+                                                   std::shared_ptr<ModelPackage> second) override {
+        shown.push_back({first, start, second});
+        std::optional<ClashTestSpec> reply = answer;
+        co_return reply;
+    }
+    struct Shown {
+        std::shared_ptr<ModelPackage> first;
+        ClashTestSpec start;
+        std::shared_ptr<ModelPackage> second;
+    };
+    std::optional<ClashTestSpec> answer;
+    std::vector<Shown> shown;
+};
+
+struct Part {
+    double widthMm;  // 0: no mesh
+    double heightMm;
+};
+
+class Clashes : public ViewerFixture {
+protected:
+    // A package of triangles spanning `widthMm` x `heightMm` (the box diagonal is their hypotenuse).
+    QString writeParts(const QString& name, std::uint64_t seed, const std::vector<Part>& parts,
+                       std::array<double, 3> origin = {0, 0, 0}) {
+        const QString folder = temp.filePath(name);
+        kv::shipgen::PackageInfo info;
+        info.seed = seed;
+        info.origin_mm = origin;
+        info.layers.push_back(kv::shipgen::LayerSpec{"Parçalar", std::nullopt, {128, 128, 128, 255}, true});
+        kv::shipgen::PackageWriter writer(folder.toStdString(), info);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            kv::shipgen::ObjectSpec object;
+            object.name = "Parça " + std::to_string(i + 1);
+            object.layer = 0;
+            const double x = origin[0] + 20000.0 * double(i);
+            if (parts[i].widthMm > 0) {
+                object.positions_mm = {x,
+                                       origin[1],
+                                       origin[2],
+                                       x + parts[i].widthMm,
+                                       origin[1] + parts[i].heightMm,
+                                       origin[2],
+                                       x,
+                                       origin[1] + parts[i].heightMm,
+                                       origin[2]};
+                object.indices = {0, 1, 2};
+            } else {
+                object.has_mesh = false;
+            }
+            writer.add(object);
+        }
+        writer.finish();
+        return folder;
+    }
+
+    void startWithClashes(std::optional<QString> path) {
+        // The services are made by the fixture; the clash ones are added before the state exists.
+        start(std::nullopt);
+        state.reset();
+        ViewerServices services = makeServices();
+        services.clashRunner = runner;
+        services.clashDialogs = dialogs;
+        state = std::make_unique<ViewerScreenState>(std::move(path), std::move(services));
+        run(state->onReady(controller.get()));
+    }
+
+    ViewerServices makeServices() {
+        ViewerServices services;
+        services.makeController = [this](int w, int h) {
+            return QuorVanelViewportController::create(channel, w, h);
+        };
+        services.extractSample = [this]() -> QCoro::Task<QString> {
+            QString folder = sampleFolder;
+            co_return folder;
+        };
+        services.makeLibrary = [this]() -> QCoro::Task<std::shared_ptr<ModelLibrary>> {
+            std::shared_ptr<ModelLibrary> made = library;
+            co_return made;
+        };
+        services.findImporter = [this] { return importer; };
+        services.folderFiles = files;
+        services.openDialog = dialog;
+        services.statsInterval = std::chrono::hours(1);
+        return services;
+    }
+
+    QString idOf(const std::shared_ptr<SceneModel>& model, int index) {
+        return model->package()->objectAt(index)->objectId;
+    }
+    std::shared_ptr<SceneModel> modelAt(int index) {
+        return state->openScene().models().at(std::size_t(index));
+    }
+
+    std::vector<FakeViewportChannel::Call> callsNamed(const std::string& method) const {
+        std::vector<FakeViewportChannel::Call> out;
+        for (const auto& call : channel->calls)
+            if (call.method == method) out.push_back(call);
+        return out;
+    }
+    static double number(const FakeViewportChannel::Call& call, const char* name) {
+        auto it = call.arguments.find(EncodableValue(std::string(name)));
+        if (it == call.arguments.end()) return std::nan("");
+        if (auto d = std::get_if<double>(&it->second)) return *d;
+        return it->second.IntegerValue() ? double(*it->second.IntegerValue()) : std::nan("");
+    }
+
+    std::shared_ptr<ScriptedClashRunner> runner = std::make_shared<ScriptedClashRunner>();
+    std::shared_ptr<ScriptedClashDialogs> dialogs = std::make_shared<ScriptedClashDialogs>();
+};
+
+// Two 10 m parts (6 x 8 m), two 100 mm parts (60 x 80 mm), one part without mesh.
+std::vector<Part> framingParts() {
+    return {{6000, 8000}, {6000, 8000}, {60, 80}, {60, 80}, {0, 0}};
+}
+
+TEST_F(Clashes, SelectingAClashHighlightsFramesAndSetsThePivot) {
+    const QString folder = writeParts(QStringLiteral("parcalar"), 5, framingParts(), {1000, 2000, 3000});
+    {
+        auto package = ModelPackage::load(folder);
+        const auto id = [&](int i) { return package->objectAt(i)->objectId; };
+        writeFile(
+            folder + QStringLiteral("/clashes.json"),
+            modelReport(package->modelId(), {{id(0), id(1), 40, {1000, 2000, 3000}, {3000, 4000, 5000}},
+                                             {id(2), id(3), 40, {1000, 2000, 3000}, {1000, 2000, 3000}},
+                                             {id(0), id(4), 0, {2000, 2000, 3000}, {2000, 2000, 3000}}}));
+    }
+    startWithClashes(folder);
+    const auto report = state->clashes();
+    ASSERT_TRUE(report) << state->clashError().value_or(QString()).toStdString();
+    const auto model = state->activeModel();
+    const SceneId base = model->idBase();
+
+    struct Case {
+        std::size_t clash;
+        double radius;
+        std::vector<std::int64_t> highlighted;
+        bool pairStyle;
+        std::array<double, 3> pivot;  // scene metres (the model origin is the scene origin)
+    };
+    const std::vector<Case> cases = {
+        {0, 0.02 + 2.5, {base + 1, base + 2}, true, {1.0, 1.0, 1.0}},
+        {1, 0.02 + 0.4, {base + 3, base + 4}, true, {0, 0, 0}},
+        // The second part has no mesh: only the first is highlighted; its 10 m box keeps the margin 2.5.
+        {2, 2.5, {base + 1}, false, {1.0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t framesBefore = callsNamed("frameSphere").size();
+        const std::size_t opsBefore = callsNamed("cameraOp").size();
+        run(state->selectClash(report->clash(c.clash)));
+        ASSERT_TRUE(state->selectedClash()) << c.clash;
+        EXPECT_TRUE(*state->selectedClash() == report->clash(c.clash));
+        EXPECT_EQ(controller->highlightedRenderIds(), c.highlighted) << c.clash;
+        const auto frames = callsNamed("frameSphere");
+        ASSERT_EQ(frames.size(), framesBefore + 1) << c.clash;
+        EXPECT_NEAR(number(frames.back(), "radius"), c.radius, 1e-12) << c.clash;
+        EXPECT_NEAR(number(frames.back(), "x"), c.pivot[0], 1e-12) << c.clash;
+        EXPECT_NEAR(number(frames.back(), "y"), c.pivot[1], 1e-12) << c.clash;
+        const auto pivots = callsNamed("setPivot");
+        ASSERT_FALSE(pivots.empty());
+        EXPECT_NEAR(number(pivots.back(), "z"), c.pivot[2], 1e-12) << c.clash;
+        // The pair's second part gets the second highlight style (camera op 5).
+        EXPECT_EQ(callsNamed("cameraOp").size() > opsBefore, c.pairStyle) << c.clash;
+    }
+
+    // A part selection and a clash selection replace each other.
+    run(state->selectPart(3));
+    EXPECT_FALSE(state->selectedClash());
+    ASSERT_TRUE(state->selectedObject());
+    run(state->selectClash(report->clash(2)));
+    EXPECT_FALSE(state->selectedObject());
+    EXPECT_FALSE(state->selectedModel());
+
+    // Selecting the selected clash again deselects: no highlight, no pivot, the camera stays.
+    const std::size_t framesBefore = callsNamed("frameSphere").size();
+    run(state->selectClash(report->clash(2)));
+    EXPECT_FALSE(state->selectedClash());
+    EXPECT_TRUE(controller->highlightedRenderIds().empty());
+    EXPECT_TRUE(std::isnan(number(callsNamed("setPivot").back(), "x")));
+    EXPECT_EQ(callsNamed("frameSphere").size(), framesBefore);
+}
+
+TEST_F(Clashes, WitnessPointsAtTheEdgeOfTheRangeOnlyHighlight) {
+    const QString folder = writeParts(QStringLiteral("uc"), 6, {{100, 100}, {100, 100}});
+    {
+        auto package = ModelPackage::load(folder);
+        const double huge = std::numeric_limits<double>::max();
+        writeFile(folder + QStringLiteral("/clashes.json"),
+                  modelReport(package->modelId(), {{package->objectAt(0)->objectId,
+                                                    package->objectAt(1)->objectId,
+                                                    0,
+                                                    {huge, 0, 0},
+                                                    {huge, 0, 0}}}));
+    }
+    startWithClashes(folder);
+    ASSERT_TRUE(state->clashes());
+    const std::size_t pivots = callsNamed("setPivot").size();
+    run(state->selectClash(state->clashes()->clash(0)));
+    EXPECT_TRUE(state->selectedClash());
+    EXPECT_EQ(controller->highlightedRenderIds().size(), 2u);
+    EXPECT_TRUE(callsNamed("frameSphere").empty());
+    EXPECT_EQ(callsNamed("setPivot").size(), pivots);
+}
+
+TEST_F(Clashes, IsolationShowsOnlyTheClashPartsAndSwitchesBack) {
+    const QString folder =
+        writeParts(QStringLiteral("izole"), 7, {{100, 100}, {100, 100}, {100, 100}, {0, 0}});
+    {
+        auto package = ModelPackage::load(folder);
+        const auto id = [&](int i) { return package->objectAt(i)->objectId; };
+        writeFile(folder + QStringLiteral("/clashes.json"),
+                  modelReport(package->modelId(), {{id(0), id(2), 0}, {id(3), id(3), 0}}));
+    }
+    startWithClashes(folder);
+    const auto report = state->clashes();
+    ASSERT_TRUE(report);
+    const SceneId base = state->activeModel()->idBase();
+
+    run(state->selectClash(report->clash(0)));
+    EXPECT_FALSE(state->isolatedIds());
+    run(state->setClashIsolate(true));
+    ASSERT_TRUE(state->isolatedIds());
+    EXPECT_EQ(*state->isolatedIds(), (QSet<SceneId>{base + 1, base + 3}));
+    EXPECT_TRUE(state->selectedClash());  // reselected with isolation, not deselected
+
+    run(state->setClashIsolate(false));
+    EXPECT_FALSE(state->isolatedIds());
+    EXPECT_TRUE(state->selectedClash());
+    // The viewport was told to show the third part again.
+    const auto visible = callsNamed("setVisible");
+    ASSERT_FALSE(visible.empty());
+
+    // With isolation on, a clash between parts without mesh isolates nothing (everything shows), and
+    // deselecting ends the isolation.
+    run(state->setClashIsolate(true));
+    run(state->selectClash(report->clash(1)));
+    EXPECT_FALSE(state->isolatedIds());
+    run(state->selectClash(report->clash(0)));
+    EXPECT_TRUE(state->isolatedIds());
+    run(state->selectClash(report->clash(0)));
+    EXPECT_FALSE(state->isolatedIds());
+}
+
+TEST_F(Clashes, WhichReportAModelShows) {
+    startWithClashes(std::nullopt);
+    const QString other = QStringLiteral("7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d");
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> clashes;  // for the package's own id when it holds "{id}"
+        std::optional<QByteArray> test;
+        std::chrono::seconds testAge;  // the test's time relative to the manifest
+        int shownClashes;              // -1: no report
+        bool custom;
+        std::optional<const char*> error;  // "*": any error
+    };
+    const QByteArray own = "{own}";
+    const QByteArray foreign = "{foreign}";
+    const std::vector<Case> cases = {
+        {"no files", std::nullopt, std::nullopt, {}, -1, false, std::nullopt},
+        {"analysis", own, std::nullopt, {}, 1, false, std::nullopt},
+        {"current test replaces it", own, own + "2", std::chrono::seconds(10), 2, true, std::nullopt},
+        {"same time counts as current", own, own + "2", std::chrono::seconds(0), 2, true, std::nullopt},
+        {"test older than the manifest", own, own + "2", std::chrono::seconds(-10), 1, false, std::nullopt},
+        {"damaged test falls back", own, QByteArray("{broken"), std::chrono::seconds(10), 1, false,
+         std::nullopt},
+        {"test of another model falls back", own, foreign, std::chrono::seconds(10), 1, false, std::nullopt},
+        {"analysis of another model",
+         foreign,
+         std::nullopt,
+         {},
+         -1,
+         false,
+         "Çakışma raporu başka bir modele ait."},
+        {"damaged analysis", QByteArray("[1,"), std::nullopt, {}, -1, false, "*"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString folder =
+            writeParts(QStringLiteral("rapor%1").arg(++n), 20 + n, {{100, 100}, {100, 100}});
+        const QString id = ModelPackage::load(folder)->modelId();
+        const auto text = [&](const QByteArray& spec) {
+            if (spec.startsWith(own)) {
+                std::vector<ClashSpec> list(spec == own ? 1 : 2);
+                return modelReport(id, list);
+            }
+            if (spec == foreign) return modelReport(other, {{}});
+            return spec;
+        };
+        if (c.clashes) writeFile(folder + QStringLiteral("/clashes.json"), text(*c.clashes));
+        if (c.test) {
+            writeFile(folder + QStringLiteral("/clash-test.json"), text(*c.test));
+            setModified(folder + QStringLiteral("/manifest.json"), std::chrono::seconds(-100));
+            setModified(folder + QStringLiteral("/clash-test.json"), std::chrono::seconds(-100) + c.testAge);
+        }
+        run(state->openModel(folder));
+        ASSERT_TRUE(state->activeModel()) << c.name;
+        EXPECT_EQ(state->clashes() ? int(state->clashes()->clashes().size()) : -1, c.shownClashes) << c.name;
+        EXPECT_EQ(state->customClashTest(), c.custom) << c.name;
+        if (!c.error) {
+            EXPECT_FALSE(state->clashError()) << c.name;
+        } else if (std::string(*c.error) == "*") {
+            EXPECT_TRUE(state->clashError() && !state->clashError()->isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(state->clashError(), QString::fromUtf8(*c.error)) << c.name;
+        }
+    }
+}
+
+class CrossClashes : public Clashes {
+protected:
+    void SetUp() override {
+        a = writeParts(QStringLiteral("a"), 31, {{100, 100}, {100, 100}});
+        b = writeParts(QStringLiteral("b"), 32, {{100, 100}}, {50000, 0, 0});
+        startWithClashes(a);
+        run(state->openModel(b, true));
+        ASSERT_EQ(state->openScene().models().size(), 2u);
+        modelA = modelAt(0);
+        modelB = modelAt(1);
+        idA = modelA->package()->modelId();
+        idB = modelB->package()->modelId();
+        // The active model (b) is the report's first side.
+        runner->crossText = crossReport(idB, idA, {{idOf(modelB, 0), idOf(modelA, 1), 0}});
+    }
+    QString savedFile(const QString& folder, const QString& partnerId) const {
+        return folder + QStringLiteral("/cross-clashes-") + partnerId + QStringLiteral(".json");
+    }
+
+    QString a, b, idA, idB;
+    std::shared_ptr<SceneModel> modelA, modelB;
+};
+
+TEST_F(CrossClashes, DefaultTestIsSavedAndShownAgainAfterReopeningBothModels) {
+    EXPECT_EQ(state->crossClashPartner(), modelA);
+    state->setClashBetweenModels(true);
+    run(state->findCrossClashes());
+    ASSERT_TRUE(state->crossClashes()) << state->crossClashError().value_or(QString()).toStdString();
+    EXPECT_EQ(state->crossClashes()->model, modelB);
+    EXPECT_EQ(state->crossClashes()->partner, modelA);
+    EXPECT_FALSE(state->crossClashRunning());
+    ASSERT_EQ(runner->crossRuns.size(), 1u);
+    EXPECT_EQ(runner->crossRuns[0].savePath, savedFile(b, idA));
+    EXPECT_TRUE(QFileInfo::exists(savedFile(b, idA)));
+
+    // Reopened in the other order: the saved report is found under the partner and shown with the
+    // partner's objects as the first side, without running the program.
+    run(state->openModel(a));
+    run(state->openModel(b, true));
+    run(state->openModel(a, true));  // already open: only made active
+    EXPECT_FALSE(state->clashBetweenModels());
+    EXPECT_EQ(state->activeModel()->path(), a);
+    state->setClashBetweenModels(true);
+    ASSERT_TRUE(waitUntil([&] { return state->crossClashes().has_value(); }));
+    EXPECT_EQ(state->crossClashes()->model->path(), b);
+    EXPECT_EQ(state->crossClashes()->partner->path(), a);
+    EXPECT_EQ(runner->crossRuns.size(), 1u);
+
+    // A clash between models is looked up in each side's own model.
+    run(state->selectClash(state->crossClashes()->report.clash(0)));
+    const auto shownFirst = state->crossClashes()->model;
+    const auto shownSecond = state->crossClashes()->partner;
+    const auto firstObject = shownFirst->package()->objectById(state->selectedClash().value()->first);
+    const auto secondObject = shownSecond->package()->objectById(state->selectedClash().value()->second);
+    ASSERT_TRUE(firstObject && secondObject);
+    EXPECT_EQ(controller->highlightedRenderIds(),
+              (std::vector<std::int64_t>{shownFirst->idBase() + firstObject->renderId,
+                                         shownSecond->idBase() + secondObject->renderId}));
+
+    // The review of the shown result is kept in the first side's folder under the partner's id.
+    state->setClashGroupDismissed(QStringLiteral("Parçalar ↔ Parçalar"), true);
+    EXPECT_EQ(ClashReview::load(b).dismissed(idA), (QSet<QString>{QStringLiteral("Parçalar ↔ Parçalar")}));
+    EXPECT_EQ(state->dismissedClashGroups(), (QSet<QString>{QStringLiteral("Parçalar ↔ Parçalar")}));
+    state->setClashBetweenModels(false);
+    EXPECT_TRUE(state->dismissedClashGroups().isEmpty());  // the active model's own scope
+}
+
+TEST_F(CrossClashes, CustomTestIsNotSaved) {
+    const ClashTestSpec custom{{}, {}, 10.0, 1.0};
+    run(state->findCrossClashes(custom));
+    EXPECT_TRUE(state->crossClashes());
+    ASSERT_EQ(runner->crossRuns.size(), 1u);
+    EXPECT_FALSE(runner->crossRuns[0].savePath);
+    EXPECT_EQ(runner->crossRuns[0].spec, custom);
+    EXPECT_FALSE(QFileInfo::exists(savedFile(b, idA)));
+}
+
+TEST_F(CrossClashes, AHostilePartnerIdNamesNoFile) {
+    // A partner package whose model id is a path: its test runs and shows, nothing is saved.
+    const QString hostile = writeParts(QStringLiteral("kotu"), 33, {{100, 100}}, {90000, 0, 0});
+    const QString oldId = ModelPackage::load(hostile)->modelId();
+    QFile manifest(hostile + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    QByteArray text = manifest.readAll();
+    manifest.close();
+    text.replace(oldId.toUtf8(), "../../kacak");
+    writeFile(hostile + QStringLiteral("/manifest.json"), text);
+
+    run(state->openModel(hostile, true));
+    const auto partner = state->activeModel();
+    ASSERT_EQ(partner->package()->modelId(), QStringLiteral("../../kacak"));
+    state->setCrossClashPartner(modelA);
+    EXPECT_FALSE(ViewerScreenState::crossClashFile(*modelA, *partner));
+    run(state->openModel(a, true));  // a active, the hostile package its chosen partner
+    state->setCrossClashPartner(partner);
+    ASSERT_EQ(state->crossClashPartner(), partner);
+    runner->crossText = crossReport(idA, QStringLiteral("../../kacak"), {});
+    run(state->findCrossClashes());
+    EXPECT_TRUE(state->crossClashes());
+    ASSERT_EQ(runner->crossRuns.size(), 1u);
+    EXPECT_FALSE(runner->crossRuns[0].savePath);
+    QDirIterator all(temp.path(), {QStringLiteral("*kacak*")}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(all.hasNext());
+}
+
+TEST_F(CrossClashes, PartnerRemovedDuringARunDropsTheResult) {
+    runner->hold = true;
+    auto running = state->findCrossClashes();
+    ASSERT_TRUE(state->crossClashRunning());
+    run(state->removeModel(modelA));
+    runner->hold = false;
+    run(std::move(running));
+    EXPECT_FALSE(state->crossClashRunning());
+    EXPECT_FALSE(state->crossClashes());
+    EXPECT_FALSE(state->crossClashError());
+    EXPECT_FALSE(state->clashBetweenModels());
+}
+
+TEST_F(CrossClashes, PartnerIsTheChosenOneOrTheFirstOther) {
+    const QString c = writeParts(QStringLiteral("c"), 34, {{100, 100}}, {90000, 0, 0});
+    run(state->openModel(c, true));
+    ASSERT_EQ(state->openScene().models().size(), 3u);
+    EXPECT_EQ(state->crossClashPartner(), modelA);  // the first other model in scene order
+    state->setCrossClashPartner(modelB);
+    EXPECT_EQ(state->crossClashPartner(), modelB);
+    EXPECT_EQ(state->chosenPartner(), modelB);
+    run(state->removeModel(modelB));
+    EXPECT_FALSE(state->chosenPartner());
+    EXPECT_EQ(state->crossClashPartner(), modelA);
+}
+
+TEST_F(CrossClashes, FailuresEndTheRunWithAMessage) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"import failure", [] { throw ImportFailure(QStringLiteral("Çakışma aracı çöktü."), false); },
+         "Çakışma aracı çöktü."},
+        {"any other failure", [] { throw std::runtime_error("disk dolu"); }, "disk dolu"},
+    };
+    for (const Case& c : cases) {
+        runner->raise = c.raise;
+        run(state->findCrossClashes());
+        EXPECT_FALSE(state->crossClashRunning()) << c.name;
+        EXPECT_EQ(state->crossClashError(), QString::fromUtf8(c.message)) << c.name;
+        EXPECT_FALSE(state->crossClashes()) << c.name;
+
+        run(state->runModelTest(ClashTestSpec::defaultSpec()));
+        EXPECT_FALSE(state->modelTestRunning()) << c.name;
+        EXPECT_EQ(state->modelTestError(), QString::fromUtf8(c.message)) << c.name;
+    }
+    runner->raise = nullptr;
+    runner->tool.reset();
+    run(state->findCrossClashes());
+    EXPECT_EQ(state->crossClashError(), QString::fromUtf8(kClashToolNotFound));
+    EXPECT_TRUE(runner->crossRuns.size() == 2u);
+}
+
+TEST_F(CrossClashes, ClosingTheScreenCancelsRunsAndDropsTheirResults) {
+    runner->hold = true;
+    auto cross = state->findCrossClashes();
+    auto own = state->runModelTest(ClashTestSpec::defaultSpec());
+    ASSERT_TRUE(runner->lastCancel);
+    EXPECT_FALSE(runner->lastCancel->isCancelled());
+    state->dispose();
+    EXPECT_TRUE(runner->lastCancel->isCancelled());
+    run(std::move(cross));
+    run(std::move(own));
+    EXPECT_FALSE(state->crossClashes());
+    EXPECT_FALSE(state->crossClashError());  // a dropped result says nothing
+}
+
+TEST_F(Clashes, UserTestOfTheModelAndBackToTheAnalysis) {
+    const QString folder = writeParts(QStringLiteral("kendi"), 40, {{100, 100}, {100, 100}});
+    const QString id = ModelPackage::load(folder)->modelId();
+    writeFile(folder + QStringLiteral("/clashes.json"), modelReport(id, {{}}));
+    startWithClashes(folder);
+    ASSERT_EQ(state->clashes()->clashes().size(), 1u);
+
+    // The dialog opens with the remembered spec, and its answer is remembered and run.
+    const ClashTestSpec asked{{QStringLiteral("Parçalar")}, {}, 25.0, 2.5};
+    dialogs->answer = asked;
+    runner->modelText = modelReport(id, {{}, {}, {}});
+    run(state->setupClashTest());
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].start, ClashTestSpec::defaultSpec());
+    EXPECT_EQ(dialogs->shown[0].first, dialogs->shown[0].second);
+    EXPECT_EQ(state->modelTestSpec(), asked);
+    ASSERT_EQ(runner->modelRuns.size(), 1u);
+    EXPECT_EQ(runner->modelRuns[0].spec, asked);
+    EXPECT_EQ(runner->modelRuns[0].savePath, folder + QStringLiteral("/clash-test.json"));
+    EXPECT_TRUE(state->customClashTest());
+    EXPECT_EQ(state->clashes()->clashes().size(), 3u);
+
+    // A cancelled dialog changes nothing; the next dialog starts from the remembered spec.
+    dialogs->answer.reset();
+    run(state->setupClashTest());
+    EXPECT_EQ(dialogs->shown.back().start, asked);
+    EXPECT_EQ(runner->modelRuns.size(), 1u);
+
+    // The test survives reopening while current.
+    run(state->openModel(folder));
+    EXPECT_TRUE(state->customClashTest());
+    EXPECT_EQ(state->clashes()->clashes().size(), 3u);
+
+    // A failed run keeps the shown report.
+    runner->raise = [] { throw ImportFailure(QStringLiteral("Çakışma aracı çöktü."), false); };
+    run(state->runModelTest(ClashTestSpec::defaultSpec()));
+    EXPECT_EQ(state->modelTestError(), QStringLiteral("Çakışma aracı çöktü."));
+    EXPECT_EQ(state->clashes()->clashes().size(), 3u);
+
+    run(state->resetClashTest());
+    EXPECT_FALSE(state->customClashTest());
+    EXPECT_FALSE(state->modelTestError());
+    EXPECT_EQ(state->clashes()->clashes().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/clash-test.json")));
+
+    // Own-report review marks go to the model's folder under "self".
+    state->setClashGroupDismissed(QStringLiteral("Parçalar ↔ Parçalar"), true);
+    EXPECT_EQ(ClashReview::load(folder).dismissed(QStringLiteral("self")).size(), 1);
+}
+
+TEST_F(CrossClashes, SetupBetweenModelsAsksWithBothPackages) {
+    state->setClashBetweenModels(true);
+    const ClashTestSpec asked{{}, {}, 0.0, 2.0};
+    dialogs->answer = asked;
+    run(state->setupClashTest());
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].first, modelB->package());
+    EXPECT_EQ(dialogs->shown[0].second, modelA->package());
+    EXPECT_EQ(state->crossTestSpec(), asked);
+    ASSERT_EQ(runner->crossRuns.size(), 1u);
+    EXPECT_EQ(runner->crossRuns[0].spec, asked);
+    EXPECT_TRUE(state->crossClashes());
+}
+
+#ifdef KVCLASH_PATH
+TEST_F(Clashes, RealClashProgramShowsTheDesignedPenetration) {
+    const QString folder = temp.filePath(QStringLiteral("gemi"));
+    kv::shipgen::ShipOptions options;
+    options.target_objects = 150;
+    options.detail = 1;
+    const kv::shipgen::ShipPackage ship = kv::shipgen::writeShipPackage(folder.toStdString(), options);
+    ASSERT_FALSE(ship.clashes.empty());
+    const QByteArray before = qgetenv("QUORVANEL_KVCLASH");
+    qputenv("QUORVANEL_KVCLASH", KVCLASH_PATH);
+    runner.reset();
+    start(std::nullopt);
+    state.reset();
+    ViewerServices services = makeServices();
+    services.clashRunner = makeClashRunner();
+    state = std::make_unique<ViewerScreenState>(folder, std::move(services));
+    run(state->onReady(controller.get()));
+    run(state->runModelTest(ClashTestSpec::defaultSpec()));
+    qputenv("QUORVANEL_KVCLASH", before);
+    ASSERT_FALSE(state->modelTestError()) << state->modelTestError()->toStdString();
+    ASSERT_TRUE(state->clashes());
+    EXPECT_TRUE(state->customClashTest());
+    const auto& designed = ship.clashes.front();
+    const auto& found = state->clashes()->clashes();
+    const bool shown = std::any_of(found.begin(), found.end(), [&](const Clash& c) {
+        return c.penetration && c.first == QString::fromStdString(designed.first.to_string()) &&
+               c.second == QString::fromStdString(designed.second.to_string());
+    });
+    EXPECT_TRUE(shown);
+    // Selecting it highlights the two parts.
+    run(state->selectClash(state->clashes()->clash(0)));
+    EXPECT_EQ(controller->highlightedRenderIds().size(), 2u);
+}
+#endif
+
+}  // namespace
+}  // namespace qv::testing
