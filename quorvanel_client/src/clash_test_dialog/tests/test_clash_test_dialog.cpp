@@ -1,6 +1,7 @@
 // The clash test dialog driven through its real widgets under the offscreen platform: defaults,
 // number fields, the clearance mode, the layer search with Turkish folding, row taps and the spec.
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -8,10 +9,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "clash_test_dialog/clash_test_dialog.h"
 #include "layer_picker.h"
+#include "shipgen/ship_model.h"
 
 namespace qv {
 namespace {
@@ -217,6 +221,51 @@ TEST_F(DialogTest, PathsNotAmongTheLayersStaySelectedAndCounted) {
     QTest::mouseClick(find<QPushButton>(QStringLiteral("clash-test-cancel")), Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog->confirmedSpec());
+}
+
+// The dialog over a generated ship package, answered by a timer while its modal loop runs.
+TEST(ShowClashTestDialog, ReturnsTheConfirmedSpecOrNoneWhenItsParentGoes) {
+    QTemporaryDir dir;
+    kv::shipgen::ShipOptions options;
+    options.target_objects = 40;
+    options.detail = 1;
+    const auto ship =
+        kv::shipgen::writeShipPackage(dir.filePath(QStringLiteral("gemi")).toStdString(), options);
+    const auto package = ModelPackage::load(dir.filePath(QStringLiteral("gemi")));
+    ASSERT_EQ(int(package->layers().size()), int(ship.layer_paths.size()));
+    for (int i = 0; i < int(ship.layer_paths.size()); ++i)
+        EXPECT_EQ(layerPath(*package, i), QString::fromStdString(ship.layer_paths[std::size_t(i)]));
+    const QString picked = QString::fromStdString(ship.clashes.at(0).first_layer);
+
+    const auto openDialog = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<ClashTestDialog*>(w); d && d->isVisible()) return d;
+        return static_cast<ClashTestDialog*>(nullptr);
+    };
+    QTimer::singleShot(50, [&] {
+        ClashTestDialog* d = openDialog();
+        ASSERT_NE(d, nullptr);
+        auto* search = d->findChild<QLineEdit*>(QStringLiteral("clash-test-b-search"));
+        search->setText(picked);
+        auto* list = d->findChild<QListView*>(QStringLiteral("clash-test-b-list"));
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex index = list->model()->index(r, 0);
+            if (index.data().toString() == picked)
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        }
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("clash-test-run")), Qt::LeftButton);
+    });
+    const auto spec =
+        QCoro::waitFor(showClashTestDialog(nullptr, package, ClashTestSpec::defaultSpec(), package));
+    ASSERT_TRUE(spec);
+    EXPECT_TRUE(spec->layersA.isEmpty());
+    EXPECT_EQ(spec->layersB, QStringList{picked});
+
+    auto parent = std::make_unique<QWidget>();
+    parent->show();
+    QTimer::singleShot(50, [&] { parent.reset(); });
+    const auto none = QCoro::waitFor(showClashTestDialog(parent.get(), package, *spec, package));
+    EXPECT_FALSE(none);
 }
 
 TEST(LayerPath, WalksToTheRootAndSurvivesCycles) {
