@@ -260,7 +260,8 @@ QCoro::Task<> ViewerScreenState::selectClash(std::optional<ClashHandle> clash) {
         }
         emit changed();
         co_await applyVisibility();
-        if (!self || !alive() || !controller) co_return;
+        // A clash selected meanwhile has the viewport now; this one's highlight would cover it.
+        if (!self || !alive() || !controller || selectedClash_ != clash) co_return;
     }
 
     const Vec3d pivot = openScene_.toScene(picked.centerMm());
