@@ -9,7 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "search_fold_seam.h"
+#include <l10n/search_fold.h>
 
 namespace qv {
 
@@ -83,7 +83,7 @@ LayerPicker::LayerPicker(QString side, QString title, std::vector<ModelLayer> la
     setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 12px; }")
                       .arg(objectName(), colors_.outline.name()));
     for (int i = 0; i < int(layers_.size()); ++i) paths_.push_back(layerPath(layers_, i));
-    for (const QString& path : paths_) folded_.push_back(detail::foldLayerSearchText(path));
+    for (const QString& path : paths_) folded_.push_back(foldForSearch(path));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
@@ -139,7 +139,7 @@ void LayerPicker::refresh() {
         count_->setText(qv::tr(QString::number(selection_->size()) + QStringLiteral(" katman")));
         count_->setStyleSheet(QStringLiteral("color: %1;").arg(colors_.primary.name()));
     }
-    const QString query = detail::foldLayerSearchText(search_->text().trimmed());
+    const QString query = foldForSearch(search_->text().trimmed());
     model_->setRows(layerPickerRows(layers_, paths_, folded_, *selection_, query));
     stack_->setCurrentIndex(model_->rowCount() > 0 ? 0 : 1);
 }
