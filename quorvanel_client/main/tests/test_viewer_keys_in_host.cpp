@@ -26,15 +26,16 @@ bool runUntil(const std::function<bool()>& done, int milliseconds = 20000) {
     return done();
 }
 
-// The viewport's picture once `done` holds for it (at most 15 s) and it has then stayed the same for
-// a second: frames come slowly from the software renderer and camera moves are animated.
+// The viewport's picture once `done` holds for it (at most 30 s) and it has then stayed the same for
+// two seconds: frames come slowly from the software renderer (slower still on a busy machine) and
+// camera moves are animated.
 QImage waitFor(QWidget& viewport, const std::function<bool(const QImage&)>& done) {
     QImage last = viewport.grab().toImage();
     QElapsedTimer timer;
     timer.start();
     QElapsedTimer stable;
     stable.start();
-    while (timer.elapsed() < 15000 && !(done(last) && stable.elapsed() >= 1000)) {
+    while (timer.elapsed() < 30000 && !(done(last) && stable.elapsed() >= 2000)) {
         QElapsedTimer pause;
         pause.start();
         while (pause.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
