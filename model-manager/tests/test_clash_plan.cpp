@@ -26,13 +26,13 @@ std::vector<ClashRule> rules_of(std::initializer_list<std::pair<const char*, con
 TEST(ClashPlan, LayerPathsAndCycles) {
     const std::vector<ManifestLayer> layers = {layer("Boru"), layer("Balast", 0), layer("Pompa", 1),
                                                layer("Döngü", 4), layer("Geri", 3), layer("Yetim", 99)};
-    const Strings paths = layer_path(layers);
-    EXPECT_EQ(paths[0], "Boru");
-    EXPECT_EQ(paths[1], "Boru::Balast");
-    EXPECT_EQ(paths[2], "Boru::Balast::Pompa");
+    const LayerPaths paths = layer_path(layers);
+    EXPECT_EQ(paths.text(0), "Boru");
+    EXPECT_EQ(paths.text(1), "Boru::Balast");
+    EXPECT_EQ(paths.text(2), "Boru::Balast::Pompa");
     // A two-layer loop stops after (number of layers + 1) names.
-    EXPECT_EQ(paths[3], "Döngü::Geri::Döngü::Geri::Döngü::Geri::Döngü");
-    EXPECT_EQ(paths[5], "Yetim");  // a parent outside the table counts as none
+    EXPECT_EQ(paths.text(3), "Döngü::Geri::Döngü::Geri::Döngü::Geri::Döngü");
+    EXPECT_EQ(paths.text(5), "Yetim");  // a parent outside the table counts as none
 }
 
 TEST(ClashPlan, EffectiveVisibility) {
@@ -60,7 +60,7 @@ TEST(ClashPlan, UserRules) {
 
 TEST(ClashPlan, UnknownLayerNamesRuleAndText) {
     const std::vector<ManifestLayer> layers = {layer("Boru"), layer("Balast", 0)};
-    const Strings paths = layer_path(layers);
+    const LayerPaths paths = layer_path(layers);
     const struct {
         const char* name;
         std::vector<ClashRule> rules;
@@ -87,7 +87,7 @@ TEST(ClashPlan, LayerAndItsSubLayerFormTwoGroups) {
     // Boru, Boru::Balast, Boru::Balast::Vana, Boru::Yakıt, Tekne
     const std::vector<ManifestLayer> layers = {layer("Boru"), layer("Balast", 0), layer("Vana", 1), layer("Yakıt", 0),
                                                layer("Tekne")};
-    const Strings paths = layer_path(layers);
+    const LayerPaths paths = layer_path(layers);
     const auto plan_rules = user_rules({"Boru"}, {"Boru::Balast"}, layers);
     const RuleSides sides = rule_sides(plan_rules, paths);
     EXPECT_EQ(sides.sides, (Strings{"Boru", "Boru::Balast"}));
@@ -107,7 +107,7 @@ TEST(ClashPlan, LayerAndItsSubLayerFormTwoGroups) {
 
 TEST(ClashPlan, SideAgainstItselfPairsEveryGroupWithItself) {
     const std::vector<ManifestLayer> layers = {layer("A"), layer("A1", 0), layer("B")};
-    const Strings paths = layer_path(layers);
+    const LayerPaths paths = layer_path(layers);
     const auto sides = rule_sides(rules_of({{"A", "A"}, {"A", "B"}}), paths);
     const auto lists = side_layer_sets(layers, paths, sides.sides, 0, layers.size());
     std::vector<std::vector<std::uint32_t>> table;
@@ -121,7 +121,7 @@ TEST(ClashPlan, SideAgainstItselfPairsEveryGroupWithItself) {
 
 TEST(ClashPlan, SelectLayersByFullPath) {
     const std::vector<ManifestLayer> layers = {layer("Boru"), layer("Balast", 0), layer("Tekne"), layer("Balast", 2)};
-    const Strings paths = layer_path(layers);
+    const LayerPaths paths = layer_path(layers);
     EXPECT_FALSE(select_layers({}, layers, paths, 0).has_value());
     EXPECT_EQ(*select_layers({"Boru::Balast"}, layers, paths, 0), (std::vector<bool>{false, true, false, false}));
     EXPECT_EQ(*select_layers({"Tekne"}, layers, paths, 0), (std::vector<bool>{false, false, true, true}));

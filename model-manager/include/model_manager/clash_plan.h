@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -71,7 +72,36 @@ struct ObjectOrigin {
 };
 using OriginMap = std::unordered_map<Uuid, ObjectOrigin, UuidHash>;
 
-std::vector<std::string> layer_path(const std::vector<ManifestLayer>& layers);
+// The layer paths of one layer table. The texts are not spelled out: in a deep table they grow with the
+// square of its depth (3,000 nested layers of 200-character names would take 0.9 GB), so a path is
+// compared with a text by walking the table, and spelled out only on request. Every query is linear in
+// the number of layers and the bytes of their names; a layer on or below a parent cycle, whose path is
+// (number of layers + 1) names long, costs up to (number of layers + 1) steps more. Keeps its own copy
+// of the names and parents; a plain value.
+class LayerPaths {
+public:
+    LayerPaths() = default;
+    explicit LayerPaths(const std::vector<ManifestLayer>& layers);
+
+    std::size_t size() const noexcept { return names_.size(); }
+    // The path of `layer` spelled out (layer < size()).
+    std::string text(std::size_t layer) const;
+    // One flag per layer: its path equals `text` byte for byte.
+    std::vector<bool> layers_with_path(std::string_view text) const;
+    // Some layer's path equals `text`.
+    bool contains(std::string_view text) const;
+
+private:
+    bool walk_matches(std::size_t layer, std::string_view text) const;
+
+    std::vector<std::string> names_;
+    std::vector<std::optional<std::size_t>> parents_;  // inside the table, or none
+    std::vector<std::size_t> rooted_order_;            // layers that reach a root, parents first
+    std::vector<std::uint64_t> length_;                // path length in bytes (layers that reach a root)
+    std::vector<bool> rooted_;
+};
+
+LayerPaths layer_path(const std::vector<ManifestLayer>& layers);
 std::vector<bool> effective_layer_visibility(const std::vector<ManifestLayer>& layers);
 
 // Every pair of visible root layers (table order, i < j), clearance 0; tolerance 1.0.
@@ -81,11 +111,11 @@ std::vector<ClashRule> user_rules(const std::vector<std::string>& a_values, cons
                                   const std::vector<ManifestLayer>& layers);
 
 // Throws EngineError::unknown_layer(rule number, text) for the first side that is no layer's path.
-RuleSides rule_sides(const std::vector<ClashRule>& rules, const std::vector<std::string>& paths);
+RuleSides rule_sides(const std::vector<ClashRule>& rules, const LayerPaths& paths);
 // One ascending side list per layer in [begin, end): the sides whose text is the path of the layer or
 // of one of its ancestors.
 std::vector<std::vector<std::uint32_t>> side_layer_sets(const std::vector<ManifestLayer>& layers,
-                                                        const std::vector<std::string>& paths,
+                                                        const LayerPaths& paths,
                                                         const std::vector<std::string>& sides, std::size_t begin,
                                                         std::size_t end);
 // The group of each layer (none for an empty list); new lists are appended to `group_table`.
@@ -99,7 +129,7 @@ GroupRules group_rules(const std::vector<std::pair<std::uint32_t, std::uint32_t>
 // Throws EngineError::unknown_layer(rule_number, value) for the first value that is no layer's path.
 std::optional<std::vector<bool>> select_layers(const std::vector<std::string>& values,
                                                const std::vector<ManifestLayer>& layers,
-                                               const std::vector<std::string>& paths, std::uint64_t rule_number);
+                                               const LayerPaths& paths, std::uint64_t rule_number);
 
 // How an object's group is found: none means the object does not take part (and is not counted).
 using GroupOf = std::function<std::optional<std::uint32_t>(const ManifestObject&)>;

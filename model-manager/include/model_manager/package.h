@@ -115,6 +115,9 @@ struct Package {
 
 // Reads and checks manifest.json, objects.jsonl and objects.idx of `folder`. Throws PackageError
 // (message without the folder; file() names the file, position() the object index for a bad line).
+// Besides the format's own checks, a layer table whose parents form a cycle is corrupt
+// ("manifest.json: layer {lowest index on a cycle} is its own ancestor"), and so is a record that nests
+// deeper than 256 levels ("…: nesting deeper than 256 levels").
 Package read_package_manifest(const std::string& folder);
 
 // Object id -> object index. Objects are entered in list order, so a repeated id maps to the later one.

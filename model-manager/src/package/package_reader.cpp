@@ -126,6 +126,34 @@ void check_index(const std::string& path, const ObjectLines& lines) {
     }
 }
 
+// The lowest index of a layer that is its own ancestor, or none when the parents form a forest. Parent
+// indexes outside the table count as none. Every layer is visited once.
+std::optional<std::size_t> first_layer_on_parent_cycle(const std::vector<ManifestLayer>& layers) {
+    enum : unsigned char { kNew, kOnWalk, kDone };
+    std::vector<unsigned char> state(layers.size(), kNew);
+    std::vector<std::size_t> walk;
+    std::optional<std::size_t> lowest;
+    for (std::size_t start = 0; start < layers.size(); ++start) {
+        walk.clear();
+        std::size_t current = start;
+        while (state[current] == kNew) {
+            state[current] = kOnWalk;
+            walk.push_back(current);
+            const auto& parent = layers[current].parent;
+            if (!parent || *parent >= layers.size()) break;
+            current = static_cast<std::size_t>(*parent);
+        }
+        if (state[current] == kOnWalk && layers[current].parent && *layers[current].parent < layers.size()) {
+            // The walk came back to `current`: it and the layers after it on the walk form the cycle.
+            const auto first = std::find(walk.begin(), walk.end(), current);
+            const std::size_t smallest = *std::min_element(first, walk.end());
+            lowest = lowest ? std::min(*lowest, smallest) : smallest;
+        }
+        for (const std::size_t l : walk) state[l] = kDone;
+    }
+    return lowest;
+}
+
 }  // namespace
 
 Package read_package_manifest(const std::string& folder) {
@@ -143,6 +171,13 @@ Package read_package_manifest(const std::string& folder) {
         throw PackageError::corrupt(std::string(kManifest) + ": " + e.what(), kManifest);
     }
     if (package.header.format != 2) throw PackageError::unsupported_format(package.header.format, kManifest);
+    // Every layer path and tree walk of the clash plan assumes that parents lead to a root; a cycle
+    // would give a layer an endless path.
+    if (const auto layer = first_layer_on_parent_cycle(package.header.layers)) {
+        throw PackageError::corrupt(std::string(kManifest) + ": layer " + std::to_string(*layer) +
+                                        " is its own ancestor",
+                                    kManifest);
+    }
 
     ObjectLines lines = read_object_lines(join(folder, kObjects), package.header.object_count);
     if (lines.objects.size() != package.header.object_count) {

@@ -1,5 +1,7 @@
 #include "record_json.h"
 
+#include <json_input/nesting_limit.h>
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -158,10 +160,13 @@ Json parse_record(std::string_view text, RecordKind kind) {
     }
     Json result;
     RecordSax sax(result, kind == RecordKind::Header ? Shape::Header : Shape::Object);
+    kv::json::NestingLimitedSax<RecordSax> limited(sax);
     try {
-        Json::sax_parse(text, &sax);
+        Json::sax_parse(text, &limited);
     } catch (const nlohmann::json::exception& ex) {
         throw JsonReadError(without_exception_prefix(ex.what()));
+    } catch (const kv::json::NestingTooDeep& ex) {
+        throw JsonReadError(ex.what());
     }
     return result;
 }

@@ -13,7 +13,8 @@ namespace kv::model::detail {
 enum class RecordKind { Header, Object };
 
 // Error of the JSON reader: syntax errors carry nlohmann's line/column text, record errors
-// ("missing field `x`", "duplicate field `x`", …) name the key.
+// ("missing field `x`", "duplicate field `x`", …) name the key, and a record that nests arrays and
+// objects deeper than the shared limit gives "nesting deeper than 256 levels" (it is never built).
 class JsonReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

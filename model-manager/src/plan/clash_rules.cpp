@@ -50,14 +50,13 @@ std::vector<ClashRule> user_rules(const std::vector<std::string>& a_values, cons
     return rules;
 }
 
-RuleSides rule_sides(const std::vector<ClashRule>& rules, const std::vector<std::string>& paths) {
+RuleSides rule_sides(const std::vector<ClashRule>& rules, const LayerPaths& paths) {
     RuleSides out;
     const auto side_index = [&](std::size_t rule, const std::string& text) {
-        if (std::find(paths.begin(), paths.end(), text) == paths.end()) {
-            throw clash::EngineError::unknown_layer(rule, text);
-        }
+        // A text already among the sides was found to be a path when it was added.
         const auto it = std::find(out.sides.begin(), out.sides.end(), text);
         if (it != out.sides.end()) return static_cast<std::uint32_t>(it - out.sides.begin());
+        if (!paths.contains(text)) throw clash::EngineError::unknown_layer(rule, text);
         out.sides.push_back(text);
         return static_cast<std::uint32_t>(out.sides.size() - 1);
     };

@@ -1,5 +1,6 @@
 #include <app_data/safe_file_write.h>
 #include <app_data/settings_file.h>
+#include <json_input/nesting_limit.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,9 @@ AppSettings readSettingsFile(const QString& path, const QString& systemLanguageC
         return settings;
     }
     const QByteArray bytes = file.readAll();
-    const auto json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    // Malformed or too deeply nested text counts as malformed: the defaults stay.
+    const auto json = kv::json::parse_limited_or_discarded(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (json.is_discarded() || !json.is_object()) {
         return settings;
     }

@@ -1,5 +1,7 @@
 #include "account_store_file.h"
 
+#include <json_input/nesting_limit.h>
+
 #include <nlohmann/json.hpp>
 
 #include "private_file.h"
@@ -11,7 +13,8 @@ nlohmann::ordered_json readStore(const std::filesystem::path& file) {
     if (!text) {
         return nlohmann::ordered_json::object();
     }
-    nlohmann::ordered_json content = nlohmann::ordered_json::parse(*text, nullptr, false);
+    // Too deeply nested text counts as malformed: building it, or writing it back, would overflow the stack.
+    nlohmann::ordered_json content = kv::json::parse_limited_or_discarded(*text);
     if (content.is_discarded() || !content.is_object()) {
         return nlohmann::ordered_json::object();
     }

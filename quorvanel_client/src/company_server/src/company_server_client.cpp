@@ -67,6 +67,10 @@ QCoro::Task<nlohmann::ordered_json> CompanyServerClient::post(std::string path,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // The signature covers the body as sent. Left alone, Qt would ask for compressed replies and
+    // decompress them before the signature is checked (work spent on unverified bytes, possibly a
+    // decompression bomb); asking for the identity encoding also turns Qt's own decompression off.
+    request.setRawHeader("Accept-Encoding", "identity");
 
     // A manager of its own: no connection is shared with, or kept for, another request. Deleted
     // later, not here, because its connection thread may still be winding down the aborted reply.

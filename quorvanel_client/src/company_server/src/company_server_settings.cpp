@@ -1,5 +1,7 @@
 #include "company_server/company_server_settings.h"
 
+#include <json_input/nesting_limit.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -61,7 +63,7 @@ CompanyServerSettings CompanyServerSettings::fromFiles(const std::vector<std::fi
         }
         const std::optional<std::string> text = detail::readWholeFile(file);
         const nlohmann::ordered_json content =
-            text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+            text ? kv::json::parse_limited_or_discarded(*text) : nlohmann::ordered_json();
         if (!content.is_object()) {
             return withProblem("firma sunucusunun ayar dosyası okunamadı");
         }

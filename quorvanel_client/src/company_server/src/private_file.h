@@ -22,7 +22,8 @@ void ensurePrivateFolder(const std::filesystem::path& folder, std::string_view w
 // unchanged.
 void replacePrivateFile(const std::filesystem::path& target, std::string_view content, std::string_view what);
 
-// The whole content of `file`, or nothing when it does not exist or cannot be read.
+// The whole content of `file`, or nothing when it does not exist or cannot be read (a folder, a read
+// error). Never throws but std::bad_alloc.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file);
 
 }  // namespace qv::detail

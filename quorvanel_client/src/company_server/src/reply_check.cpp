@@ -1,5 +1,6 @@
 #include "reply_check.h"
 
+#include <json_input/nesting_limit.h>
 #include <sodium.h>
 
 #include <nlohmann/json.hpp>
@@ -48,9 +49,10 @@ nlohmann::ordered_json checkReply(const std::optional<QByteArray>& signatureHead
     }
 
     // nlohmann's parser rejects ill-formed UTF-8 inside texts, and any byte outside a text that is not
-    // JSON syntax, so this is "decode as UTF-8, then as JSON".
-    nlohmann::ordered_json reply =
-        nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    // JSON syntax, so this is "decode as UTF-8, then as JSON". A body nested too deeply to be held
+    // safely is unreadable as well.
+    nlohmann::ordered_json reply = kv::json::parse_limited_or_discarded(
+        std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
     if (reply.is_discarded() || !reply.is_object()) {
         throw ServerUnreachable(kUnreadable);
     }

@@ -22,6 +22,16 @@ bool isConnectionFailure(const QNetworkReply& reply) {
            error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
+// The text of a reply whose body comes in an encoding that was not asked for.
+constexpr const char* kEncodedReply = "Unsupported content encoding";
+
+// Only the identity encoding is asked for (the signature covers the body as sent), so a body in any
+// other encoding cannot be decoded here.
+bool isEncodedBody(const QNetworkReply& reply) {
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed();
+    return !encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0;
+}
+
 }  // namespace
 
 ReplyExchange::ReplyExchange(QNetworkAccessManager& manager, const QNetworkRequest& request,
@@ -65,6 +75,11 @@ void ReplyExchange::onHeaders() {
     if (done_ || !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         return;
     }
+    if (isEncodedBody(*reply_)) {
+        result_.failureText = QString::fromLatin1(kEncodedReply);
+        finish(ExchangeResult::Outcome::ConnectionFailed);
+        return;
+    }
     enterStep(Step::Reading);
     bool known = false;
     const qlonglong announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
@@ -94,6 +109,11 @@ void ReplyExchange::onFinished() {
     }
     if (isConnectionFailure(*reply_)) {
         result_.failureText = reply_->errorString();
+        finish(ExchangeResult::Outcome::ConnectionFailed);
+        return;
+    }
+    if (isEncodedBody(*reply_)) {
+        result_.failureText = QString::fromLatin1(kEncodedReply);
         finish(ExchangeResult::Outcome::ConnectionFailed);
         return;
     }

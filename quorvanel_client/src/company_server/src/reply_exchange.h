@@ -20,7 +20,8 @@ struct ExchangeResult {
     enum class Outcome {
         Received,          // the whole reply arrived (whatever its HTTP status)
         TimedOut,          // a step took longer than its limit
-        ConnectionFailed,  // an input or output failure; failureText holds Qt's text
+        ConnectionFailed,  // an input or output failure, or a body in an encoding other than identity
+                           // (which is all that is asked for); failureText holds the failure's text
         TooLarge,          // the body grew past the cap; reading stopped there
     };
     Outcome outcome = Outcome::TimedOut;

@@ -1,3 +1,4 @@
+#include <json_input/nesting_limit.h>
 #include <model_package/layer_grouping.h>
 #include <model_package/package_error.h>
 
@@ -23,7 +24,8 @@ LayerGrouping groupObjectsFile(const QString& objectsFilePath, const QStringList
         }
         try {
             // The parser checks UTF-8 in every text as it reads it.
-            const auto record = detail::Json::parse(line.begin(), line.end());
+            const auto record = kv::json::parse_limited<detail::Json>(
+                std::string_view(line.constData(), static_cast<size_t>(line.size())));
             if (!record.is_object()) {
                 throw detail::JsonShapeError("satır bir nesne değil");
             }

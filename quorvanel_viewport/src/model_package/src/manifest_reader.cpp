@@ -1,5 +1,6 @@
 #include "manifest_reader.h"
 
+#include <json_input/nesting_limit.h>
 #include <model_package/package_error.h>
 
 #include <algorithm>
@@ -63,13 +64,18 @@ ImportSummary readSummary(const Json& summary) {
 }  // namespace
 
 Manifest readManifestHead(const QByteArray& text, Json* decoded) {
-    *decoded = Json::parse(text.begin(), text.end(), nullptr, false);
+    // Malformed or too deeply nested text is no object either.
+    *decoded = kv::json::parse_limited_or_discarded<Json>(
+        std::string_view(text.constData(), static_cast<size_t>(text.size())));
     if (decoded->is_discarded() || !decoded->is_object()) {
         throw PackageFormatError(QStringLiteral("manifest.json bir nesne değil"));
     }
     const auto format = decoded->find("format");
     if (format == decoded->end() || !format->is_number_integer() || format->get<std::int64_t>() != 2) {
-        const std::string shown = format == decoded->end() ? std::string("null") : format->dump();
+        // The value as text: a text value itself, without its JSON quotes; others in JSON form.
+        const std::string shown = format == decoded->end() ? std::string("null")
+                                  : format->is_string()    ? format->get<std::string>()
+                                                           : format->dump();
         throw PackageFormatError(QStringLiteral("Desteklenmeyen paket biçimi: ") +
                                  QString::fromStdString(shown));
     }
@@ -96,12 +102,12 @@ void readManifestRest(const Json& decoded, Manifest* manifest) {
         const Json& source = requireObject(decoded, "source");
         manifest->fileName = requireString(source, "file_name");
         requireNumber(source, "meters_per_unit");
-        const Json& layers = decoded.contains("layers") ? decoded.at("layers") : Json();
-        if (!layers.is_array()) {
+        const auto layers = decoded.find("layers");
+        if (layers == decoded.end() || !layers->is_array()) {
             throw JsonShapeError("\"layers\" bir liste değil");
         }
-        manifest->layers.reserve(layers.size());
-        for (const Json& layer : layers) {
+        manifest->layers.reserve(layers->size());
+        for (const Json& layer : *layers) {
             manifest->layers.push_back(readLayer(layer));
         }
         // A parent outside the list (or the layer itself) would send tree walks out of bounds: such a

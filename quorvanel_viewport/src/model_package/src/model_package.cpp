@@ -55,23 +55,61 @@ std::optional<std::array<unsigned char, 16>> uuidBytes(const QString& text) {
     return bytes;
 }
 
-// For each layer: it and every ancestor carry a true flag. The walk ends as shown after one step
-// more than the number of layers, so a parent cycle cannot loop forever.
+// For each layer: it and every ancestor carry a true flag. Each layer is settled once from its parent's
+// answer, so a deep tree costs no more than a flat one. A parent outside the list hides the layer; the
+// layers of a parent cycle are shown when every layer of the cycle has a true flag (the walk of one
+// step more than the number of layers ends as shown then).
 std::vector<bool> shownLayers(const std::vector<ModelLayer>& layers, const std::vector<bool>& flags) {
     const size_t count = layers.size();
+    enum : unsigned char { kNew, kOnWalk, kDone };
+    std::vector<unsigned char> state(count, kNew);
     std::vector<bool> shown(count, false);
-    for (size_t i = 0; i < count; ++i) {
-        bool visible = true;
-        std::optional<int> current = static_cast<int>(i);
-        for (size_t steps = 0; current && steps <= count; ++steps) {
-            const auto index = static_cast<size_t>(*current);
-            if (index >= count || index >= flags.size() || !flags[index]) {
-                visible = false;
+    std::vector<size_t> walk;
+    for (size_t start = 0; start < count; ++start) {
+        if (state[start] != kNew) {
+            continue;
+        }
+        walk.clear();
+        // What lies above the walk once it stops: nothing (a root), a broken parent, or a settled layer.
+        bool aboveShown = true;
+        size_t current = start;
+        for (;;) {
+            state[current] = kOnWalk;
+            walk.push_back(current);
+            const std::optional<int> parent = layers[current].parent;
+            if (!parent) {
                 break;
             }
-            current = layers[index].parent;
+            if (*parent < 0 || static_cast<size_t>(*parent) >= count) {
+                aboveShown = false;
+                break;
+            }
+            const auto next = static_cast<size_t>(*parent);
+            if (state[next] == kDone) {
+                aboveShown = shown[next];
+                break;
+            }
+            if (state[next] == kOnWalk) {
+                const auto first = std::find(walk.begin(), walk.end(), next);
+                bool cycleShown = true;
+                for (auto it = first; it != walk.end(); ++it) {
+                    cycleShown = cycleShown && *it < flags.size() && flags[*it];
+                }
+                for (auto it = first; it != walk.end(); ++it) {
+                    shown[*it] = cycleShown;
+                    state[*it] = kDone;
+                }
+                walk.erase(first, walk.end());
+                aboveShown = cycleShown;
+                break;
+            }
+            current = next;
         }
-        shown[i] = visible;
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            aboveShown = aboveShown && *it < flags.size() && flags[*it];
+            shown[*it] = aboveShown;
+            state[*it] = kDone;
+        }
     }
     return shown;
 }

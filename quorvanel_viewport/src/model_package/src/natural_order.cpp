@@ -29,6 +29,14 @@ std::vector<Chunk> chunksOf(const QString& text) {
     return chunks;
 }
 
+QStringView withoutLeadingZeros(QStringView digits) {
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == u'0') {
+        ++first;
+    }
+    return digits.mid(first);
+}
+
 }  // namespace
 
 bool naturalLess(const QString& a, const QString& b) {
@@ -45,16 +53,19 @@ bool naturalLess(const QString& a, const QString& b) {
         const Chunk& x = chunksA[i];
         const Chunk& y = chunksB[i];
         if (x.digits && y.digits) {
-            bool okX = false;
-            bool okY = false;
-            const qlonglong numberX = x.text.toLongLong(&okX);
-            const qlonglong numberY = y.text.toLongLong(&okY);
-            if (okX && okY) {
-                if (numberX != numberY) {
-                    return numberX < numberY;
-                }
-                continue;
+            // Whole numbers of any length by value: after leading zeros, fewer digits is smaller, and
+            // equal lengths compare digit by digit. (Falling back to text order beyond 64 bits would
+            // make 5 < 10 < 300000000000000000000 < 5, and sorting would break.)
+            const QStringView valueX = withoutLeadingZeros(x.text);
+            const QStringView valueY = withoutLeadingZeros(y.text);
+            if (valueX.size() != valueY.size()) {
+                return valueX.size() < valueY.size();
             }
+            const int order = valueX.compare(valueY, Qt::CaseSensitive);
+            if (order != 0) {
+                return order < 0;
+            }
+            continue;
         }
         const int order = x.text.compare(y.text, Qt::CaseSensitive);
         if (order != 0) {

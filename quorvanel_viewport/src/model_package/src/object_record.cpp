@@ -1,5 +1,7 @@
 #include "object_record.h"
 
+#include <json_input/nesting_limit.h>
+
 #include "json_fields.h"
 #include "user_strings_reader.h"
 
@@ -24,7 +26,8 @@ std::optional<Bounds> readBounds(const Json& record) {
 
 ModelObject parseObjectRecord(const QByteArray& line, bool useGroupingLayer, std::optional<int> groupingLayer,
                               const std::optional<QString>& nameAttribute) {
-    const auto record = Json::parse(line.begin(), line.end());
+    const auto record =
+        kv::json::parse_limited<Json>(std::string_view(line.constData(), static_cast<size_t>(line.size())));
     if (!record.is_object()) {
         throw JsonShapeError("satır bir nesne değil");
     }

@@ -9,8 +9,8 @@ namespace qv::detail {
 
 // Makes the ModelObject of one objects.jsonl line (line break included or not). `layer` replaces
 // the record's "layer" when `useGroupingLayer` is set (the grouping's layer, none for negative).
-// `nameAttribute` chooses the label. Throws JsonShapeError or nlohmann::json::exception (malformed
-// JSON or UTF-8).
+// `nameAttribute` chooses the label. Throws JsonShapeError, nlohmann::json::exception (malformed
+// JSON or UTF-8) or kv::json::NestingTooDeep.
 ModelObject parseObjectRecord(const QByteArray& line, bool useGroupingLayer, std::optional<int> groupingLayer,
                               const std::optional<QString>& nameAttribute);
 

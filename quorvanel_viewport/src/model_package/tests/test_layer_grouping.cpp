@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <random>
+#include <string>
 
 #include "package_fixture.h"
 
@@ -91,7 +94,9 @@ TEST(LayerGrouping, NaturalOrder) {
         {"digits against letters by code", "9", "a", true, false},
         {"fewer chunks first", "P", "P1", true, false},
         {"leading zeros equal", "07", "7", false, false},
-        {"beyond 64 bits as text", "99999999999999999999", "100000000000000000000", false, true},
+        {"beyond 64 bits by value", "99999999999999999999", "100000000000000000000", true, false},
+        {"beyond 64 bits, leading zeros", "000300000000000000000000", "300000000000000000000", false, false},
+        {"digits by value against text", "Blok 300000000000000000000", "Blok x", true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -105,6 +110,56 @@ TEST(LayerGrouping, NaturalOrder) {
         names.push_back(layer.name);
     }
     EXPECT_EQ(names, (std::vector<QString>{u("9"), u("10"), u("a"), u("Belirtilmemiş")}));
+}
+
+// Names with digit runs of 1 to 40 digits, some with leading zeros, some behind a common word: sorted
+// by the natural order, every neighbour pair and every sampled triple must agree with a strict weak
+// order, and the numbers must come out by value (checked against zero-padded text, which orders
+// numbers of up to 48 digits by value).
+TEST(LayerGrouping, NaturalOrderIsTransitiveForLongNumbers) {
+    std::mt19937_64 random(20261214);
+    const auto digits = [&random](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    std::vector<QString> names;
+    for (int i = 0; i < 600; ++i) {
+        const int length = 1 + static_cast<int>(random() % 40);
+        std::string number = digits(length);
+        if (random() % 5 == 0) number = "00" + number;
+        names.push_back(u(number.c_str()));
+        names.push_back(u(("Blok " + number).c_str()));
+    }
+    const auto less = [](const QString& a, const QString& b) { return qv::naturalLess(a, b); };
+    std::sort(names.begin(), names.end(), less);
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        ASSERT_FALSE(less(names[i + 1], names[i]))
+            << names[i].toStdString() << " / " << names[i + 1].toStdString();
+    }
+    for (int sample = 0; sample < 20000; ++sample) {
+        const QString& a = names[random() % names.size()];
+        const QString& b = names[random() % names.size()];
+        const QString& c = names[random() % names.size()];
+        ASSERT_FALSE(less(a, a));
+        if (less(a, b) && less(b, c)) {
+            ASSERT_TRUE(less(a, c)) << a.toStdString() << " " << b.toStdString() << " " << c.toStdString();
+        }
+        // Incomparability is transitive too: equal-ranked names form classes.
+        if (!less(a, b) && !less(b, a) && !less(b, c) && !less(c, b)) {
+            ASSERT_TRUE(!less(a, c) && !less(c, a));
+        }
+    }
+    const auto padded = [](const std::string& number) {
+        return std::string(48 - number.size(), '0') + number;
+    };
+    std::vector<QString> plain;
+    for (const QString& name : names) {
+        if (!name.startsWith(u("Blok"))) plain.push_back(name);
+    }
+    for (size_t i = 0; i + 1 < plain.size(); ++i) {
+        EXPECT_LE(padded(plain[i].toStdString()), padded(plain[i + 1].toStdString()));
+    }
 }
 
 TEST(LayerGrouping, FromObjectsFileInTheBackground) {
@@ -133,12 +188,16 @@ TEST(LayerGrouping, FromObjectsFileInTheBackground) {
 TEST(LayerGrouping, ObjectsFileErrors) {
     QTemporaryDir dir;
     EXPECT_THROW(qv::groupObjectsFile(dir.filePath(u("missing.jsonl")), {u("K")}), qv::PackageError);
+    // A member nested deep enough to overflow the stack, were it built, and one more member after it.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const struct {
         const char* name;
-        const char* content;
+        std::string content;
         const char* message;
     } rows[] = {
         {"not JSON", "{\"user_strings\":{}}\n{oops\n", nullptr},
+        {"nested too deeply", "{}\n{\"user_strings\":{},\"deep\":" + deep + ",\"next\":1}\n",
+         "objects.jsonl satır 2 okunamadı: nesting deeper than 256 levels"},
         {"not an object", "[1,2]\n", "objects.jsonl satır 1 okunamadı: satır bir nesne değil"},
         {"value not a text", "{}\n{\"user_strings\":{\"K\":1}}\n",
          "objects.jsonl satır 2 okunamadı: \"user_strings\" içinde \"K\" bir metin değil"},
@@ -148,7 +207,7 @@ TEST(LayerGrouping, ObjectsFileErrors) {
         const QString path = dir.filePath(u(row.name));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(row.content);
+        file.write(row.content.data(), static_cast<qint64>(row.content.size()));
         file.close();
         auto future = qv::groupObjectsFileAsync(path, {u("K")});
         try {

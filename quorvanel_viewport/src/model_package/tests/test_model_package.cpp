@@ -128,8 +128,12 @@ TEST_F(PackageTest, OpenErrors) {
         {"format 1", [](PackageFiles& f) { f.manifest["format"] = 1; }, "Desteklenmeyen paket biçimi: 1"},
         {"format missing", [](PackageFiles& f) { f.manifest.erase("format"); },
          "Desteklenmeyen paket biçimi: null"},
-        {"format as text", [](PackageFiles& f) { f.manifest["format"] = "2"; },
-         "Desteklenmeyen paket biçimi: \"2\""},
+        {"format as text shows the text itself", [](PackageFiles& f) { f.manifest["format"] = "2"; },
+         "Desteklenmeyen paket biçimi: 2"},
+        {"format a fraction", [](PackageFiles& f) { f.manifest["format"] = 2.5; },
+         "Desteklenmeyen paket biçimi: 2.5"},
+        {"format a boolean", [](PackageFiles& f) { f.manifest["format"] = true; },
+         "Desteklenmeyen paket biçimi: true"},
         {"manifest a list",
          [](PackageFiles& f) {
              f.manifest = nlohmann::ordered_json::array({1, 2});
@@ -187,6 +191,57 @@ TEST_F(PackageTest, MalformedManifestTextIsNotAnObject) {
     } catch (const PackageFormatError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("manifest.json bir nesne değil"));
     }
+}
+
+// `depth` nested arrays: at 100,000 levels deep enough to overflow the stack if a reader built it.
+std::string nestedArrays(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(PackageTest, DeeplyNestedManifestIsNotAnObject) {
+    const struct {
+        const char* name;
+        std::function<std::string(PackageFiles)> manifestText;
+    } rows[] = {
+        {"deep member followed by the others",
+         [](PackageFiles f) {
+             return "{\"deep\":" + nestedArrays(100000) + "," + f.manifest.dump().substr(1);
+         }},
+        {"deep layers",
+         [](PackageFiles f) {
+             f.manifest["layers"] = "@layers@";
+             std::string text = f.manifest.dump();
+             const std::string placeholder = "\"@layers@\"";
+             return text.replace(text.find(placeholder), placeholder.size(), nestedArrays(100000));
+         }},
+        {"one level beyond the limit",
+         [](PackageFiles f) { return "{\"deep\":" + nestedArrays(256) + "," + f.manifest.dump().substr(1); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PackageFiles files = buildPackageFiles(smallPackage());
+        const QString path = write(files, QString::fromUtf8(row.name));
+        QFile file(path + "/manifest.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const std::string text = row.manifestText(files);
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        file.close();
+        try {
+            ModelPackage::load(path);
+            ADD_FAILURE() << "opened";
+        } catch (const PackageFormatError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("manifest.json bir nesne değil"));
+        }
+    }
+    // At the limit the manifest still opens.
+    const PackageFiles files = buildPackageFiles(smallPackage());
+    const QString path = write(files, QStringLiteral("at the limit"));
+    QFile file(path + "/manifest.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(
+        QByteArray::fromStdString("{\"deep\":" + nestedArrays(255) + "," + files.manifest.dump().substr(1)));
+    file.close();
+    EXPECT_EQ(ModelPackage::load(path)->objectCount(), 7);
 }
 
 TEST_F(PackageTest, MissingFilesAreFileErrors) {
@@ -362,6 +417,31 @@ TEST_F(PackageTest, ParentCycleAndOutsideParentStayBounded) {
     EXPECT_EQ(package->visibleRenderIds({true, true, true, false}), (std::vector<int>{2, 5}));
 }
 
+TEST_F(PackageTest, DeepLayerChainIsShownFromItsParent) {
+    // 10,000 layers, each under the one before; objects on the first, the two middle and the last one.
+    FixturePackage deep;
+    constexpr int kDepth = 10000;
+    for (int i = 0; i < kDepth; ++i) {
+        std::string name("K");  // (not "K" + text: g++ 12 warns falsely on that)
+        name += std::to_string(i);
+        deep.layers.push_back({name, i == 0 ? std::nullopt : std::optional<int>(i - 1)});
+    }
+    for (const int layer : {0, kDepth / 2 - 1, kDepth / 2, kDepth - 1}) {
+        deep.objects.push_back({"Nesne", layer, true, true, {}, std::nullopt, std::nullopt, {}});
+    }
+    const auto package = ModelPackage::load(write(buildPackageFiles(deep)));
+    std::vector<bool> flags(kDepth, true);
+    EXPECT_EQ(package->visibleRenderIds(flags), (std::vector<int>{1, 2, 3, 4}));
+    flags[kDepth / 2] = false;
+    EXPECT_EQ(package->visibleRenderIds(flags), (std::vector<int>{1, 2})) << "hidden from the middle down";
+    flags[kDepth / 2] = true;
+    flags[kDepth - 1] = false;
+    EXPECT_EQ(package->visibleRenderIds(flags), (std::vector<int>{1, 2, 3}));
+    flags.assign(kDepth, true);
+    flags[0] = false;
+    EXPECT_EQ(package->visibleRenderIds(flags), (std::vector<int>{}));
+}
+
 TEST_F(PackageTest, GroupingReplacesLayers) {
     const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
     package->objectAt(0);
@@ -434,6 +514,13 @@ TEST_F(PackageTest, CorruptIndexOffsetsAndRecordsGiveErrors) {
              f.objects.replace(at, 4, "2222");
          },
          1, "objects.jsonl içindeki 1. nesne okunamadı: \"user_strings\" içinde \"BLOK\" bir metin değil"},
+        {"record nested too deeply",
+         [n](PackageFiles& f) {
+             // The last line gains a deep member and one more member; the end offset follows.
+             f.objects.insert(f.objects.size() - 2, ",\"deep\":" + nestedArrays(100000) + ",\"next\":1");
+             putU64(f.index, 16 + 32 * n, f.objects.size());
+         },
+         6, "objects.jsonl içindeki 6. nesne okunamadı: nesting deeper than 256 levels"},
         {"invalid UTF-8 in a text",
          [](PackageFiles& f) {
              const auto at = f.objects.find("Boru 1");

@@ -50,8 +50,9 @@ private:
 };
 
 // True when a comes before b in the natural order of layer names: "Belirtilmemiş" last; otherwise
-// both lower-cased and compared by runs of digits (as numbers, when they fit 64 bits) and runs of
-// other characters (by character code); with all compared runs equal, fewer runs first.
+// both lower-cased and compared by runs of digits (as whole numbers of any length: 007 equals 7) and
+// runs of other characters (by character code); with all compared runs equal, fewer runs first. A
+// strict weak order, so it can sort.
 bool naturalLess(const QString& a, const QString& b);
 
 // Reads an objects.jsonl file (UTF-8 lines, blank lines skipped, each line a JSON object whose
