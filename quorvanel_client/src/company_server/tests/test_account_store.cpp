@@ -145,6 +145,11 @@ TEST_F(AccountStoreTest, MalformedStoresReadAsEmptyAndAreReplacedByTheNextWrite)
         {"username missing", R"({"firm":"ACME"})"},
         {"not UTF-8", "{\"firm\":\"\xC3\x28\",\"username\":\"ali\"}"},
         {"empty file", ""},
+        // A member nested deep enough to overflow the stack when built, copied or written back, then
+        // the members the store reads.
+        {"nested too deeply",
+         "{\"deep\":" + std::string(100000, '[') + std::string(100000, ']') +
+             ",\"firm\":\"ACME\",\"username\":\"ali\"}"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -154,6 +159,24 @@ TEST_F(AccountStoreTest, MalformedStoresReadAsEmptyAndAreReplacedByTheNextWrite)
         setAccount(here, "ACME", "ali", std::nullopt);
         EXPECT_EQ(account(here), (StoredAccount{"ACME", std::nullopt, "ali"}));
     }
+}
+
+TEST_F(AccountStoreTest, DeeplyNestedStoreGetsANewDeviceKeyWrittenOverIt) {
+    fs::create_directories(folder);
+    writeFile(file, "{\"deep\":" + std::string(100000, '{') + std::string(100000, '}') + ",\"firm\":\"A\"}");
+    const DeviceKeyPair key = deviceKey(here);
+    const ordered_json after = storedJson(file);
+    EXPECT_EQ(after.size(), 1u) << after.dump();
+    EXPECT_TRUE(after.contains("device_key"));
+    EXPECT_EQ(deviceKey(here), key);
+}
+
+TEST_F(AccountStoreTest, FolderInPlaceOfTheFileReadsAsEmptyAndWritesFail) {
+    fs::create_directories(file);
+    EXPECT_EQ(account(here), std::nullopt);
+    EXPECT_THROW(setAccount(here, "ACME", "ali", std::nullopt), AccountFileError);
+    EXPECT_THROW(deviceKey(here), AccountFileError);
+    EXPECT_TRUE(fs::is_directory(file));
 }
 
 TEST_F(AccountStoreTest, UnopenableSealedValuesCountAsAbsent) {

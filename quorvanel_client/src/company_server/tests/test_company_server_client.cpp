@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <zlib.h>
 
 #include "company_server/company_server_client.h"
 #include "qt_test_application.h"
@@ -211,6 +212,13 @@ TEST_F(CompanyServerClientTest, UntrustedOrUnreadableRepliesAreUnreachable) {
         {"body is empty", ScriptedReply::Signing::Valid, "", 200, "yanıt okunamadı"},
         {"body has ill-formed UTF-8", ScriptedReply::Signing::Valid, "{\"ok\":true,\"s\":\"\xC3\x28\"}", 200,
          "yanıt okunamadı"},
+        // Nested deep enough to overflow the stack when built or copied (adding "_nonce" copies it).
+        {"signed body nested too deeply", ScriptedReply::Signing::Valid,
+         "{\"ok\":true,\"deep\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"x\":1}", 200,
+         "yanıt okunamadı"},
+        {"signed refusal nested too deeply", ScriptedReply::Signing::Valid,
+         "{\"ok\":false,\"nonce\":\"\",\"error\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         200, "yanıt okunamadı"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -222,6 +230,58 @@ TEST_F(CompanyServerClientTest, UntrustedOrUnreadableRepliesAreUnreachable) {
         const Failure failure = postFailure();
         EXPECT_EQ(failure.kind, "unreachable");
         EXPECT_EQ(failure.message, row.message);
+    }
+}
+
+// gzip of `text`, as a server would compress its reply.
+QByteArray gzipped(const std::string& text) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST_F(CompanyServerClientTest, RepliesAreAskedForUncompressedAndAnEncodedReplyIsAConnectionFailure) {
+    // A reply the server signed before compressing it: Qt would decompress it on its own and the
+    // signature would check out over bytes that never crossed the wire. It is refused instead.
+    const std::string body = R"({"ok":true,"a":")" + std::string(4000, 'x') + R"("})";
+    // Answers `path` with `wire` as the bytes sent, in `encoding`, signed over `body`.
+    const auto answer = [&](const std::string& path, const QByteArray& encoding, const QByteArray& wire) {
+        const QByteArray signature = QByteArray::fromStdString(server.sign(path, body));
+        server.route("POST", path, [encoding, wire, signature](const test::ReceivedRequest&) {
+            test::RawReply reply;
+            reply.headers = {{"Content-Type", "application/json; charset=utf-8"},
+                             {"X-KV-Signature", signature},
+                             {"Content-Encoding", encoding}};
+            reply.body = wire;
+            return reply;
+        });
+    };
+    for (const QByteArray& encoding : {QByteArray("gzip"), QByteArray("deflate"), QByteArray("br")}) {
+        SCOPED_TRACE(encoding.toStdString());
+        const std::string path = "/v1/encoded-" + encoding.toStdString();
+        answer(path, encoding, gzipped(body));
+        const Failure failure = failureOf([&] { post(path, ordered_json::object()); });
+        EXPECT_EQ(failure.kind, "unreachable");
+        EXPECT_EQ(failure.message, "bağlantı kurulamadı (Unsupported content encoding)");
+    }
+
+    // The identity encoding, named, is the plain body.
+    answer("/v1/identity", "identity", QByteArray::fromStdString(body));
+    EXPECT_EQ(post("/v1/identity", ordered_json::object()).value("a", "").size(), 4000u);
+
+    ASSERT_EQ(server.requests().size(), 4u);
+    for (const test::ReceivedRequest& request : server.requests()) {
+        const auto acceptEncoding = request.headers.find("accept-encoding");
+        ASSERT_NE(acceptEncoding, request.headers.end());
+        EXPECT_EQ(acceptEncoding->second, QByteArray("identity"));
     }
 }
 

@@ -74,12 +74,19 @@ TEST(CompanyServerSettings, BrokenFilesAreReportedNotSkipped) {
     struct Row {
         const char* name;
         std::string content;
+        const char* problem;
     };
+    const char* unreadable = "firma sunucusunun ayar dosyası okunamadı";
+    const char* incomplete = "firma sunucusunun ayar dosyasında adres ya da anahtar eksik";
     const Row rows[] = {
-        {"malformed", "{"},
-        {"array", "[]"},
-        {"no key", R"({"base_address":"https://one.example/"})"},
-        {"address not text", R"({"base_address":1,"public_key":")" + kKey + R"("})"},
+        {"malformed", "{", unreadable},
+        {"array", "[]", unreadable},
+        {"no key", R"({"base_address":"https://one.example/"})", incomplete},
+        {"address not text", R"({"base_address":1,"public_key":")" + kKey + R"("})", incomplete},
+        {"nested too deeply",
+         "{\"deep\":" + std::string(100000, '[') + std::string(100000, ']') +
+             R"(,"base_address":"https://one.example/","public_key":")" + kKey + R"("})",
+         unreadable},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -88,8 +95,16 @@ TEST(CompanyServerSettings, BrokenFilesAreReportedNotSkipped) {
         const fs::path good = fs::path(temp.path().toStdString()) / "good.json";
         std::ofstream(broken) << row.content;
         std::ofstream(good) << R"({"base_address":"https://two.example/","public_key":")" << kKey << R"("})";
-        EXPECT_FALSE(CompanyServerSettings::fromFiles({broken, good}).usable());
+        EXPECT_EQ(CompanyServerSettings::fromFiles({broken, good}).problem, row.problem);
     }
+}
+
+TEST(CompanyServerSettings, FolderInPlaceOfTheFileIsASettingsProblem) {
+    QTemporaryDir temp;
+    const fs::path folder = fs::path(temp.path().toStdString()) / "server.json";
+    fs::create_directories(folder);
+    const CompanyServerSettings settings = CompanyServerSettings::fromFiles({folder});
+    EXPECT_EQ(settings.problem, "firma sunucusunun ayar dosyası okunamadı");
 }
 
 }  // namespace

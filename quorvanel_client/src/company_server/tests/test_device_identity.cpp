@@ -118,6 +118,14 @@ TEST_F(DeviceIdentityTest, IdDerivesFromTheLabelAndRawTextAndFollowsTheFile) {
     EXPECT_TRUE(std::regex_match(two.id(), std::regex("[0-9a-f]{64}")));
 }
 
+TEST_F(DeviceIdentityTest, FolderInPlaceOfTheFileCountsAsNoFileAndTheWriteFailureIsPassedOn) {
+    // Reading a folder fails inside the read, not at opening: that still counts as no file, and the
+    // new id cannot be written over the folder.
+    fs::create_directories(file);
+    EXPECT_THROW(read(), AccountFileError);
+    EXPECT_TRUE(fs::is_directory(file));
+}
+
 TEST_F(DeviceIdentityTest, FailureToWriteANewFileIsPassedOn) {
     // The folder's place is taken by a plain file, so the new id cannot be written.
     fs::create_directories(folder.parent_path());
