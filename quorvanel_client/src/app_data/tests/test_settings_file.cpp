@@ -62,6 +62,12 @@ TEST(SettingsFile, ReadCases) {
          {AppLanguage::en, false}},
         {"guideSeen missing", R"({"language":"en"})", "tr", {AppLanguage::en, false}},
         {"empty file", "", "en", {AppLanguage::en, false}},
+        // Deep enough to overflow the stack if it were built: the program would die at every start.
+        {"nested too deeply before the keys",
+         "{\"deep\":" + QByteArray(100000, '[') + QByteArray(100000, ']') +
+             ",\"language\":\"en\",\"guideSeen\":true}",
+         "tr",
+         {AppLanguage::tr, false}},
     };
     for (const ReadCase& row : cases) {
         SCOPED_TRACE(row.name);

@@ -147,9 +147,8 @@ TEST_F(AccountStoreTest, MalformedStoresReadAsEmptyAndAreReplacedByTheNextWrite)
         {"empty file", ""},
         // A member nested deep enough to overflow the stack when built, copied or written back, then
         // the members the store reads.
-        {"nested too deeply",
-         "{\"deep\":" + std::string(100000, '[') + std::string(100000, ']') +
-             ",\"firm\":\"ACME\",\"username\":\"ali\"}"},
+        {"nested too deeply", "{\"deep\":" + std::string(100000, '[') + std::string(100000, ']') +
+                                  ",\"firm\":\"ACME\",\"username\":\"ali\"}"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,6 +1,7 @@
 #include <company_test_server/company_test_server.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <zlib.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <zlib.h>
 
 #include "company_server/company_server_client.h"
 #include "qt_test_application.h"
@@ -217,7 +217,8 @@ TEST_F(CompanyServerClientTest, UntrustedOrUnreadableRepliesAreUnreachable) {
          "{\"ok\":true,\"deep\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"x\":1}", 200,
          "yanıt okunamadı"},
         {"signed refusal nested too deeply", ScriptedReply::Signing::Valid,
-         "{\"ok\":false,\"nonce\":\"\",\"error\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "{\"ok\":false,\"nonce\":\"\",\"error\":" + std::string(100000, '[') + std::string(100000, ']') +
+             "}",
          200, "yanıt okunamadı"},
     };
     for (const Row& row : rows) {

@@ -221,6 +221,42 @@ TEST(FindImporter, EnvironmentFileThenProgramFolderThenNone) {
     qunsetenv("QUORVANEL_KVIMPORT");
 }
 
+TEST_F(ImportJobTest, RelativeToolPathRunsTheCheckedFileNotOneOnPath) {
+    // The working folder holds the tool as "kvimport"; a folder earlier on PATH holds another program
+    // of that name, which fails loudly if it is the one that runs.
+    const QString workingFolder = dir.filePath(QStringLiteral("calisma"));
+    const QString decoyFolder = dir.filePath(QStringLiteral("yol"));
+    QDir().mkpath(workingFolder);
+    QDir().mkpath(decoyFolder);
+    ASSERT_TRUE(QFile::copy(kFakeTool, workingFolder + QStringLiteral("/kvimport")));
+    const QString decoy = decoyFolder + QStringLiteral("/kvimport");
+    {
+        QFile file(decoy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho '{\"error\":\"PATH uzerindeki baska bir arac\"}' >&2\nexit 7\n");
+    }
+    QFile::setPermissions(decoy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const QString previousFolder = QDir::currentPath();
+    const QByteArray previousPath = qgetenv("PATH");
+    ASSERT_TRUE(QDir::setCurrent(workingFolder));
+    qputenv("PATH", decoyFolder.toUtf8() + ':' + previousPath);
+    qputenv("QUORVANEL_KVIMPORT", "kvimport");
+    const std::optional<QString> tool = findImporter(dir.filePath(QStringLiteral("no-program-folder")));
+    std::unique_ptr<ImportJob> job;
+    if (tool) {
+        job = ImportJob::start(false, *tool, scriptPath({{"exit_code", 0}}), dir.filePath(QStringLiteral("work")));
+    }
+    qunsetenv("QUORVANEL_KVIMPORT");
+    qputenv("PATH", previousPath);
+    QDir::setCurrent(previousFolder);
+
+    ASSERT_TRUE(tool.has_value());
+    EXPECT_EQ(*tool, QDir(workingFolder).absoluteFilePath(QStringLiteral("kvimport")));
+    waitUntilEnded(*job);
+    EXPECT_FALSE(job->failure().has_value()) << job->failure()->message().toStdString();
+}
+
 }  // namespace
 }  // namespace qv
 

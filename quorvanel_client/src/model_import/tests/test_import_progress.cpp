@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -13,7 +15,7 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 TEST(ImportProgress, ParsesProgressLines) {
     struct Row {
         const char* name;
-        const char* line;
+        std::string line;
         std::optional<ImportProgress> expected;
     };
     const Row rows[] = {
@@ -26,6 +28,24 @@ TEST(ImportProgress, ParsesProgressLines) {
          ImportProgress{ImportStage::reading, 0, 2}},
         {"huge counts saturate", R"({"stage":"meshing","done":1e300,"total":18446744073709551615})",
          ImportProgress{ImportStage::meshing, kMax, kMax}},
+        {"counts beyond a double saturate", R"({"stage":"meshing","done":1e400,"total":-1E+400})",
+         ImportProgress{ImportStage::meshing, kMax, 0}},
+        {"400 digits saturate", "{\"stage\":\"writing\",\"done\":1" + std::string(400, '0') + ",\"total\":3}",
+         ImportProgress{ImportStage::writing, kMax, 3}},
+        {"just beyond the largest double",
+         R"({"stage":"clash","done":1.8e308,"total":17976931348623157e292})",
+         ImportProgress{ImportStage::clash, kMax, kMax}},
+        {"tiny counts are 0", R"({"stage":"clash","done":1e-400,"total":0.000e999999999999999999})",
+         ImportProgress{ImportStage::clash, 0, 0}},
+        {"huge number inside a text is left alone",
+         R"({"stage":"reading","done":"1e400","total":2,"n":"-5e999"})",
+         ImportProgress{ImportStage::reading, 0, 2}},
+        {"escaped quote before a huge number", R"({"stage":"reading","note":"a\"b","done":1e400})",
+         ImportProgress{ImportStage::reading, kMax, 0}},
+        {"leading zero stays malformed", R"({"stage":"reading","done":01e400})", std::nullopt},
+        {"nested too deeply",
+         "{\"stage\":\"reading\",\"deep\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         std::nullopt},
         {"extra keys are ignored", R"({"stage":"reading","file":"a.3dm","error":"x"})",
          ImportProgress{ImportStage::reading, 0, 0}},
         {"leading blank", R"( {"stage":"reading"})", std::nullopt},
@@ -37,7 +57,7 @@ TEST(ImportProgress, ParsesProgressLines) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ImportProgress::parse(QString::fromUtf8(row.line)), row.expected);
+        EXPECT_EQ(ImportProgress::parse(QString::fromStdString(row.line)), row.expected);
     }
 }
 
@@ -48,6 +68,11 @@ TEST(ImportProgress, ParsesErrorLines) {
     EXPECT_EQ(ImportProgress::parseError(QStringLiteral(R"({"error":5})")), std::nullopt);
     EXPECT_EQ(ImportProgress::parseError(QStringLiteral(R"({"stage":"reading"})")), std::nullopt);
     EXPECT_EQ(ImportProgress::parseError(QStringLiteral("error: x")), std::nullopt);
+    EXPECT_EQ(ImportProgress::parseError(QStringLiteral(R"({"error":"x","code":1e400})")),
+              QStringLiteral("x"));
+    const QString deep = QStringLiteral("{\"error\":\"x\",\"deep\":") + QString(100000, u'[') +
+                         QString(100000, u']') + QStringLiteral("}");
+    EXPECT_EQ(ImportProgress::parseError(deep), std::nullopt);
 }
 
 TEST(ImportProgress, LabelsAndFractions) {
@@ -87,6 +112,38 @@ TEST(OutputLineSplitter, SplitsAtEveryKindOfLineBreakAcrossChunks) {
     lines += splitter.feed("\rfour\n\nfive");
     lines += splitter.finish();
     EXPECT_EQ(lines, (QStringList{"one", "two", "three", "four", "", "five"}));
+}
+
+// Chunks as the child's output arrives, and the lines they make, the last from finish().
+TEST(OutputLineSplitter, CutOffCharactersAreReplacedAndNothingAfterThemIsLost) {
+    const QString bad(QChar::ReplacementCharacter);
+    const struct {
+        const char* name;
+        std::vector<QByteArray> chunks;
+        QStringList lines;
+    } rows[] = {
+        {"cut off by the end of the output", {QByteArray("son \xC5", 5)}, {"son " + bad}},
+        {"three of four bytes at the end", {QByteArray("a\xF0\x9F\x98", 4)}, {"a" + bad + bad + bad}},
+        {"cut off before a line feed in the next chunk",
+         {QByteArray("bir\xC5", 4), QByteArray("\niki", 4)},
+         {"bir" + bad, "iki"}},
+        {"cut off before a letter in the next chunk",
+         {QByteArray("a\xC5", 2), QByteArray("xyz\n", 4)},
+         {"a" + bad + "xyz"}},
+        {"a four-byte character in three chunks",
+         {QByteArray("a\xF0\x9F", 3), QByteArray("\x98", 1), QByteArray("\x80z", 2)},
+         {QStringLiteral("a") + QString::fromUtf8("\xF0\x9F\x98\x80") + "z"}},
+        {"stray continuation bytes at a chunk end", {QByteArray("a\x80\x80\x80", 4), QByteArray("b", 1)},
+         {"a" + bad + bad + bad + "b"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        detail::OutputLineSplitter splitter;
+        QStringList lines;
+        for (const QByteArray& chunk : row.chunks) lines += splitter.feed(chunk);
+        lines += splitter.finish();
+        EXPECT_EQ(lines, row.lines);
+    }
 }
 
 TEST(OutputLineSplitter, DecodesUtf8SplitAcrossChunksAndReplacesMalformedBytes) {
