@@ -1,6 +1,9 @@
 // The clash plan: layer paths, rules, sides and groups, layer selection and the object filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "model_manager/clash_plan.h"
 #include "program.h"
 
@@ -33,6 +36,109 @@ TEST(ClashPlan, LayerPathsAndCycles) {
     // A two-layer loop stops after (number of layers + 1) names.
     EXPECT_EQ(paths.text(3), "Döngü::Geri::Döngü::Geri::Döngü::Geri::Döngü");
     EXPECT_EQ(paths.text(5), "Yetim");  // a parent outside the table counts as none
+}
+
+// The walks exactly as the plan defines them, spelled out: the reference for the linear versions.
+namespace reference {
+
+std::optional<std::size_t> parent_of(const std::vector<ManifestLayer>& layers, std::size_t l) {
+    const auto& p = layers[l].parent;
+    return p && *p < layers.size() ? std::optional<std::size_t>(*p) : std::nullopt;
+}
+
+// Up to (number of layers + 1) layers from `l`, following parents.
+std::vector<std::size_t> walk(const std::vector<ManifestLayer>& layers, std::size_t l) {
+    std::vector<std::size_t> visited{l};
+    while (visited.size() <= layers.size()) {
+        const auto p = parent_of(layers, visited.back());
+        if (!p) break;
+        visited.push_back(*p);
+    }
+    return visited;
+}
+
+std::string path(const std::vector<ManifestLayer>& layers, std::size_t l) {
+    const auto chain = walk(layers, l);
+    std::string text;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) text += (it == chain.rbegin() ? "" : "::") + layers[*it].name;
+    return text;
+}
+
+bool visible(const std::vector<ManifestLayer>& layers, std::size_t l) {
+    std::vector<bool> seen(layers.size(), false);
+    for (std::size_t current = l;;) {
+        if (!layers[current].visible) return false;
+        seen[current] = true;
+        const auto p = parent_of(layers, current);
+        if (!p || seen[*p]) return true;
+        current = *p;
+    }
+}
+
+}  // namespace reference
+
+// Random small tables with roots, chains, parents outside the table, self-parents and longer cycles,
+// and names that contain the separator, so that different layers can share a path.
+TEST(ClashPlan, LinearWalksAgreeWithThePlainWalksOnRandomTables) {
+    std::mt19937_64 random(7);
+    const char* names[] = {"A", "B", "A::B", "B::A", "", "::"};
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t count = 1 + random() % 9;
+        std::vector<ManifestLayer> layers;
+        for (std::size_t l = 0; l < count; ++l) {
+            const std::uint64_t kind = random() % 6;
+            std::optional<std::uint64_t> parent;
+            if (kind == 1 || kind == 2) parent = random() % count;  // anywhere: cycles happen
+            if (kind == 3 && l > 0) parent = random() % l;           // an earlier layer: a tree
+            if (kind == 4) parent = count + random() % 3;            // outside the table
+            layers.push_back(layer(names[random() % std::size(names)], parent, random() % 4 != 0));
+        }
+        const LayerPaths paths = layer_path(layers);
+        std::vector<std::string> texts;
+        for (std::size_t l = 0; l < count; ++l) {
+            texts.push_back(reference::path(layers, l));
+            ASSERT_EQ(paths.text(l), texts.back()) << l;
+        }
+        std::vector<std::string> queries = texts;
+        queries.insert(queries.end(), {"A", "A::B", "A::B::A", "", "::", "B::A::B", "X"});
+        for (const std::string& query : queries) {
+            std::vector<bool> expected(count);
+            for (std::size_t l = 0; l < count; ++l) expected[l] = texts[l] == query;
+            ASSERT_EQ(paths.layers_with_path(query), expected) << query;
+            ASSERT_EQ(paths.contains(query), std::find(texts.begin(), texts.end(), query) != texts.end());
+        }
+
+        std::vector<bool> visibility(count);
+        for (std::size_t l = 0; l < count; ++l) visibility[l] = reference::visible(layers, l);
+        ASSERT_EQ(effective_layer_visibility(layers), visibility);
+
+        const std::vector<std::string> sides = {queries[random() % queries.size()], queries[random() % queries.size()],
+                                                "A"};
+        std::vector<std::vector<std::uint32_t>> lists(count);
+        for (std::size_t l = 0; l < count; ++l) {
+            for (const std::size_t v : reference::walk(layers, l)) {
+                for (std::size_t s = 0; s < sides.size(); ++s) {
+                    if (texts[v] == sides[s]) lists[l].push_back(static_cast<std::uint32_t>(s));
+                }
+            }
+            std::sort(lists[l].begin(), lists[l].end());
+            lists[l].erase(std::unique(lists[l].begin(), lists[l].end()), lists[l].end());
+        }
+        ASSERT_EQ(side_layer_sets(layers, paths, sides, 0, count), lists);
+        const std::size_t begin = random() % count;
+        ASSERT_EQ(side_layer_sets(layers, paths, sides, begin, count + 5),
+                  std::vector<std::vector<std::uint32_t>>(lists.begin() + static_cast<std::ptrdiff_t>(begin), lists.end()));
+
+        const std::vector<std::string> values = {texts[random() % count], texts[random() % count]};
+        std::vector<bool> selected(count, false);
+        for (std::size_t l = 0; l < count; ++l) {
+            for (const std::size_t v : reference::walk(layers, l)) {
+                if (texts[v] == values[0] || texts[v] == values[1]) selected[l] = true;
+            }
+        }
+        ASSERT_EQ(select_layers(values, layers, paths, 0), selected);
+    }
 }
 
 TEST(ClashPlan, EffectiveVisibility) {
