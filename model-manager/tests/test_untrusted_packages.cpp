@@ -3,7 +3,6 @@
 // with long names. Each is written into a temporary folder by a small generator, read in the process
 // and by the real kvclash program, and must give the package's own error or a correct result.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -59,8 +58,10 @@ void write_layer_chain(const fs::path& folder, std::size_t depth, std::size_t na
     shipgen::PackageInfo info;
     info.model_id = id(900);
     for (std::size_t l = 0; l < depth; ++l) {
-        info.layers.push_back({long_name(l, name_length), l == 0 ? std::nullopt : std::optional<std::size_t>(l - 1),
-                               {1, 2, 3, 255}, true});
+        info.layers.push_back({long_name(l, name_length),
+                               l == 0 ? std::nullopt : std::optional<std::size_t>(l - 1),
+                               {1, 2, 3, 255},
+                               true});
     }
     shipgen::PackageWriter writer(folder, info);
     auto top = model::test::box_object("Üst", {0, 0, 0}, 100, 0);
@@ -142,7 +143,8 @@ TEST(UntrustedPackages, HostileInputGivesThePackagesOwnErrorInProcessAndInThePro
         {"one level beyond the limit",
          [](const fs::path& p) {
              const std::string text = model::test::read_bytes(p / "manifest.json");
-             model::test::write_bytes(p / "manifest.json", with_first_member(text, "\"deep\":" + nested_arrays(256)));
+             model::test::write_bytes(p / "manifest.json",
+                                      with_first_member(text, "\"deep\":" + nested_arrays(256)));
          },
          "paket bozuk: manifest.json: nesting deeper than 256 levels"},
         {"3,000 layers in one parent cycle",
@@ -219,7 +221,8 @@ TEST(UntrustedPackages, DeepLayerChainWithLongNamesIsAnalysed) {
     }
     const std::string report = (work.path() / "r.json").string();
     std::ostringstream out, err;
-    ASSERT_EQ(program_main({package.string(), "--a", root, "--b", deepest, "--quiet", "--output", report}, out, err),
+    ASSERT_EQ(program_main({package.string(), "--a", root, "--b", deepest, "--quiet", "--output", report},
+                           out, err),
               0)
         << err.str();
     const auto json = nlohmann::ordered_json::parse(model::test::read_bytes(report));
@@ -229,8 +232,9 @@ TEST(UntrustedPackages, DeepLayerChainWithLongNamesIsAnalysed) {
 
     // One character short of the deepest path names no layer.
     std::ostringstream out2, err2;
-    EXPECT_EQ(program_main({package.string(), "--a", deepest.substr(0, deepest.size() - 1), "--quiet"}, out2, err2),
-              1);
+    EXPECT_EQ(
+        program_main({package.string(), "--a", deepest.substr(0, deepest.size() - 1), "--quiet"}, out2, err2),
+        1);
     EXPECT_NE(err2.str().find("refers to a layer that does not exist"), std::string::npos) << err2.str();
 }
 

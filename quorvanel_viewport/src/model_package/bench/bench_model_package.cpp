@@ -134,6 +134,33 @@ void BM_VisibleRenderIds(benchmark::State& state) {
 }
 BENCHMARK(BM_VisibleRenderIds)->Unit(benchmark::kMillisecond);
 
+// 10,000 layers, each under the one before, with one meshed object on every tenth layer: the layer
+// tree is as deep as it is long, and a layer's visibility depends on all layers above it.
+void BM_VisibleRenderIdsDeepChain(benchmark::State& state) {
+    constexpr int kDepth = 10000;
+    QTemporaryDir dir;
+    FixturePackage deep;
+    for (int i = 0; i < kDepth; ++i) {
+        deep.layers.push_back({numbered("K", i), i == 0 ? std::nullopt : std::optional<int>(i - 1)});
+    }
+    for (int i = 0; i < kDepth; i += 10) {
+        deep.objects.push_back({numbered("Nesne ", i), i, true, true, {}, std::nullopt, std::nullopt, {}});
+    }
+    writePackageFiles(dir.path(), buildPackageFiles(deep));
+    const auto package = qv::ModelPackage::load(dir.path());
+    std::vector<bool> flags(kDepth, true);
+    flags[kDepth / 2] = false;  // the lower half is hidden
+    size_t shown = 0;
+    for (auto _ : state) {
+        auto ids = package->visibleRenderIds(flags);
+        shown = ids.size();
+        benchmark::DoNotOptimize(ids);
+    }
+    state.counters["layers"] = kDepth;
+    state.counters["shown"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_VisibleRenderIdsDeepChain)->Unit(benchmark::kMillisecond);
+
 void BM_GroupObjectsFile(benchmark::State& state) {
     LargePackage& data = large();
     const QString path = data.folder + QStringLiteral("/objects.jsonl");
