@@ -9,8 +9,9 @@ namespace qv::detail {
 
 // Turns a child's output, arriving in arbitrary chunks, into lines. The bytes are decoded as UTF-8 with
 // malformed sequences replaced by U+FFFD (never rejected), also a sequence cut off by the end of the
-// output; lines end at LF, CR LF or CR, also when the CR ends one chunk and the LF starts the next. A line longer than kMaxLineLength keeps only its last
-// kMaxLineLength characters, so a child that never ends its line cannot fill the app's memory.
+// output; lines end at LF, CR LF or CR, also when the CR ends one chunk and the LF starts the next. A
+// line longer than kMaxLineLength keeps only its last kMaxLineLength characters, so a child that never
+// ends its line cannot fill the app's memory.
 class OutputLineSplitter {
 public:
     static constexpr qsizetype kMaxLineLength = 64 * 1024;
