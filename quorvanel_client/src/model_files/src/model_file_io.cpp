@@ -1,3 +1,4 @@
+#include <json_input/nesting_limit.h>
 #include <model_files/model_file_io.h>
 
 #include <QFile>
@@ -21,7 +22,7 @@ std::optional<nlohmann::ordered_json> readModelFileObject(const QString& path) {
     if (bytes.size() > kModelFileByteLimit || file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
-    auto json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    auto json = kv::json::parse_limited_or_discarded(std::string_view(bytes.constData(), bytes.size()));
     if (json.is_discarded() || !json.is_object()) {
         return std::nullopt;
     }

@@ -180,6 +180,10 @@ TEST(ModelFiles, ReadingViews) {
         {"truncated file", viewsFile(valid).left(40), {}},
         {"empty file", "", {}},
         {"not JSON", "\xff\xfe garbage", {}},
+        {"nested 100,000 levels deep after a valid view",
+         QByteArray::fromStdString(R"({"format":1,"views":[)" + valid + "," + std::string(100000, '[') +
+                                   std::string(100000, ']') + "]}"),
+         {}},
         {"a folder in the file's place", std::nullopt, {}},
         {"invalid views are skipped, the others load",
          viewsFile(R"({"camera":)" + std::string(kCamera) + "}," + R"({"name":"","camera":)" + kCamera +
@@ -301,6 +305,9 @@ TEST(ModelFiles, ReadingOrientation) {
         {"format 2", R"({"format":2,"bow":"plusY"})", std::nullopt},
         {"not an object", R"(["plusY"])", std::nullopt},
         {"truncated", R"({"format":1,"bow":"plu)", std::nullopt},
+        {"nested 100,000 levels deep", QByteArray(R"({"format":1,"bow":"plusX","x":)") +
+                                           QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+         std::nullopt},
     };
     for (const BowRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,4 +1,5 @@
 #include <app_data/safe_file_write.h>
+#include <json_input/nesting_limit.h>
 #include <ship_reference/ship_reference.h>
 
 #include <QDir>
@@ -151,7 +152,8 @@ std::optional<ShipReference> ShipReference::load(const QString& folder) {
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
-    const Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
+    const Json value =
+        kv::json::parse_limited_or_discarded<Json>(std::string_view(bytes.constData(), bytes.size()));
     if (value.is_discarded()) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "updater/update_info.h"
 
+#include <json_input/nesting_limit.h>
+
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
@@ -35,7 +37,7 @@ std::optional<UpdateInfo> UpdateInfo::parse(const QByteArray& text, const QUrl& 
     static const QRegularExpression filePattern(QStringLiteral(R"(^[A-Za-z0-9._-]+\.tar\.gz$)"));
     static const QRegularExpression digestPattern(QStringLiteral("^[0-9a-f]{64}$"));
 
-    const auto json = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    const auto json = kv::json::parse_limited_or_discarded(std::string_view(text.constData(), text.size()));
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
     const auto version = json.find("version");
     const auto file = json.find("file");

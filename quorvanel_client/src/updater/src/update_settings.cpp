@@ -1,5 +1,7 @@
 #include "updater/update_settings.h"
 
+#include <json_input/nesting_limit.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -60,7 +62,7 @@ std::optional<UpdateSettings> UpdateSettings::fromFiles(const std::vector<std::f
             return refuse(problem, "the update settings file cannot be read");
         const QByteArray text = file.readAll();
         const auto content =
-            nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+            kv::json::parse_limited_or_discarded(std::string_view(text.constData(), text.size()));
         if (!content.is_object()) return refuse(problem, "the update settings file is not a JSON object");
         const auto address = content.find("base_address");
         const auto key = content.find("public_key");
