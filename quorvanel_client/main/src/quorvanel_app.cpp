@@ -20,7 +20,7 @@
 #include "main/sample_package.h"
 #include "main/update_host.h"
 #include "main/viewer_screen.h"
-#include "main/worker_task.h"
+#include <worker/worker_task.h>
 
 namespace qv {
 
@@ -31,7 +31,7 @@ QCoro::Task<QString> extractSampleOffThread(QString assetFolder) {
     std::function<QString()> copy = [assetFolder, support] {
         return extractSamplePackage(assetFolder, support);
     };
-    co_return co_await runInWorker(std::move(copy));
+    co_return co_await workerTask(std::move(copy));
 }
 
 // The library in the support folder, with the models of an older library location moved in first.

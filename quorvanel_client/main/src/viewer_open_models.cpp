@@ -9,7 +9,7 @@
 
 #include "detached_task.h"
 #include "main/viewer_screen_state.h"
-#include "main/worker_task.h"
+#include <worker/worker_task.h>
 
 namespace qv {
 
@@ -17,7 +17,7 @@ namespace {
 
 QCoro::Task<std::shared_ptr<ModelPackage>> loadPackageOffThread(QString folder) {
     std::function<std::shared_ptr<ModelPackage>()> work = [folder] { return ModelPackage::load(folder); };
-    co_return co_await runInWorker(std::move(work));
+    co_return co_await workerTask(std::move(work));
 }
 
 // The scene ids the plug-in shows right after loading a model's meshes: it hides only the records

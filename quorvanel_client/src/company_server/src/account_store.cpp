@@ -5,7 +5,7 @@
 
 #include "account_store_file.h"
 #include "company_server/random_bytes.h"
-#include "off_thread.h"
+#include <worker/worker_task.h>
 #include "sealing.h"
 
 namespace qv {
@@ -36,7 +36,7 @@ QCoro::Task<std::optional<StoredAccount>> AccountStore::account(DeviceIdentity i
     auto work = [file = file_, identity = std::move(identity)] {
         return detail::loadAccount(file, identity);
     };
-    QCoro::Task<std::optional<StoredAccount>> task = detail::runOffThread(std::move(work));
+    QCoro::Task<std::optional<StoredAccount>> task = workerTask(std::move(work));
     co_return co_await std::move(task);
 }
 
@@ -46,7 +46,7 @@ QCoro::Task<> AccountStore::setAccount(DeviceIdentity identity, std::string firm
                  username = std::move(username), remember = std::move(remember)] {
         detail::storeAccount(file, identity, firm, username, remember);
     };
-    QCoro::Task<> task = detail::runOffThread(std::move(work));
+    QCoro::Task<> task = workerTask(std::move(work));
     co_await std::move(task);
 }
 
@@ -54,7 +54,7 @@ QCoro::Task<DeviceKeyPair> AccountStore::deviceKey(DeviceIdentity identity) cons
     auto work = [file = file_, identity = std::move(identity)] {
         return detail::loadOrMakeDeviceKey(file, identity);
     };
-    QCoro::Task<DeviceKeyPair> task = detail::runOffThread(std::move(work));
+    QCoro::Task<DeviceKeyPair> task = workerTask(std::move(work));
     co_return co_await std::move(task);
 }
 

@@ -8,7 +8,7 @@
 #include "company_server/hex.h"
 #include "company_server/random_bytes.h"
 #include "company_server/sha256_digest.h"
-#include "off_thread.h"
+#include <worker/worker_task.h>
 #include "private_file.h"
 
 namespace qv {
@@ -50,7 +50,7 @@ DeviceIdentity::DeviceIdentity(std::string storedId, std::string deviceName)
 QCoro::Task<DeviceIdentity> DeviceIdentity::read(std::filesystem::path file) {
     // Named, not temporary: g++ 12 destroys temporaries of a co_await expression twice.
     auto work = [file = std::move(file)] { return detail::readDeviceIdentity(file); };
-    QCoro::Task<DeviceIdentity> task = detail::runOffThread(std::move(work));
+    QCoro::Task<DeviceIdentity> task = workerTask(std::move(work));
     co_return co_await std::move(task);
 }
 

@@ -1,7 +1,7 @@
 #include "clash_tool_run.h"
 
 #include <app_data/safe_file_write.h>
-#include <clash_report/worker_task.h>
+#include <worker/worker_task.h>
 #include <qcoro/qcorosignal.h>
 
 #include <QDir>

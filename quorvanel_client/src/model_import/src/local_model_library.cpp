@@ -13,7 +13,7 @@
 #include "model_import/import_failure.h"
 #include "model_import/import_job.h"
 #include "model_import/model_id.h"
-#include "worker_call.h"
+#include <worker/worker_task.h>
 
 namespace qv {
 
@@ -33,7 +33,7 @@ QCoro::Task<> discard(QString workFolder) {
         }
         return true;
     };
-    co_await detail::onWorker(std::move(work));
+    co_await workerTask(std::move(work));
 }
 
 // Installs the package in `workFolder` under the root; returns the model folder. Throws ImportFailure
@@ -46,14 +46,14 @@ QCoro::Task<QString> install(QString root, QString workFolder, QString stamp, On
         const QString target = root + QLatin1Char('/') + entry->modelId;
         return Found{*entry, QFileInfo::exists(target) || QFileInfo(target).isSymLink()};
     };
-    const Found found = co_await detail::onWorker(std::move(look));
+    const Found found = co_await workerTask(std::move(look));
     const QString target = root + QLatin1Char('/') + found.entry.modelId;
     // The viewer closes the model first; it may still write the user's files while it does.
     if (found.targetExists && onReplace) co_await onReplace(target);
     std::function<LibraryEntry()> swap = [root, workFolder, target, stamp] {
         return detail::swapIntoPlace(root, workFolder, target, root + QStringLiteral("/.old-") + stamp);
     };
-    const LibraryEntry installed = co_await detail::onWorker(std::move(swap));
+    const LibraryEntry installed = co_await workerTask(std::move(swap));
     co_return installed.path;
 }
 
@@ -112,12 +112,12 @@ LocalModelLibrary::LocalModelLibrary(QString root) : root_(std::move(root)) {}
 
 QCoro::Task<int> LocalModelLibrary::adoptLegacy(QString oldFolder) {
     std::function<int()> work = [oldFolder, root = root_] { return detail::adoptFolders(oldFolder, root); };
-    co_return co_await detail::onWorker(std::move(work));
+    co_return co_await workerTask(std::move(work));
 }
 
 QCoro::Task<std::vector<LibraryEntry>> LocalModelLibrary::list() {
     std::function<std::vector<LibraryEntry>()> work = [root = root_] { return detail::listFolder(root); };
-    co_return co_await detail::onWorker(std::move(work));
+    co_return co_await workerTask(std::move(work));
 }
 
 QCoro::Task<> LocalModelLibrary::remove(LibraryEntry entry) {
@@ -132,7 +132,7 @@ QCoro::Task<> LocalModelLibrary::remove(LibraryEntry entry) {
         detail::deleteFolder(folder);
         return true;
     };
-    co_await detail::onWorker(std::move(work));
+    co_await workerTask(std::move(work));
 }
 
 std::unique_ptr<LibraryImport> LocalModelLibrary::startImport(bool clash, const QString& tool,
@@ -176,7 +176,7 @@ QCoro::Task<QString> LocalModelLibrary::importModelFile(QString file, OnReplace 
             }
             return true;
         };
-        made = co_await detail::onWorker(std::move(extract));
+        made = co_await workerTask(std::move(extract));
         installed = co_await install(root, workFolder, stamp, std::move(onReplace));
     } catch (const ImportFailure& f) {
         failure = f;

@@ -1,5 +1,5 @@
 #include <clash_report/clash_report.h>
-#include <clash_report/worker_task.h>
+#include <worker/worker_task.h>
 
 #include <QFile>
 #include <QFileInfo>
