@@ -19,23 +19,13 @@
 
 #include "app_window.h"
 #include "host_plugins.h"
+#include "in_host.h"
 
 namespace {
 
-const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
-
-bool runUntil(const std::function<bool()>& done, int milliseconds = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-QString statusLine(const QWidget& window) {
-    const auto* label = window.findChild<QLabel*>(QStringLiteral("viewer-status"));
-    return label ? label->text() : QString();
-}
+using qv::test::kStageData;
+using qv::test::runUntil;
+using qv::test::statusLine;
 
 // The status line of a loaded model: its file name, then its object count in either language.
 const QRegularExpression kLoaded(QStringLiteral("^gemi_blok_B12\\.3dm · (\\d+) (nesne|objects)"));

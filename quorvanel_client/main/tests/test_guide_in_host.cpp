@@ -1,6 +1,7 @@
 // The real program on a fresh support folder: the guide opens by itself over the rendered sample,
 // the settings file records it, and after closing it the about box names the rendering backend; the
 // next start does not open the guide again.
+#include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,20 +16,14 @@
 #include <QToolButton>
 
 #include "app_window.h"
-#include <company_test_server/app_sign_in.h>
 #include "host_plugins.h"
+#include "in_host.h"
 
 namespace {
 
-const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
-
-bool runUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using qv::test::kStageData;
+using qv::test::runUntil;
+using qv::test::statusLine;
 
 bool visible(const QWidget& window, const char* name) {
     const auto* widget = window.findChild<QWidget*>(QLatin1String(name));

@@ -16,23 +16,13 @@
 
 #include "app_window.h"
 #include "host_plugins.h"
+#include "in_host.h"
 
 namespace {
 
-const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
-
-bool runUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-QString statusLine(const QWidget& window) {
-    const auto* label = window.findChild<QLabel*>(QStringLiteral("viewer-status"));
-    return label ? label->text() : QString();
-}
+using qv::test::kStageData;
+using qv::test::runUntil;
+using qv::test::statusLine;
 
 QString libraryFolder() {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/models");

@@ -17,18 +17,13 @@
 
 #include "app_window.h"
 #include "host_plugins.h"
+#include "in_host.h"
 
 namespace {
 
-const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
-
-bool runUntil(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using qv::test::kStageData;
+using qv::test::runUntil;
+using qv::test::statusLine;
 
 QByteArray markerRelease() {
     QFile program(QStringLiteral(QV_UPDATE_MARKER_PROGRAM));

@@ -13,18 +13,13 @@
 
 #include "app_window.h"
 #include "host_plugins.h"
+#include "in_host.h"
 
 namespace {
 
-const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
-
-bool runUntil(const std::function<bool()>& done, int milliseconds = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using qv::test::kStageData;
+using qv::test::runUntil;
+using qv::test::statusLine;
 
 // The viewport's picture once `done` holds for it (at most 30 s) and it has then stayed the same for
 // two seconds: frames come slowly from the software renderer (slower still on a busy machine) and
@@ -58,11 +53,6 @@ double changedShare(const QImage& a, const QImage& b) {
         for (int col = 0; col < x.width(); ++col) changed += p[col] != q[col];
     }
     return double(changed) / (double(x.width()) * x.height());
-}
-
-QString statusLine(const QWidget& window) {
-    const auto* label = window.findChild<QLabel*>(QStringLiteral("viewer-status"));
-    return label ? label->text() : QString();
 }
 
 TEST(ViewerKeysInHost, ClickAPartHideItShowItAndTurnToTheTopView) {
