@@ -516,7 +516,7 @@ TEST_F(Selection, UnreadableRecordsAndNonFiniteBoxesCountAsAbsent) {
     FixturePackage package = sixParts();
     package.objects[2].boundsMm = std::array<double, 6>{-1e308, 0, 0, 1e308, 1000, 1000};
     PackageFiles files = buildPackageFiles(package);
-    // Part 4's record is no JSON any more.
+    // The record of object 4 is no JSON any more.
     std::size_t line = 0;
     for (int i = 0; i < 3; ++i) line = files.objects.find('\n', line) + 1;
     files.objects[line] = '#';
