@@ -642,7 +642,7 @@ TEST_F(Clashes, UserTestOfTheModelAndBackToTheAnalysis) {
     startWithClashes(folder);
     ASSERT_EQ(state->clashes()->clashes().size(), 1u);
 
-    // The dialog opens with the remembered spec, and its answer is remembered and run.
+    // The dialog opens with the remembered test settings, and its answer is remembered and run.
     const ClashTestSpec asked{{QStringLiteral("Parçalar")}, {}, 25.0, 2.5};
     dialogs->answer = asked;
     runner->modelText = modelReport(id, {{}, {}, {}});
@@ -657,7 +657,7 @@ TEST_F(Clashes, UserTestOfTheModelAndBackToTheAnalysis) {
     EXPECT_TRUE(state->customClashTest());
     EXPECT_EQ(state->clashes()->clashes().size(), 3u);
 
-    // A cancelled dialog changes nothing; the next dialog starts from the remembered spec.
+    // A cancelled dialog changes nothing; the next dialog starts from the remembered test settings.
     dialogs->answer.reset();
     run(state->setupClashTest());
     EXPECT_EQ(dialogs->shown.back().start, asked);

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace qv {
 
-// The clash test dialog as the viewer reaches it; tests answer with a scripted spec.
+// The clash test dialog as the viewer reaches it; tests answer with scripted test settings.
 class ClashTestDialogs {
 public:
     virtual ~ClashTestDialogs() = default;

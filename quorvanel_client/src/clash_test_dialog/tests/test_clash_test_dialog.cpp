@@ -1,5 +1,6 @@
 // The clash test dialog driven through its real widgets under the offscreen platform: defaults,
-// number fields, the clearance mode, the layer search with Turkish folding, row taps and the spec.
+// number fields, the clearance mode, the layer search with Turkish folding, row taps and the test settings
+// it returns.
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 

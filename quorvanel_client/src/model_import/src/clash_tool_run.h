@@ -26,7 +26,7 @@ namespace qv::detail {
 class ClashToolRun : public QObject {
     Q_OBJECT
 public:
-    // Creates the work folder and starts `program` with the package folders, the spec's options,
+    // Creates the work folder and starts `program` with the package folders, the test settings' options,
     // "--quiet", "--output" and the report path inside the work folder. Throws ImportFailure
     // ("Çakışma aracı başlatılamadı: …") when the folder cannot be made or the program not started.
     static std::unique_ptr<ClashToolRun> start(const QStringList& packageFolders, const ClashTestSpec& spec,

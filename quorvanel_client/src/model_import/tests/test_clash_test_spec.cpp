@@ -1,4 +1,4 @@
-// Clash test specs, their command-line options, and the model-id pattern.
+// Clash test settings, their command-line options, and the model-id pattern.
 #include <clash_report/clash_report.h>
 #include <gtest/gtest.h>
 #include <l10n/app_locale.h>

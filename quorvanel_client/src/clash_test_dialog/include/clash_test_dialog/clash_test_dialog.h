@@ -58,9 +58,9 @@ public:
                     ClashTestDialogColors colors = {}, QWidget* parent = nullptr);
     ~ClashTestDialog() override;
 
-    // The spec the fields describe now, or none while a number is invalid.
+    // The test settings the fields describe now, or none while a number is invalid.
     std::optional<ClashTestSpec> spec() const;
-    // The spec confirmed with "Testi çalıştır"; none until then.
+    // The test settings confirmed with "Testi çalıştır"; none until then.
     const std::optional<ClashTestSpec>& confirmedSpec() const { return result_; }
 
 private:
@@ -87,7 +87,7 @@ private:
 inline constexpr int kClashTestRowKeyRole = Qt::UserRole + 1;
 
 // Shows the dialog modally over `parent` for a test of `first`'s layers against `second`'s (the same
-// package object for a test inside one model), starting from `start`. Yields the confirmed spec, or
+// package object for a test inside one model), starting from `start`. Yields the confirmed test settings, or
 // none when the dialog is cancelled, dismissed or its parent goes away. UI thread.
 QCoro::Task<std::optional<ClashTestSpec>> showClashTestDialog(QWidget* parent,
                                                               std::shared_ptr<ModelPackage> first,
