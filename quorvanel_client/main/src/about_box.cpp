@@ -1,6 +1,6 @@
 #include "main/about_box.h"
 
-#include <guide/font_icon.h>
+#include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <viewport/quorvanel_viewport_controller.h>
 

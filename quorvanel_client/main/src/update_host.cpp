@@ -1,5 +1,6 @@
 #include "main/update_host.h"
 
+#include <icons/font_icon.h>
 #include <l10n/tr.h>
 
 #include <QEvent>
@@ -40,17 +41,6 @@ private:
     QTimer timer_;
 };
 
-// The update glyph of the icon font, in the primary colour.
-// TODO(icons): take it from the shared icon helper once the app has one.
-void paintUpdateIcon(QLabel& label, const QColor& color) {
-    QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(24);
-    label.setFont(font);
-    label.setText(QStringLiteral("system_update"));
-    label.setFixedSize(24, 24);
-    label.setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-}
-
 }  // namespace
 
 UpdateHost::UpdateHost(std::shared_ptr<Updater> updater, std::unique_ptr<QWidget> child, QWidget* parent,
@@ -77,7 +67,8 @@ UpdateHost::UpdateHost(std::shared_ptr<Updater> updater, std::unique_ptr<QWidget
     card_->setGraphicsEffect(shadow);
 
     icon_ = new QLabel();
-    paintUpdateIcon(*icon_, theme.colors.primary);
+    icon_->setPixmap(fontIcon(QStringLiteral("system_update"), theme.colors.primary, 24).pixmap(24, 24));
+    icon_->setFixedSize(24, 24);
     text_ = new QLabel();
     text_->setObjectName(QStringLiteral("update-text"));
     text_->setWordWrap(true);

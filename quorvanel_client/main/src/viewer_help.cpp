@@ -1,6 +1,6 @@
 // The viewer screen's help: the guide (opened by itself on a first start, and by its button) and the
 // about box.
-#include <guide/font_icon.h>
+#include <icons/font_icon.h>
 #include <l10n/app_locale.h>
 
 #include <QLayout>

@@ -1,4 +1,4 @@
-#include <guide/font_icon.h>
+#include <icons/font_icon.h>
 #include <guide/guide_page.h>
 #include <guide/guide_topics.h>
 #include <l10n/app_locale.h>

@@ -1,11 +1,11 @@
 #include "sign_in_gate/account_button.h"
 
 #include <company_server/session_controller.h>
+#include <icons/font_icon.h>
 #include <l10n/tr.h>
 
 #include <QEvent>
 
-#include "seam_icons.h"
 #include "sign_in_gate/account_dialog.h"
 #include "sign_in_gate/session_scope.h"
 
@@ -29,7 +29,7 @@ void AccountButton::refresh() {
     const SessionController* controller = SessionScope::maybeOf(this);
     const std::string user = controller && controller->token() ? controller->token()->user : std::string();
     setToolTip(qv::tr(QStringLiteral("Hesap (%1)").arg(QString::fromStdString(user))));
-    setIcon(detail::seamAccountIcon(palette().color(QPalette::ButtonText)));
+    setIcon(fontIcon(QStringLiteral("account_circle"), palette().color(QPalette::ButtonText), 20));
 }
 
 void AccountButton::showEvent(QShowEvent* event) {

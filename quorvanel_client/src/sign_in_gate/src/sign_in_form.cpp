@@ -1,6 +1,7 @@
 #include "sign_in_form.h"
 
 #include <company_server/session_controller.h>
+#include <icons/font_icon.h>
 #include <l10n/language_button.h>
 #include <l10n/tr.h>
 
@@ -12,8 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include "seam_icons.h"
 
 namespace qv {
 
@@ -101,12 +100,9 @@ SignInForm::SignInForm(SessionController& controller, QString deviceLine,
                                    Qt::ImhNoAutoUppercase);
     password_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     const QColor iconColour = palette().color(QPalette::PlaceholderText);
-    firm_->addAction(detail::seamFieldIcon(iconColour, detail::SeamFieldIcon::building),
-                     QLineEdit::LeadingPosition);
-    user_->addAction(detail::seamFieldIcon(iconColour, detail::SeamFieldIcon::person),
-                     QLineEdit::LeadingPosition);
-    password_->addAction(detail::seamFieldIcon(iconColour, detail::SeamFieldIcon::lock),
-                         QLineEdit::LeadingPosition);
+    firm_->addAction(fontIcon(QStringLiteral("business"), iconColour, 20), QLineEdit::LeadingPosition);
+    user_->addAction(fontIcon(QStringLiteral("person"), iconColour, 20), QLineEdit::LeadingPosition);
+    password_->addAction(fontIcon(QStringLiteral("lock"), iconColour, 20), QLineEdit::LeadingPosition);
     togglePassword_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
     togglePassword_->setObjectName(QStringLiteral("login-password-toggle"));
     connect(togglePassword_, &QAction::triggered, this, [this] { setPasswordShown(!showPassword_); });
@@ -145,7 +141,8 @@ SignInForm::SignInForm(SessionController& controller, QString deviceLine,
 void SignInForm::setPasswordShown(bool shown) {
     showPassword_ = shown;
     password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    togglePassword_->setIcon(detail::seamEyeIcon(palette().color(QPalette::PlaceholderText), shown));
+    togglePassword_->setIcon(fontIcon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                      palette().color(QPalette::PlaceholderText), 20));
     togglePassword_->setToolTip(shown ? qv::tr("Şifreyi gizle") : qv::tr("Şifreyi göster"));
 }
 

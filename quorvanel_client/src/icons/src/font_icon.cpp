@@ -1,4 +1,4 @@
-#include <guide/font_icon.h>
+#include <icons/font_icon.h>
 
 #include <QFont>
 #include <QFontDatabase>
