@@ -24,7 +24,6 @@ public:
     // Starts from the facts read at start (ReadDesktopThemeFacts) and the session bus of the process.
     explicit DesktopThemeWatcher(DesktopThemeFacts facts, QObject* parent = nullptr);
 
-    const DesktopThemeFacts& facts() const { return facts_; }
     bool prefers_dark() const { return PrefersDark(facts_); }
 
     // Called with the new preference each time a change of the desktop's settings flips it.

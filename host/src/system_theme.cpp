@@ -83,10 +83,6 @@ bool PrefersDark(const DesktopThemeFacts& facts) {
     return setting == "1" || setting == "true";
 }
 
-void ApplySystemTheme(QWidget* window) {
-    SetDarkTitleBar(window, PrefersDark(ReadDesktopThemeFacts()));
-}
-
 void SetDarkTitleBar(QWidget* window, bool dark) {
 #if defined(QV_HOST_HAVE_XCB)
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -25,13 +25,9 @@ DesktopThemeFacts ReadDesktopThemeFacts();
 // preference; without one, GNOME's color-scheme, the GTK theme's name and GTK's settings file.
 bool PrefersDark(const DesktopThemeFacts& facts);
 
-// Sets or removes the dark title bar of the window (see ApplySystemTheme).
+// Gives the window a dark title bar (or takes it away). On X11 this sets the window property
+// _GTK_THEME_VARIANT to "dark" (or removes it), which the window manager reads for the frame it draws;
+// other window systems keep their default. Only the title bar changes: the app's own theme is its own.
 void SetDarkTitleBar(QWidget* window, bool dark);
-
-// Gives the window a dark title bar exactly when the desktop prefers dark. On X11 this sets the window
-// property _GTK_THEME_VARIANT to "dark" (or removes it), which the window manager reads for the frame
-// it draws; other window systems keep their default. Only the title bar changes: the app's own theme
-// is its own.
-void ApplySystemTheme(QWidget* window);
 
 }  // namespace quorvanel_host

@@ -1,5 +1,6 @@
 #include "channel_args.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace quorvanel::detail {
@@ -34,6 +35,12 @@ std::optional<uint32_t> TruncateToUint32(double value) {
 std::optional<int32_t> TruncateToInt32(double value) {
     if (!(value > -2147483649.0 && value < 2147483648.0)) return std::nullopt;
     return int32_t(value);
+}
+
+float ToFloat(double value) {
+    if (value > FLT_MAX) return INFINITY;
+    if (value < -FLT_MAX) return -INFINITY;
+    return float(value);
 }
 
 }  // namespace quorvanel::detail

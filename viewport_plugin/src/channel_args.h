@@ -21,4 +21,8 @@ std::optional<int64_t> TruncateToInt64(double value);
 std::optional<uint32_t> TruncateToUint32(double value);
 std::optional<int32_t> TruncateToInt32(double value);
 
+// A double as a float; beyond the float range it becomes an infinity explicitly (which the renderer
+// and the loader refuse as not finite) instead of going through an out-of-range conversion.
+float ToFloat(double value);
+
 }  // namespace quorvanel::detail

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <utility>
 
+#include "channel_args.h"
 #include "object_distance.h"
 #include "viewport_host.h"
 
 namespace quorvanel {
 namespace {
 
+using detail::ToFloat;
 using Answer = std::vector<double>;
 using Completion = std::function<void(Answer)>;
 
@@ -19,14 +21,6 @@ constexpr double kMaxId = 4294967295.0;
 constexpr double kMaxPixel = 16384.0;
 constexpr double kMaxPolylines = 1'000'000;
 constexpr double kMaxPolylinePoints = 10'000'000;
-
-// Doubles beyond the float range become infinities explicitly (which the renderer refuses) instead of
-// through an out-of-range conversion.
-float ToFloat(double value) {
-    if (value > FLT_MAX) return INFINITY;
-    if (value < -FLT_MAX) return -INFINITY;
-    return float(value);
-}
 
 bool InIdRange(double value) {
     return value >= 1.0 && value <= kMaxId;

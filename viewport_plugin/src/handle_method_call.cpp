@@ -1,7 +1,6 @@
 // The channel "quorvanel/viewport": every method's argument checks, the work it posts to the render
 // thread and its reply.
 
-#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -242,14 +241,9 @@ void QuorvanelViewportPlugin::HandleMethodCall(const embedding::MethodCall& call
         options.id_base = id_base ? uint32_t(*id_base) : 0;
         if (translation && !translation->IsNull()) {
             const auto& values = std::get<std::vector<double>>(*translation);
-            // Beyond the float range a component becomes an infinity explicitly, which the loader
-            // refuses as not finite.
-            for (int axis = 0; axis < 3; ++axis) {
-                const double value = values[size_t(axis)];
-                options.translation[axis] = value > FLT_MAX    ? INFINITY
-                                            : value < -FLT_MAX ? -INFINITY
-                                                               : float(value);
-            }
+            // Beyond the float range a component becomes an infinity, which the loader refuses.
+            for (int axis = 0; axis < 3; ++axis)
+                options.translation[axis] = detail::ToFloat(values[size_t(axis)]);
         }
         std::shared_ptr<MethodResult> shared(std::move(result));
         host.LoadPackage(std::get<std::string>(*path), options, [this, shared](const LoadResult& outcome) {
