@@ -1,13 +1,11 @@
 #include <fcntl.h>
-#include <qcoro/qcorosignal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <worker/worker_task.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QRandomGenerator>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstdio>
 
@@ -193,19 +191,8 @@ void ModelFile::writeNow(const QString& packageFolder, const QString& target) {
 }
 
 QCoro::Task<> ModelFile::write(QString packageFolder, QString target) {
-    QFutureWatcher<std::exception_ptr> watcher;
-    auto future = QtConcurrent::run([packageFolder, target]() -> std::exception_ptr {
-        try {
-            writeNow(packageFolder, target);
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
-    });
-    watcher.setFuture(future);
-    // Waited through the watcher's signal: awaiting the future itself is not safe with this compiler.
-    co_await qCoro(&watcher, &QFutureWatcher<std::exception_ptr>::finished);
-    if (std::exception_ptr error = future.result()) std::rethrow_exception(error);
+    QCoro::Task<> writing = workerTask([packageFolder, target] { writeNow(packageFolder, target); });
+    co_await std::move(writing);
 }
 
 }  // namespace qv

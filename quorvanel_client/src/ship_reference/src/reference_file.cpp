@@ -1,9 +1,8 @@
 #include <app_data/safe_file_write.h>
-#include <json_input/nesting_limit.h>
+#include <model_files/model_file_io.h>
 #include <ship_reference/ship_reference.h>
 
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -144,20 +143,9 @@ std::optional<ShipReference> ShipReference::fromJson(const Json& value) {
 }
 
 std::optional<ShipReference> ShipReference::load(const QString& folder) {
-    QFile file(QDir(folder).filePath(fileName()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    const Json value =
-        kv::json::parse_limited_or_discarded<Json>(std::string_view(bytes.constData(), bytes.size()));
-    if (value.is_discarded()) {
-        return std::nullopt;
-    }
-    return fromJson(value);
+    // The one strict reader of per-model files: regular files within the size limit, format 1.
+    const std::optional<Json> value = readModelFileObject(QDir(folder).filePath(fileName()));
+    return value ? fromJson(*value) : std::nullopt;
 }
 
 bool ShipReference::save(const QString& folder) const {
@@ -167,9 +155,7 @@ bool ShipReference::save(const QString& folder) const {
     if (!fromJson(value)) {
         return false;
     }
-    const std::string text = value.dump();
-    return writeFileReplacing(QDir(folder).filePath(fileName()),
-                              QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    return writeFileReplacing(QDir(folder).filePath(fileName()), encodeModelFile(value));
 }
 
 }  // namespace qv

@@ -2,16 +2,15 @@
 
 #include <company_server/network_failure_text.h>
 #include <fcntl.h>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <sodium.h>
 #include <unistd.h>
+#include <worker/worker_task.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QProcess>
-#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
 #include "http_get.h"
@@ -90,13 +89,6 @@ bool writeAll(int fd, const QByteArray& bytes) {
     }
     return true;
 }
-
-// What the worker's part of an install ended with.
-struct InstallStep {
-    std::filesystem::path program;
-    std::string failure;  // empty: done
-    bool updateFailure = false;
-};
 
 }  // namespace
 
@@ -206,27 +198,14 @@ QCoro::Task<> Updater::install(DownloadedUpdate update) {
     const std::filesystem::path dataFolder = options_.dataFolder;
     const std::int64_t maxBytes = options_.maxUnpackedBytes;
     // The checks and the unpacking read the same open file, off the UI thread.
-    QFuture<InstallStep> work = QtConcurrent::run([update, dataFolder, maxBytes] {
-        InstallStep step;
+    QCoro::Task<std::filesystem::path> work = workerTask([update, dataFolder, maxBytes] {
         FileCloser in{::open(update.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-        try {
-            if (in.fd < 0) throw UpdateFailure(detail::kCorruptDownload);
-            step.program = detail::installPackage(in.fd, update.info.size, update.info.sha256, dataFolder,
-                                                  update.info.version.trimmed().toStdString(), maxBytes);
-        } catch (const UpdateFailure& failure) {
-            step.failure = failure.what();
-            step.updateFailure = true;
-        } catch (const std::exception& error) {
-            step.failure = error.what();
-        }
-        return step;
+        if (in.fd < 0) throw UpdateFailure(detail::kCorruptDownload);
+        return detail::installPackage(in.fd, update.info.size, update.info.sha256, dataFolder,
+                                      update.info.version.trimmed().toStdString(), maxBytes);
     });
-    const InstallStep step = co_await std::move(work);
-    if (!step.failure.empty()) {
-        if (step.updateFailure) throw UpdateFailure(step.failure);
-        throw std::runtime_error(step.failure);
-    }
-    if (!options_.launch(QString::fromStdString(step.program.string()), {}))
+    const std::filesystem::path program = co_await std::move(work);
+    if (!options_.launch(QString::fromStdString(program.string()), {}))
         throw std::runtime_error("program başlatılamadı");
     options_.exit(0);
 }
