@@ -27,13 +27,4 @@ QCoro::Task<std::optional<OpenChoice>> PlaceholderOpenModelDialog::show(OpenDial
     co_return choice;
 }
 
-std::optional<FloorGridPlan> placeholderFloorGrid(const BoundsMm&) {
-    return std::nullopt;
-}
-
-std::optional<BowAxis> placeholderBowAxis(const SceneModel&) {
-    return std::nullopt;
-}
-
-
 }  // namespace qv

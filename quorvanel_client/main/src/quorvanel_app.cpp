@@ -7,6 +7,7 @@
 #include <sign_in_gate/sign_in_gate.h>
 #include <updater/update_settings.h>
 #include <viewport/viewport_channel.h>
+#include <worker/worker_task.h>
 
 #include <QDir>
 #include <QGridLayout>
@@ -20,7 +21,6 @@
 #include "main/sample_package.h"
 #include "main/update_host.h"
 #include "main/viewer_screen.h"
-#include <worker/worker_task.h>
 
 namespace qv {
 
@@ -85,9 +85,9 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.makeLibrary = [] { return makeLocalLibrary(); };
     services.findImporter = [] { return findImporter(); };
     services.openDialog = std::make_shared<PlaceholderOpenModelDialog>(dialogParent);
-    services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
-    services.makeFloorGrid = placeholderFloorGrid;
-    services.bowAxisOf = placeholderBowAxis;
+    // Not built yet, so left unset: the files kept beside a model (naming, ship reference, notes,
+    // measurements, saved views), the floor grid (G only flips the switch) and the bow direction per
+    // model (views take the bow along +X).
     services.clashRunner = makeClashRunner();
     services.clashDialogs = makeClashTestDialogs(dialogParent);
     return services;

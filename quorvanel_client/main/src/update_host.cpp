@@ -50,8 +50,7 @@ UpdateHost::UpdateHost(std::shared_ptr<Updater> updater, std::unique_ptr<QWidget
       timer_(timer ? std::move(timer) : std::make_unique<EventLoopTimer>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    child_ = child ? child.release() : new QWidget();
-    layout->addWidget(child_);
+    layout->addWidget(child ? child.release() : new QWidget());
 
     const AppTheme& theme = quorVanelTheme();
     card_ = new QFrame(this);

@@ -39,16 +39,6 @@ bool hasClashTest(const QString& folder) {
     return manifestTime <= testTime;
 }
 
-QString failureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ClashReportError& e) {
-        return e.message();
-    } catch (...) {
-        return viewerErrorText(std::current_exception());
-    }
-}
-
 double diagonalMm(const ModelObject& object) {
     const Vec3& lo = *object.boundsMinMm;
     const Vec3& hi = *object.boundsMaxMm;
@@ -81,11 +71,6 @@ std::optional<QString> ViewerScreenState::clashError() const {
 
 bool ViewerScreenState::customClashTest() const {
     return activeModel_ && customClashTests_.contains(activeModel_->path());
-}
-
-bool ViewerScreenState::inScene(const std::shared_ptr<SceneModel>& model) const {
-    const auto models = openScene_.models();
-    return model && std::find(models.begin(), models.end(), model) != models.end();
 }
 
 std::shared_ptr<SceneModel> ViewerScreenState::crossClashPartner() const {
@@ -160,7 +145,7 @@ QCoro::Task<std::pair<std::optional<ClashReport>, std::optional<QString>>> Viewe
     try {
         result.first = co_await ClashReport::loadIfPresent(folder);
     } catch (...) {
-        result.second = failureText(std::current_exception());
+        result.second = viewerErrorText(std::current_exception());
     }
     if (result.first && result.first->modelId() != package->modelId()) {
         result.first.reset();
@@ -435,7 +420,7 @@ QCoro::Task<> ViewerScreenState::resetClashTest() {
     try {
         report = co_await ClashReport::loadIfPresent(folder);
     } catch (...) {
-        error = failureText(std::current_exception());
+        error = viewerErrorText(std::current_exception());
     }
     if (!self || !alive()) co_return;
     auto it = modelInfo_.find(model.get());

@@ -1,6 +1,7 @@
 // Opening package folders, imports and model files in the viewer, removing models and closing all.
 #include <model_import/import_failure.h>
 #include <model_package/model_package.h>
+#include <worker/worker_task.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 
 #include "detached_task.h"
 #include "main/viewer_screen_state.h"
-#include <worker/worker_task.h>
 
 namespace qv {
 
@@ -219,8 +219,7 @@ QCoro::Task<> ViewerScreenState::clearViewport(SceneId count) {
 
 QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) {
     if (!alive() || !controller_ || !model) co_return;
-    const auto models = openScene_.models();
-    if (std::find(models.begin(), models.end(), model) == models.end()) co_return;
+    if (!inScene(model)) co_return;
     QPointer<ViewerScreenState> self(this);
     QPointer<QuorVanelViewportController> controller = controller_;
 

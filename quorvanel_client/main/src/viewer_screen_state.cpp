@@ -143,4 +143,9 @@ void ViewerScreenState::dispose() {
     clashCancel_.cancel();
 }
 
+bool ViewerScreenState::inScene(const std::shared_ptr<SceneModel>& model) const {
+    const auto models = openScene_.models();
+    return model && std::find(models.begin(), models.end(), model) != models.end();
+}
+
 }  // namespace qv

@@ -68,11 +68,6 @@ std::vector<std::int64_t> withBase(SceneId base, const std::vector<int>& renderI
     return ids;
 }
 
-bool isPlaced(const ModelScene& scene, const std::shared_ptr<SceneModel>& model) {
-    const auto models = scene.models();
-    return model && std::find(models.begin(), models.end(), model) != models.end();
-}
-
 }  // namespace
 
 VisibilityChange visibilityChange(const std::vector<SceneId>& wanted, const std::vector<SceneId>& shown) {
@@ -137,12 +132,13 @@ QCoro::Task<> ViewerScreenState::syncGrid() {
     QPointer<QuorVanelViewportController> controller = controller_;
 
     // The grid box is taken only when models are placed or removed, from the parts shown then; hiding,
-    // isolating or switching layers later neither moves nor resizes the grid.
+    // isolating or switching layers later neither moves nor resizes the grid. Without a grid maker
+    // there is no grid to place, so the parts' boxes are not read.
     const auto models = openScene_.models();
-    bool retake = !gridModels_ || gridModels_->size() != models.size();
-    if (!retake) {
+    bool retake = services_.makeFloorGrid && (!gridModels_ || gridModels_->size() != models.size());
+    if (!retake && services_.makeFloorGrid) {
         for (const auto& weak : *gridModels_) {
-            if (!isPlaced(openScene_, weak.lock())) {
+            if (!inScene(weak.lock())) {
                 retake = true;
                 break;
             }
@@ -212,7 +208,7 @@ QCoro::Task<std::optional<BoundsMm>> ViewerScreenState::boundsOfParts(std::share
         if (first > 0) {
             // A large layer keeps the screen responsive while its boxes are gathered.
             co_await QCoro::sleepFor(0ms);
-            if (!self || !alive() || !isPlaced(openScene_, model)) co_return std::nullopt;
+            if (!self || !alive() || !inScene(model)) co_return std::nullopt;
         }
         const std::size_t last = std::min(renderIds.size(), first + kFrameYieldEvery);
         std::vector<qint64> indexes;
@@ -364,14 +360,14 @@ QCoro::Task<> ViewerScreenState::zoomToSelected() {
 // --- Models and layers ---
 
 QCoro::Task<> ViewerScreenState::setModelVisible(std::shared_ptr<SceneModel> model, bool visible) {
-    if (!alive() || !isPlaced(openScene_, model) || model->shown() == visible) co_return;
+    if (!alive() || !inScene(model) || model->shown() == visible) co_return;
     model->setShown(visible);
     emit changed();
     co_await applyVisibility();
 }
 
 void ViewerScreenState::setActiveModel(const std::shared_ptr<SceneModel>& model) {
-    if (!alive() || !isPlaced(openScene_, model) || model == activeModel_) return;
+    if (!alive() || !inScene(model) || model == activeModel_) return;
     if (selectedClash_) clearHighlightDetached();
     makeActive(model);
     emit changed();
@@ -481,7 +477,7 @@ QCoro::Task<bool> ViewerScreenState::frameObjects(std::shared_ptr<SceneModel> mo
     QPointer<ViewerScreenState> self(this);
     QPointer<QuorVanelViewportController> controller = controller_;
     const std::optional<BoundsMm> bounds = co_await boundsOfParts(model, renderIds);
-    if (!self || !alive() || !controller || !bounds || !isPlaced(openScene_, model)) co_return false;
+    if (!self || !alive() || !controller || !bounds || !inScene(model)) co_return false;
 
     const Vec3 centre{(bounds->min[0] + bounds->max[0]) / 2, (bounds->min[1] + bounds->max[1]) / 2,
                       (bounds->min[2] + bounds->max[2]) / 2};

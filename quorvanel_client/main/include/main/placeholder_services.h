@@ -1,13 +1,11 @@
 #pragma once
 
-// Stand-ins for services whose own work is not built yet: the open-model dialog and the files kept
-// beside a model. Each does the least that keeps the viewer usable: a plain folder chooser, and no
-// per-model files.
+// Stand-in for the open-model dialog, whose own work is not built yet: the least that keeps the viewer
+// usable, a plain folder chooser.
 
 #include <QPointer>
 #include <QWidget>
 
-#include "main/model_folder_files.h"
 #include "main/open_model_dialog.h"
 #include "main/viewer_services.h"
 
@@ -22,21 +20,5 @@ public:
 private:
     QPointer<QWidget> parent_;
 };
-
-// Not built yet: part naming, ship reference, notes, measurements and saved views of a model.
-class PlaceholderModelFolderFiles : public ModelFolderFiles {
-public:
-    QCoro::Task<> applyNaming(std::shared_ptr<ModelPackage>) override { co_return; }
-    void readReferenceFromNames(std::shared_ptr<SceneModel>) override {}
-    void openModelFiles(std::optional<QString>) override {}
-};
-
-// Not built yet: the floor grid. Makes no grid; the viewer still keeps the grid box and the switch.
-std::optional<FloorGridPlan> placeholderFloorGrid(const BoundsMm& box);
-
-// Not built yet: the bow direction chosen per model. None for every model, so views take the bow
-// along +X.
-std::optional<BowAxis> placeholderBowAxis(const SceneModel& model);
-
 
 }  // namespace qv

@@ -92,7 +92,6 @@ private:
     std::optional<QString> error_;
     bool checking_ = false;
 
-    QWidget* child_ = nullptr;
     QFrame* card_ = nullptr;
     QLabel* icon_ = nullptr;
     QLabel* text_ = nullptr;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <model_orientation/bow_axis.h>
 #include <clash_report/clash_report.h>
 #include <clash_review/clash_review.h>
 #include <model_import/clash_test_spec.h>
 #include <model_import/clash_tool_runner.h>
+#include <model_orientation/bow_axis.h>
 #include <scene/model_scene.h>
 #include <section/section_cut.h>
 #include <viewport/quorvanel_viewport_controller.h>
@@ -257,7 +257,8 @@ private:
     QCoro::Task<std::optional<BoundsMm>> shownBoundsMm();
     // The box over the usable boxes of a model's parts (by render id), read in slices between which
     // the event loop runs; none when no part has one or the state or the model went away.
-    QCoro::Task<std::optional<BoundsMm>> boundsOfParts(std::shared_ptr<SceneModel> model, std::vector<int> renderIds);
+    QCoro::Task<std::optional<BoundsMm>> boundsOfParts(std::shared_ptr<SceneModel> model,
+                                                       std::vector<int> renderIds);
     // Frames the boxes of the model's parts (by render id); with `clear`, turns the camera to a
     // clear view of them first. False when no box was found or there is no viewport.
     QCoro::Task<bool> frameObjects(std::shared_ptr<SceneModel> model, std::vector<int> renderIds,
@@ -272,6 +273,7 @@ private:
         QString folder, std::shared_ptr<ModelPackage> package);
     // The review scope of the clash tab: the model whose review it is and the scope key.
     std::optional<std::pair<std::shared_ptr<SceneModel>, QString>> reviewScope() const;
+    // Whether `model` is one of the models placed in the scene now.
     bool inScene(const std::shared_ptr<SceneModel>& model) const;
     // The clash resets of closing everything and of removing one model.
     void resetClashesOnCloseAll();
