@@ -1,3 +1,4 @@
+#include <app_data/posix_file.h>
 #include <app_data/safe_file_write.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,33 +38,6 @@ mode_t currentUmask() {
     return 022;
 }
 
-bool writeAll(int fd, const QByteArray& content) {
-    const char* data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Makes the rename itself durable. Some file systems refuse fsync on a folder; the replacement has
-// happened by then, so that is not reported as a failure.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 namespace detail {
@@ -97,7 +71,8 @@ bool writeFileReplacing(const QString& path, const QByteArray& content) {
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
                             ? (existing.st_mode & 0777)
                             : (0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, mode) != 0 ||
+        !writeAll(fd, content.constData(), static_cast<std::size_t>(content.size())) || ::fsync(fd) != 0) {
         return fail(true);
     }
     if (::close(fd) != 0) {
@@ -110,7 +85,7 @@ bool writeFileReplacing(const QString& path, const QByteArray& content) {
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         return fail(false);
     }
-    syncFolder(folder);
+    syncFolder(folder.c_str());
     return true;
 }
 

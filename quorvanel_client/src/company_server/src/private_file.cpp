@@ -1,5 +1,6 @@
 #include "private_file.h"
 
+#include <app_data/posix_file.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,34 +18,6 @@ namespace {
 [[noreturn]] void fail(std::string_view what, const std::filesystem::path& path, int error) {
     throw AccountFileError(std::string(what) + " yazılamadı (" + path.string() +
                            "): " + std::strerror(error));
-}
-
-// Writes all of `content` to `fd`, retrying short writes and interrupted calls.
-bool writeAll(int fd, std::string_view content) {
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-void syncFolder(const std::filesystem::path& folder) {
-    // Makes the rename durable. Some file systems refuse fsync on a folder; the rename itself has
-    // already happened then, so that is not a failure.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Creates `folder` and its missing parents, each with mode 0700; existing folders are left as they are.
@@ -96,7 +69,7 @@ void replacePrivateFile(const std::filesystem::path& target, std::string_view co
         fail(what, temporary, errno);
     }
     // A left-over temporary file may have been made with wider rights.
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content.data(), content.size()) && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -110,7 +83,7 @@ void replacePrivateFile(const std::filesystem::path& target, std::string_view co
         ::unlink(temporary.c_str());
         fail(what, target, error);
     }
-    syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
+    syncFolder(folder.empty() ? "." : folder.c_str());
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& file) {

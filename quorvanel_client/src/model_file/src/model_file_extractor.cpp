@@ -1,3 +1,4 @@
+#include <app_data/posix_file.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,18 +16,6 @@ namespace {
 // Longest incomplete header kept while waiting for more bytes; a real one is at most 2,383 bytes.
 constexpr qsizetype kMaxBufferedHeader = 65536;
 constexpr std::size_t kReadChunk = 1 << 20;
-
-void writeAll(int fd, const char* data, std::size_t length, const QString& path) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw FileSystemError::fromErrno(path);
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
 
 }  // namespace
 
@@ -85,7 +74,8 @@ struct ModelFileExtractor::State {
                 throw ModelFileFormatError(QStringLiteral("Model dosyası bozuk (fazla veri)"));
             const auto take =
                 static_cast<qsizetype>(std::min<std::uint64_t>(remaining, std::uint64_t(bytes.size())));
-            writeAll(fd, bytes.data(), static_cast<std::size_t>(take), entryPath());
+            if (!writeAll(fd, bytes.data(), static_cast<std::size_t>(take)))
+                throw FileSystemError::fromErrno(entryPath());
             remaining -= static_cast<std::uint64_t>(take);
             bytes = bytes.sliced(take);
             if (remaining == 0) {

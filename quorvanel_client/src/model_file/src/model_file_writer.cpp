@@ -1,3 +1,4 @@
+#include <app_data/posix_file.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,18 +51,6 @@ void appendLittleEndian(QByteArray& out, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-void writeAll(int fd, const char* data, std::size_t length, const QString& path) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw FileSystemError::fromErrno(path);
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
 [[noreturn]] void changed(const Source& source) {
     throw FileSystemError(source.path + QStringLiteral(": dosya okunurken değişti"));
 }
@@ -101,7 +90,7 @@ void copyBody(const Source& source, int out, const QString& outPath) {
             throw FileSystemError::fromErrno(source.path);
         }
         if (got == 0) changed(source);
-        writeAll(out, buffer.data(), std::size_t(got), outPath);
+        if (!writeAll(out, buffer.data(), std::size_t(got))) throw FileSystemError::fromErrno(outPath);
         left -= std::uint64_t(got);
     }
     if (::fstat(in.get(), &status) != 0) throw FileSystemError::fromErrno(source.path);
@@ -156,7 +145,8 @@ void writeContainer(const QString& packageFolder, const QString& target) {
     QString temporary;
     Fd out(createTemporary(target, temporary));
     try {
-        writeAll(out.get(), header.constData(), std::size_t(header.size()), temporary);
+        if (!writeAll(out.get(), header.constData(), std::size_t(header.size())))
+            throw FileSystemError::fromErrno(temporary);
         for (const Source& source : sources) copyBody(source, out.get(), temporary);
         if (::fsync(out.get()) != 0) throw FileSystemError::fromErrno(temporary);
         if (!out.close()) throw FileSystemError::fromErrno(temporary);
@@ -166,12 +156,7 @@ void writeContainer(const QString& packageFolder, const QString& target) {
         ::unlink(QFile::encodeName(temporary).constData());
         throw;
     }
-    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    syncFolder(QFile::encodeName(QFileInfo(target).absolutePath()).constData());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "library_folder.h"
 
+#include <app_data/posix_file.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,27 +117,12 @@ bool copyRegularFile(const QString& from, const QString& to) {
             throw FileSystemError::fromErrno(from);
         }
         if (got == 0) break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = ::write(out, buffer + done, std::size_t(got - done));
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                throw FileSystemError::fromErrno(to);
-            }
-            done += written;
-        }
+        if (!writeAll(out, buffer, std::size_t(got))) throw FileSystemError::fromErrno(to);
     }
     outCloser.fd = -1;
     const bool synced = ::fsync(out) == 0;
     if (::close(out) != 0 || !synced) throw FileSystemError::fromErrno(to);
     return true;
-}
-
-// Makes renames and new names in a folder durable; a file system that refuses is not an error.
-void syncFolder(const QString& folder) {
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 bool deleteOnce(const QString& path) {
@@ -265,7 +251,7 @@ LibraryEntry swapIntoPlace(const QString& root, const QString& workFolder, const
                            const QString& replacedOld) {
     const auto targetStatus = entryStatus(target);
     if (targetStatus && S_ISDIR(targetStatus->st_mode)) keepUserFiles(target, workFolder);
-    syncFolder(workFolder);
+    syncFolder(native(workFolder).constData());
 
     bool movedAside = false;
     if (targetStatus) {
@@ -296,7 +282,7 @@ LibraryEntry swapIntoPlace(const QString& root, const QString& workFolder, const
         if (!unsupported(errno)) throw FileSystemError::fromErrno(target);
         renamePlain(workFolder, target);
     }
-    syncFolder(root);
+    syncFolder(native(root).constData());
     if (movedAside) {
         // The new model is in place; an old folder that resists deletion is left to the sweep.
         try {

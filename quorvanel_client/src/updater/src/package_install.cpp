@@ -1,5 +1,6 @@
 #include "package_install.h"
 
+#include <app_data/posix_file.h>
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -119,13 +120,8 @@ void unpack(int fd, const fs::path& target, std::int64_t maxBytes) {
             if (n == 0) break;
             total += n;
             if (total > maxBytes) throw UpdateFailure(kInvalidPackage);
-            for (la_ssize_t written = 0; written < n;) {
-                const ssize_t w =
-                    ::write(out.fd, buffer.data() + written, static_cast<std::size_t>(n - written));
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) throw std::runtime_error("güncelleme dosyaları yazılamadı");
-                written += w;
-            }
+            if (!writeAll(out.fd, buffer.data(), static_cast<std::size_t>(n)))
+                throw std::runtime_error("güncelleme dosyaları yazılamadı");
         }
         if (::fsync(out.fd) != 0) throw std::runtime_error("güncelleme dosyaları yazılamadı");
         if (relative == fs::path(kProgramName) && executable) sawProgram = true;

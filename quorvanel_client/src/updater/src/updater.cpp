@@ -1,5 +1,6 @@
 #include "updater/updater.h"
 
+#include <app_data/posix_file.h>
 #include <company_server/network_failure_text.h>
 #include <fcntl.h>
 #include <qcoro/qcorosignal.h>
@@ -79,17 +80,6 @@ struct FileCloser {
     }
 };
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += n;
-    }
-    return true;
-}
-
 }  // namespace
 
 Updater::Updater(QUrl versionFile, QString currentVersion, std::array<std::uint8_t, 32> releaseKey,
@@ -154,7 +144,7 @@ QCoro::Task<DownloadedUpdate> Updater::download(UpdateInfo info, std::function<v
                          *received += piece.size();
                          if (*received > expected) return false;
                          hash->addData(piece);
-                         if (!writeAll(out.fd, piece)) {
+                         if (!writeAll(out.fd, piece.constData(), static_cast<std::size_t>(piece.size()))) {
                              *writeFailed = true;
                              return false;
                          }
