@@ -1,7 +1,10 @@
 #include "company_test_server/company_test_server.h"
 
 #include <app_data/safe_file_write.h>
+#include <company_server/hex.h>
+#include <company_server/random_bytes.h>
 #include <company_server/request_signing.h>
+#include <company_server/sha256_digest.h>
 #include <sodium.h>
 
 #include <QDir>
@@ -50,21 +53,12 @@ void writePrivate(const std::filesystem::path& path, const std::string& content)
 }
 
 std::string randomHex(std::size_t bytes) {
-    std::vector<std::uint8_t> data(bytes);
-    randombytes_buf(data.data(), data.size());
-    std::string text;
-    static const char* digits = "0123456789abcdef";
-    for (std::uint8_t b : data) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
+    return hex(randomBytes(bytes));
 }
 
 std::string tokenDigest(const std::string& token) {
-    std::array<std::uint8_t, crypto_hash_sha256_BYTES> out{};
-    crypto_hash_sha256(out.data(), reinterpret_cast<const unsigned char*>(token.data()), token.size());
-    return base64(out.data(), out.size());
+    const Sha256 sum = digest(std::string_view(token));
+    return base64(sum.data(), sum.size());
 }
 
 std::string lower(std::string text) {

@@ -21,8 +21,6 @@ CompanyServerSettings withProblem(std::string problem) {
     return settings;
 }
 
-// Plain http would let anyone on the path read passwords and tokens; only a server on this computer
-// (tests, a local tunnel) may be reached without TLS.
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
         return true;
@@ -33,25 +31,39 @@ bool isLoopbackHost(const QString& host) {
 
 }  // namespace
 
+bool isSecureServerAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") ||
+           (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
+std::optional<std::array<std::uint8_t, 32>> decodeServerKey(const std::string& base64) {
+    const auto key = QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    if (!key || (*key).size() != 32 || base64.size() != 44) {
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, 32> bytes{};
+    std::copy((*key).begin(), (*key).end(), bytes.begin());
+    return bytes;
+}
+
 CompanyServerSettings CompanyServerSettings::fromValues(const std::string& baseAddress,
                                                         const std::string& serverKeyBase64) {
     const QUrl url(QString::fromStdString(baseAddress), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
         return withProblem("firma sunucusunun adresi geçersiz");
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") &&
-        !(scheme == QLatin1String("http") && isLoopbackHost(url.host()))) {
+    if (!isSecureServerAddress(url)) {
         return withProblem("firma sunucusunun adresi https ile başlamalı");
     }
-    const auto key = QByteArray::fromBase64Encoding(QByteArray::fromStdString(serverKeyBase64),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
-    if (!key || (*key).size() != 32 || serverKeyBase64.size() != 44) {
+    const auto key = decodeServerKey(serverKeyBase64);
+    if (!key) {
         return withProblem("firma sunucusunun açık anahtarı geçersiz");
     }
     CompanyServerSettings settings;
     settings.baseAddress = url;
-    std::copy((*key).begin(), (*key).end(), settings.serverKey.begin());
+    settings.serverKey = *key;
     return settings;
 }
 

@@ -1,11 +1,11 @@
 #include "updater/update_settings.h"
 
+#include <company_server/company_server_settings.h>
 #include <json_input/nesting_limit.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QHostAddress>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -16,13 +16,6 @@ namespace {
 std::optional<UpdateSettings> refuse(std::string* problem, const char* text) {
     if (problem) *problem = text;
     return std::nullopt;
-}
-
-// Plain http only to this computer: anyone on the path could otherwise hold a download back.
-bool isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 }  // namespace
@@ -40,16 +33,12 @@ std::optional<UpdateSettings> UpdateSettings::fromValues(const std::string& base
     const QUrl url(QString::fromStdString(baseAddress), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
         return refuse(problem, "the update address is not valid");
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host())))
-        return refuse(problem, "the update address must start with https");
-    const auto key = QByteArray::fromBase64Encoding(QByteArray::fromStdString(keyBase64),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
-    if (!key || (*key).size() != 32 || keyBase64.size() != 44)
-        return refuse(problem, "the update key is not a 32-byte Base64 key");
+    if (!isSecureServerAddress(url)) return refuse(problem, "the update address must start with https");
+    const auto key = decodeServerKey(keyBase64);
+    if (!key) return refuse(problem, "the update key is not a 32-byte Base64 key");
     UpdateSettings settings;
     settings.baseAddress = url;
-    std::copy((*key).begin(), (*key).end(), settings.releaseKey.begin());
+    settings.releaseKey = *key;
     return settings;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace qv {
 //   { "base_address": "https://server.example", "public_key": "<44 characters of standard Base64>" }
 // Environment variables QUENMOOR_SERVER_URL and QUENMOOR_SERVER_KEY, when both are set, take the
 // place of the file.
+// Whether `url` may be a server's base address: https, or plain http to a loopback host only (a local
+// test server). Plain http elsewhere would let anyone on the path read or hold back what travels.
+bool isSecureServerAddress(const QUrl& url);
+
+// The Ed25519 public key in `base64`: exactly 44 characters of standard Base64 for 32 bytes; none
+// otherwise.
+std::optional<std::array<std::uint8_t, 32>> decodeServerKey(const std::string& base64);
+
 struct CompanyServerSettings {
     // Base address that request paths ("/v1/...") are resolved against. https, or plain http for a
     // loopback host only (a local test server).
