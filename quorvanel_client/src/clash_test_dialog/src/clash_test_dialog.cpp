@@ -1,9 +1,9 @@
 #include "clash_test_dialog/clash_test_dialog.h"
 
 #include <l10n/tr.h>
+#include <model_import/model_library.h>
 
 #include <QButtonGroup>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,11 +114,12 @@ ClashTestDialog::ClashTestDialog(std::vector<ModelLayer> layersA, std::vector<Mo
 
     auto* pickers = new QHBoxLayout;
     pickers->setSpacing(16);
-    const auto redraw = [this] { refresh(); };
+    // Each picker redraws itself when its search or selection changes; nothing else here depends on
+    // the selections until the test settings are read.
     pickerA_ = new LayerPicker(QStringLiteral("a"), sideTitle(betweenModels, titleA, "A tarafı"),
-                               std::move(layersA), &a_, colors_, redraw, content);
+                               std::move(layersA), &a_, colors_, content);
     pickerB_ = new LayerPicker(QStringLiteral("b"), sideTitle(betweenModels, titleB, "B tarafı"),
-                               std::move(layersB), &b_, colors_, redraw, content);
+                               std::move(layersB), &b_, colors_, content);
     pickerA_->setFixedHeight(300);
     pickerB_->setFixedHeight(300);
     pickers->addWidget(pickerA_, 1);
@@ -226,8 +227,6 @@ void ClashTestDialog::refresh() {
                                            "listelenir (ör. bakım boşluğu).")
                                   : qv::tr("Yalnızca birbirinin içine giren parçalar listelenir."));
     clearanceBox_->setVisible(clearance_);
-    pickerA_->refresh();
-    pickerB_->refresh();
     const bool valid = spec().has_value();
     invalid_->setVisible(!valid);
     runButton_->setEnabled(valid);
@@ -240,10 +239,8 @@ QCoro::Task<std::optional<ClashTestSpec>> showClashTestDialog(QWidget* parent,
                                                               ClashTestDialogColors colors) {
     if (!first || !second) co_return std::nullopt;
     const bool between = first != second;
-    // SEAM: the library's model title is not on this branch yet; the file name without its extension
-    // stands in for it.
     const auto title = [](const ModelPackage& package) {
-        return QFileInfo(package.fileName()).completeBaseName();
+        return ModelLibrary::modelTitle(package.fileName());
     };
     QPointer<ClashTestDialog> dialog = new ClashTestDialog(
         first->layers(), second->layers(), between, title(*first), title(*second), start, colors, parent);

@@ -1,5 +1,6 @@
 #include "layer_picker.h"
 
+#include <l10n/search_fold.h>
 #include <l10n/tr.h>
 
 #include <QHBoxLayout>
@@ -8,8 +9,6 @@
 #include <QListView>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <l10n/search_fold.h>
 
 namespace qv {
 
@@ -71,14 +70,12 @@ void LayerRowModel::selectionChanged() {
 }
 
 LayerPicker::LayerPicker(QString side, QString title, std::vector<ModelLayer> layers,
-                         QSet<QString>* selection, const ClashTestDialogColors& colors,
-                         std::function<void()> changed, QWidget* parent)
+                         QSet<QString>* selection, const ClashTestDialogColors& colors, QWidget* parent)
     : QFrame(parent),
       side_(std::move(side)),
       layers_(std::move(layers)),
       selection_(selection),
-      colors_(colors),
-      changed_(std::move(changed)) {
+      colors_(colors) {
     setObjectName(QStringLiteral("clash-test-") + side_ + QStringLiteral("-picker"));
     setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 12px; }")
                       .arg(objectName(), colors_.outline.name()));
@@ -127,8 +124,8 @@ void LayerPicker::toggle(const QModelIndex& index) {
     if (!index.isValid()) return;
     const QString& path = paths_[model_->layerAt(index.row())];
     if (!selection_->remove(path)) selection_->insert(path);
-    model_->selectionChanged();
-    if (changed_) changed_();
+    // The count, and the rows (a selected layer stays listed during a search).
+    refresh();
 }
 
 void LayerPicker::refresh() {

@@ -49,24 +49,22 @@ private:
 };
 
 // One side's layer picker: header with title and selection count, search field, the rows. Tapping a
-// row adds its path to the side's selection or removes it, then calls `changed`.
+// row adds its path to the side's selection or removes it.
 class LayerPicker : public QFrame {
     Q_OBJECT
 public:
     LayerPicker(QString side, QString title, std::vector<ModelLayer> layers, QSet<QString>* selection,
-                const ClashTestDialogColors& colors, std::function<void()> changed, QWidget* parent);
-
-    // Redraws the count and the rows.
-    void refresh();
+                const ClashTestDialogColors& colors, QWidget* parent);
 
 private:
+    // Redraws the count and the rows.
+    void refresh();
     void toggle(const QModelIndex& index);
 
     QString side_;
     std::vector<ModelLayer> layers_;
     QSet<QString>* selection_;
     ClashTestDialogColors colors_;
-    std::function<void()> changed_;
     QStringList paths_;
     QStringList folded_;
     QLabel* count_ = nullptr;
