@@ -1,8 +1,8 @@
 #include "clash_tool_run.h"
 
 #include <app_data/safe_file_write.h>
-#include <worker/worker_task.h>
 #include <qcoro/qcorosignal.h>
+#include <worker/worker_task.h>
 
 #include <QDir>
 #include <QFile>
@@ -204,7 +204,7 @@ QCoro::Task<Report> parseRun(QByteArray text, detail::CancelWatch cancel) {
         formatError = error.message();
     }
     if (cancel.requested()) throw detail::clashRunCancelled();
-    if (!report) throw ImportFailure(QStringLiteral("Çakışma raporu okunamadı: ") + formatError, false);
+    if (!report) throw ImportFailure(detail::kReportUnreadable + formatError, false);
     co_return std::move(*report);
 }
 

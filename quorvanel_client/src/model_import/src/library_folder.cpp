@@ -143,10 +143,14 @@ bool deleteOnce(const QString& path) {
 }  // namespace
 
 const QStringList& keptUserFiles() {
-    static const QStringList names{QStringLiteral("orientation.json"),  QStringLiteral("reference.json"),
-                                   QStringLiteral("clash-review.json"), QStringLiteral("measurements.json"),
-                                   QStringLiteral("views.json"),        QStringLiteral("notes.json"),
-                                   QStringLiteral("naming.json"),       QStringLiteral("notes-cache.json")};
+    // The user's files that a model file carries (not the package's own clash report), and the notes
+    // cache, which stays on this computer.
+    static const QStringList names = [] {
+        QStringList kept = ModelFile::optionalEntries();
+        kept.removeAll(QStringLiteral("clashes.json"));
+        kept.append(QStringLiteral("notes-cache.json"));
+        return kept;
+    }();
     return names;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
 
 namespace qv {
@@ -47,14 +48,7 @@ std::pair<double, int> _mode(const std::vector<double>& values) {
 }
 
 long long _gcd(long long a, long long b) {
-    a = a < 0 ? -a : a;
-    b = b < 0 ? -b : b;
-    while (b != 0) {
-        const long long rest = a % b;
-        a = b;
-        b = rest;
-    }
-    return a;
+    return std::gcd(a, b);
 }
 
 }  // namespace detail

@@ -29,14 +29,10 @@ constexpr double kNearReachFactor = 0.6;
 constexpr double kEdgeDefaultReachMm = 100.0;
 constexpr double kFaceDefaultReachMm = 1.0;
 
-double degrees(double radians) {
-    return radians * 180.0 / std::numbers::pi;
-}
-
 // Acute angle between two unit vectors, degrees 0 to 90; NaN for non-finite input.
 double acuteDegrees(const Vec3d& x, const Vec3d& y) {
     const double cosine = std::abs(dot(x, y));
-    return degrees(std::acos(std::isnan(cosine) ? cosine : std::clamp(cosine, 0.0, 1.0)));
+    return vec::degrees(std::acos(std::isnan(cosine) ? cosine : std::clamp(cosine, 0.0, 1.0)));
 }
 
 // sin²(kParallelDegrees): 1 - (d1·d2)² at or below this means parallel within that angle.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "json_reading.h"
 
@@ -15,10 +14,6 @@ namespace {
 
 constexpr MeasureTool kTools[] = {MeasureTool::distance, MeasureTool::angle, MeasureTool::length,
                                   MeasureTool::arc, MeasureTool::objects};
-
-double degrees(double radians) {
-    return radians * 180.0 / std::numbers::pi;
-}
 
 std::optional<std::array<EntityKind, 2>> readKinds(const Json& value) {
     if (!value.is_array() || value.size() != 2 || !value[0].is_string() || !value[1].is_string()) {
@@ -150,10 +145,10 @@ std::optional<double> Measurement::angleDegrees() const {
         if (!(lengths > 0)) {
             return std::nullopt;
         }
-        return degrees(std::acos(std::clamp(vec::dot(a, b) / lengths, -1.0, 1.0)));
+        return vec::degrees(std::acos(std::clamp(vec::dot(a, b) / lengths, -1.0, 1.0)));
     }
     if (tool_ == MeasureTool::arc && arc_) {
-        return degrees(arc_->sweep);
+        return vec::degrees(arc_->sweep);
     }
     return std::nullopt;
 }

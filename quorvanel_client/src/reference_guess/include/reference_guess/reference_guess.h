@@ -51,7 +51,7 @@ double _median(std::vector<double> values);
 // that appears first in the input) and how many values it got. (NaN, 0) for no values; NaN values
 // are not counted.
 std::pair<double, int> _mode(const std::vector<double>& values);
-// Greatest common divisor, non-negative (Euclid).
+// Greatest common divisor, non-negative.
 long long _gcd(long long a, long long b);
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <viewport/viewport_types.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace qv::vec {
 
@@ -32,6 +33,9 @@ inline double norm(const Vec3d& a) {
 }
 inline bool isFinite(const Vec3d& a) {
     return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
+}
+inline double degrees(double radians) {
+    return radians * 180.0 / std::numbers::pi;
 }
 
 }  // namespace qv::vec
