@@ -68,4 +68,26 @@ BowAxis opposite(BowAxis axis)
     return BowAxis::minusX;
 }
 
+std::array<double, 3> direction(BowAxis axis)
+{
+    switch (axis) {
+    case BowAxis::plusX: return {1, 0, 0};
+    case BowAxis::plusY: return {0, 1, 0};
+    case BowAxis::minusX: return {-1, 0, 0};
+    case BowAxis::minusY: return {0, -1, 0};
+    }
+    return {1, 0, 0};
+}
+
+double component(const std::array<double, 3>& point, BowAxis axis)
+{
+    switch (axis) {
+    case BowAxis::plusX: return point[0];
+    case BowAxis::plusY: return point[1];
+    case BowAxis::minusX: return -point[0];
+    case BowAxis::minusY: return -point[1];
+    }
+    return point[0];
+}
+
 } // namespace qv

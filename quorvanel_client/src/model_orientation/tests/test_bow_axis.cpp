@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -66,6 +67,24 @@ TEST(BowAxis, NamesStarboardAndOpposite)
     for (const char* other : {"PlusX", "plusx", "+X", " plusX", "plusX ", "", "minus"}) {
         SCOPED_TRACE(other);
         EXPECT_FALSE(qv::bowAxisByName(other));
+    }
+}
+
+TEST(BowAxis, DirectionsAreExactAndComponentsPickOneCoordinate)
+{
+    const std::array<double, 3> point{3.0, -7.0, 11.0};
+    const std::array<double, 3> farOnX{INFINITY, 5.0, 0.0};
+    for (qv::BowAxis axis : qv::kBowAxes) {
+        SCOPED_TRACE(std::string(qv::name(axis)));
+        const std::array<double, 3> d = qv::direction(axis);
+        // The same direction as the angle, with exact zeros where cos or sin leave rounding.
+        EXPECT_NEAR(d[0], std::cos(qv::angle(axis)), kTrigSlack);
+        EXPECT_NEAR(d[1], std::sin(qv::angle(axis)), kTrigSlack);
+        EXPECT_EQ(d[2], 0.0);
+        EXPECT_TRUE(d[0] == 0.0 || d[1] == 0.0);
+        EXPECT_EQ(qv::component(point, axis), d[0] * point[0] + d[1] * point[1]);
+        // The other coordinate never enters: an infinite x leaves a y component finite.
+        EXPECT_EQ(std::isfinite(qv::component(farOnX, axis)), d[0] == 0.0);
     }
 }
 

@@ -23,21 +23,9 @@ double frameDirection(const ShipReference& reference) {
 }  // namespace
 
 AlongSide ShipReference::alongAndSide(const std::array<double, 3>& pointMm, BowAxis bow) {
-    // cos and sin of the four quarter turns written out: the trigonometric functions would add terms
-    // of 6e-17 times the other coordinate.
-    const double x = pointMm[0];
-    const double y = pointMm[1];
-    switch (bow) {
-        case BowAxis::plusX:
-            return {x, -y};
-        case BowAxis::plusY:
-            return {y, x};
-        case BowAxis::minusX:
-            return {-x, y};
-        case BowAxis::minusY:
-            return {-y, -x};
-    }
-    return {x, -y};
+    // Exact coordinate picks: the trigonometric functions would add terms of 6e-17 times the other
+    // coordinate.
+    return {component(pointMm, bow), component(pointMm, starboard(bow))};
 }
 
 double ShipReference::_spacingAt(int n) const {
