@@ -20,17 +20,11 @@ if [ -n "${QUENMOOR_SERVER_URL:-}" ] && [ -n "${QUENMOOR_SERVER_KEY:-}" ] || \
   exec "$stage/quorvanel_client" "$@"
 fi
 
+source "$root/scripts/test-server-lib.sh"
 log="$(mktemp)"
-"$stage/tools/company_test_server" --data "$build/company-test-server" --demo-account >"$log" 2>&1 &
-server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null; rm -f "$log"' EXIT
-for _ in $(seq 100); do
-  grep -q '^Demo account:' "$log" && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
-  sleep 0.1
-done
-export QUENMOOR_SERVER_URL="$(sed -n 's/^QUENMOOR_SERVER_URL=//p' "$log")"
-export QUENMOOR_SERVER_KEY="$(sed -n 's/^QUENMOOR_SERVER_KEY=//p' "$log")"
+test_server_pid=""
+trap '[ -n "$test_server_pid" ] && kill "$test_server_pid" 2>/dev/null; rm -f "$log"' EXIT
+start_test_server "$stage/tools/company_test_server" "$build/company-test-server" "$log"
 echo "No company server is configured: using the local test server at $QUENMOOR_SERVER_URL"
 grep '^Demo account:' "$log"
 "$stage/quorvanel_client" "$@"

@@ -37,23 +37,16 @@ done
 [ $# -gt 0 ] || { echo "usage: with-test-server.sh [--signed-in] [--] COMMAND [ARGS...]" >&2; exit 2; }
 [ -x "$tools/company_test_server" ] || { echo "no $tools/company_test_server: build first (bash scripts/build.sh)" >&2; exit 1; }
 
+source "$root/scripts/test-server-lib.sh"
 work="$(mktemp -d)"
-server_pid=""
+test_server_pid=""
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ -n "$test_server_pid" ] && kill "$test_server_pid" 2>/dev/null && wait "$test_server_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-"$tools/company_test_server" --data "$work/server" --demo-account >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q '^Demo account:' "$work/server.out" 2>/dev/null && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.out" >&2; exit 1; }
-  sleep 0.1
-done
-export QUENMOOR_SERVER_URL="$(sed -n 's/^QUENMOOR_SERVER_URL=//p' "$work/server.out")"
-export QUENMOOR_SERVER_KEY="$(sed -n 's/^QUENMOOR_SERVER_KEY=//p' "$work/server.out")"
+start_test_server "$tools/company_test_server" "$work/server" "$work/server.out"
 password="$(sed -n 's/^Demo account: .*, password //p' "$work/server.out")"
 [ -n "$QUENMOOR_SERVER_URL" ] && [ -n "$password" ] || { cat "$work/server.out" >&2; exit 1; }
 export QUENMOOR_DEMO_FIRM=DEMO QUENMOOR_DEMO_USER=demo
