@@ -30,11 +30,7 @@ fs::path g_folder;
 fs::path g_cycle_folder;
 
 std::string long_name(std::size_t layer) {
-    std::string name = "Katman ";
-    name += std::to_string(layer);
-    name += ' ';
-    name.resize(g_name_length, 'x');
-    return name;
+    return kv::model::test::long_layer_name(layer, g_name_length);
 }
 
 std::vector<kv::model::ManifestLayer> chain() {

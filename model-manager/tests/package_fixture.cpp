@@ -1,5 +1,6 @@
 #include "package_fixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,10 +8,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "model_manager/uuid.h"
 
@@ -86,7 +86,8 @@ void rebuild_index(const std::filesystem::path& folder) {
         end = end == std::string::npos ? text.size() : end + 1;
         const auto json = nlohmann::json::parse(text.substr(at, end - at));
         Line line{at, -1, 0, {}};
-        if (json.contains("layer") && !json["layer"].is_null()) line.layer = json["layer"].get<std::int32_t>();
+        if (json.contains("layer") && !json["layer"].is_null())
+            line.layer = json["layer"].get<std::int32_t>();
         if (json["visible"].get<bool>()) line.flags |= 1;
         if (json.contains("mesh") && !json["mesh"].is_null()) line.flags |= 2;
         line.id = *parse_uuid(json["object_id"].get<std::string>());
@@ -126,6 +127,31 @@ void write_mesh_file(const std::filesystem::path& folder, const std::vector<RawM
         put(out, r.data_offset);
     }
     write_bytes(folder / "meshes.bin", out + data_after_table);
+}
+
+std::string quoted(const std::string& text) {
+    std::string word("'");  // appended piece by piece: g++ 12 warns falsely on "'" + text
+    word += text;
+    word += '\'';
+    return word;
+}
+
+ProgramRun run_kvclash_program(const std::filesystem::path& work, const std::string& args) {
+    const char* exe = std::getenv("KVCLASH_EXE");
+    const auto out = work / "stdout.txt";
+    const auto err = work / "stderr.txt";
+    const std::string command =
+        quoted(exe) + " " + args + " > " + quoted(out.string()) + " 2> " + quoted(err.string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_bytes(out), read_bytes(err)};
+}
+
+std::string long_layer_name(std::size_t layer, std::size_t length) {
+    std::string name = "Katman ";  // (appended, not "text" + number: g++ 12 warns falsely on that)
+    name += std::to_string(layer);
+    name += ' ';
+    name.resize(length, 'x');
+    return name;
 }
 
 }  // namespace kv::model::test

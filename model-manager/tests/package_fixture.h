@@ -25,6 +25,22 @@ private:
 };
 
 std::string read_bytes(const std::filesystem::path& path);
+
+// A shell word: `text` in single quotes.
+std::string quoted(const std::string& text);
+
+// What the clash program (the binary named by KVCLASH_EXE) did: exit code (-1 when it did not exit)
+// and its two output streams.
+struct ProgramRun {
+    int exit_code;
+    std::string out, err;
+};
+// Runs the clash program through the shell with `args` (shell words, quoted where needed); its output
+// goes to files in `work`.
+ProgramRun run_kvclash_program(const std::filesystem::path& work, const std::string& args);
+
+// A layer name of `length` characters that starts with "Katman " and the layer's number.
+std::string long_layer_name(std::size_t layer, std::size_t length);
 void write_bytes(const std::filesystem::path& path, const std::string& data);
 
 // A unit box mesh spec at `lo` with edge `size` mm on layer `layer`.

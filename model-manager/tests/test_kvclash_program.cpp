@@ -153,20 +153,6 @@ TEST(KvclashProgram, ReportWriteFailureAfterTheSummary) {
     EXPECT_EQ(out.str().find("rapor"), std::string::npos);
 }
 
-struct Process {
-    int exit_code;
-    std::string out, err;
-};
-
-Process run_program(const TempFolder& work, const std::string& args) {
-    const char* exe = std::getenv("KVCLASH_EXE");
-    const auto out = work.path() / "stdout.txt";
-    const auto err = work.path() / "stderr.txt";
-    const std::string command = std::string("'") + exe + "' " + args + " > '" + out.string() + "' 2> '" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, model::test::read_bytes(out), model::test::read_bytes(err)};
-}
-
 TEST(KvclashProgram, ExitCodesAndStreams) {
     ASSERT_NE(std::getenv("KVCLASH_EXE"), nullptr);
     TempFolder work;
@@ -190,7 +176,7 @@ TEST(KvclashProgram, ExitCodesAndStreams) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Process r = run_program(work, row.args);
+        const model::test::ProgramRun r = model::test::run_kvclash_program(work.path(), row.args);
         EXPECT_EQ(r.exit_code, row.exit_code);
         EXPECT_EQ(r.err, row.err);
         if (row.exit_code == 0) {

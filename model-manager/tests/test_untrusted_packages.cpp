@@ -17,6 +17,10 @@
 namespace kv::kvclash {
 namespace {
 
+using model::test::long_layer_name;
+using model::test::ProgramRun;
+using model::test::quoted;
+using model::test::run_kvclash_program;
 using model::test::TempFolder;
 namespace fs = std::filesystem;
 
@@ -43,22 +47,13 @@ model::Uuid id(std::uint32_t n) {
     return u;
 }
 
-// A layer name of `length` characters that starts with the layer's number.
-std::string long_name(std::size_t layer, std::size_t length) {
-    std::string name = "Katman ";  // (appended, not "text" + number: g++ 12 warns falsely on that)
-    name += std::to_string(layer);
-    name += ' ';
-    name.resize(length, 'x');
-    return name;
-}
-
 // `depth` layers, each under the one before; a box on the root layer and an overlapping box on the
 // deepest layer.
 void write_layer_chain(const fs::path& folder, std::size_t depth, std::size_t name_length) {
     shipgen::PackageInfo info;
     info.model_id = id(900);
     for (std::size_t l = 0; l < depth; ++l) {
-        info.layers.push_back({long_name(l, name_length),
+        info.layers.push_back({long_layer_name(l, name_length),
                                l == 0 ? std::nullopt : std::optional<std::size_t>(l - 1),
                                {1, 2, 3, 255},
                                true});
@@ -71,30 +66,6 @@ void write_layer_chain(const fs::path& folder, std::size_t depth, std::size_t na
     bottom.id = id(2);
     writer.add(bottom);
     writer.finish();
-}
-
-// A shell word: `text` in single quotes (appended piece by piece: g++ 12 warns falsely on "'" + text).
-std::string quoted(const std::string& text) {
-    std::string word("'");
-    word += text;
-    word += '\'';
-    return word;
-}
-
-struct Process {
-    int exit_code;
-    std::string out, err;
-};
-
-Process run_kvclash(const fs::path& work, const std::string& args) {
-    const char* exe = std::getenv("KVCLASH_EXE");
-    const auto out = work / "stdout.txt";
-    const auto err = work / "stderr.txt";
-    const std::string command =
-        quoted(exe) + " " + args + " > " + quoted(out.string()) + " 2> " + quoted(err.string());
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, model::test::read_bytes(out),
-            model::test::read_bytes(err)};
 }
 
 std::string open_error(const fs::path& folder) {
@@ -155,7 +126,7 @@ TEST(UntrustedPackages, HostileInputGivesThePackagesOwnErrorInProcessAndInThePro
              layers = nlohmann::ordered_json::array();
              for (std::size_t l = 0; l < 3000; ++l) {
                  nlohmann::ordered_json layer = first;
-                 layer["name"] = long_name(l, 200);
+                 layer["name"] = long_layer_name(l, 200);
                  layer["parent"] = (l + 1) % 3000;
                  layers.push_back(layer);
              }
@@ -183,7 +154,7 @@ TEST(UntrustedPackages, HostileInputGivesThePackagesOwnErrorInProcessAndInThePro
         model::test::write_small_package(package, 3);
         row.make(package);
         EXPECT_EQ(open_error(package), package.string() + ": " + row.expected);
-        const Process run = run_kvclash(work.path(), quoted(package.string()) + " --quiet");
+        const ProgramRun run = run_kvclash_program(work.path(), quoted(package.string()) + " --quiet");
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.err, package.string() + ": " + row.expected + "\n");
     }
@@ -208,16 +179,17 @@ TEST(UntrustedPackages, DeepLayerChainWithLongNamesIsAnalysed) {
     TempFolder work;
     const fs::path package = work.path() / "zincir";
     write_layer_chain(package, kDepth, 200);
-    const std::string root = long_name(0, 200);
+    const std::string root = long_layer_name(0, 200);
 
-    const Process run = run_kvclash(work.path(), quoted(package.string()) + " --quiet --a " + quoted(root));
+    const ProgramRun run =
+        run_kvclash_program(work.path(), quoted(package.string()) + " --quiet --a " + quoted(root));
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find("1 delip geçme"), std::string::npos) << run.out;
 
     std::string deepest;
     for (std::size_t l = 0; l < kDepth; ++l) {
         if (l > 0) deepest += "::";
-        deepest += long_name(l, 200);
+        deepest += long_layer_name(l, 200);
     }
     const std::string report = (work.path() / "r.json").string();
     std::ostringstream out, err;
