@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -112,13 +111,8 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(viewer, 0, 0);
         // SEAM: the account button belongs in the model panel's title row, which is not built yet;
-        // until it is, it sits in the viewer's bottom-left corner.
-        auto* corner = new QWidget();
-        auto* cornerLayout = new QHBoxLayout(corner);
-        cornerLayout->setContentsMargins(12, 12, 12, 12);
-        cornerLayout->addWidget(new AccountButton(corner));
-        layout->addWidget(corner, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
-        corner->raise();
+        // until it is, it sits in the header row of the panel's card.
+        viewer->addPanelHeaderWidget(new AccountButton());
         // Pages (the guide) lie over the viewer, under the update host.
         auto pages = std::make_unique<PageStack>(std::move(page));
         navigator->attach(pages.get());

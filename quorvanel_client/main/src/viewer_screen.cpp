@@ -1,29 +1,105 @@
 #include "main/viewer_screen.h"
 
+#include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <model_package/model_package.h>
+#include <viewer_cards/rail_button.h>
+#include <viewer_cards/rail_scroll.h>
+#include <viewer_cards/snack_bar.h>
 #include <viewport/quorvanel_viewport.h>
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGridLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "detached_task.h"
 #include "main/app_theme.h"
+#include "view_menu.h"
 
 namespace qv {
+
+namespace {
+
+constexpr int kPanelToggleSize = 40;
+
+QString colourCss(const QColor& colour) {
+    return colour.name(QColor::HexArgb);
+}
+
+}  // namespace
 
 ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices services,
                            embedding::TextureRegistrar* textures, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("viewer-screen"));
+    const AppTheme& theme = quorVanelTheme();
+    // The snack bar is made first so that the services the state keeps already reach it; a message
+    // function given by the caller is still called.
+    snackBar_ = new SnackBar(theme.colors.surfaceContainerHighest, theme.colors.onSurface,
+                             theme.shapes.overlayCardRadius);
+    QPointer<SnackBar> snack(snackBar_);
+    services.showMessage = [snack, given = std::move(services.showMessage)](
+                               const QString& text, std::chrono::milliseconds duration) {
+        if (given) given(text, duration);
+        if (snack) snack->showMessage(text, duration);
+    };
     QuorVanelViewport::ControllerFactory factory = services.makeController;
     state_ = new ViewerScreenState(std::move(initialPath), std::move(services), this);
+
+    // Children are stacked in the order they are made: the viewport stack at the bottom, the snack
+    // bar on top.
+    buildStack(std::move(factory), textures);
+    makeRegion(ViewerRegion::orientationCard, "orientation-card-slot", this);
+    makeRegion(ViewerRegion::selectionCard, "selection-card-slot", this);
+    panelToggle_ = new QToolButton(this);
+    panelToggle_->setObjectName(QStringLiteral("panel-toggle"));
+    panelToggle_->setFixedSize(kPanelToggleSize, kPanelToggleSize);
+    panelToggle_->setIconSize(QSize(22, 22));
+    panelToggle_->setFocusPolicy(Qt::NoFocus);
+    panelToggle_->setIcon(fontIcon(QStringLiteral("layers"), theme.colors.onSecondaryContainer, 22));
+    panelToggle_->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
+            .arg(colourCss(theme.colors.secondaryContainer))
+            .arg(kPanelToggleSize / 2));
+    connect(panelToggle_, &QToolButton::clicked, this,
+            [this] { state_->setPanelOpen(!state_->panelOpen()); });
+    buildPanelCard();
+    buildRail();
+    makeRegion(ViewerRegion::importCard, "import-card-slot", this);
+    makeRegion(ViewerRegion::selectionDock, "selection-dock-slot", this);
+    makeRegion(ViewerRegion::measureBar, "measure-bar-slot", this);
+    fps_ = new QLabel(this);
+    fps_->setObjectName(QStringLiteral("fps"));
+    fps_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fps_->setFont(theme.text.bodySmall.font(font()));
+    QPalette muted = fps_->palette();
+    muted.setColor(QPalette::WindowText, theme.colors.onSurfaceVariant);
+    fps_->setPalette(muted);
+    snackBar_->setParent(this);
+    snackBar_->hide();
+    connect(snackBar_, &SnackBar::shownChanged, this, &ViewerScreen::layoutChildren);
+    buildViewMenu();
+
+    installShortcuts();
+    connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::scheduleRefresh);
+    refresh();
+}
+
+ViewerScreen::~ViewerScreen() {
+    state_->dispose();
+}
+
+void ViewerScreen::buildStack(QuorVanelViewport::ControllerFactory factory,
+                              embedding::TextureRegistrar* textures) {
+    stack_ = new QWidget(this);
+    stack_->setObjectName(QStringLiteral("viewport-stack"));
 
     QuorVanelViewport::Callbacks callbacks;
     QPointer<ViewerScreenState> state(state_);
@@ -38,13 +114,50 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     callbacks.onSelectionChanged = [state](std::int64_t picked) {
         if (state) state->onSelectionChanged(picked);
     };
-    viewport_ = new QuorVanelViewport(std::move(factory), textures, callbacks);
+    QPointer<ViewerScreen> self(this);
+    callbacks.onContext = [self](QPoint global, std::int64_t picked) {
+        if (self && self->onContext_) self->onContext_(global, picked);
+    };
+    viewport_ = new QuorVanelViewport(std::move(factory), textures, callbacks, stack_);
     viewport_->setObjectName(QStringLiteral("viewport"));
+    // The overlays lie over the viewport and let the pointer through to it.
+    for (auto [which, name] : {std::pair{ViewerRegion::floorGridLabels, "floor-grid-labels-slot"},
+                               std::pair{ViewerRegion::notePins, "note-pins-slot"},
+                               std::pair{ViewerRegion::measureOverlay, "measure-overlay-slot"}}) {
+        QWidget* overlay = makeRegion(which, name, stack_);
+        overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+}
 
-    status_ = new QLabel();
-    status_->setObjectName(QStringLiteral("viewer-status"));
-    status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+QWidget* ViewerScreen::makeRegion(ViewerRegion which, const char* name, QWidget* parent) {
+    auto* region = new QWidget(parent);
+    region->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(region);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    region->hide();
+    region->installEventFilter(this);
+    regions_[which] = region;
+    return region;
+}
 
+void ViewerScreen::buildPanelCard() {
+    const AppTheme& theme = quorVanelTheme();
+    panelCard_ = new QFrame(this);
+    panelCard_->setObjectName(QStringLiteral("panel-card"));
+    panelCard_->setStyleSheet(
+        QStringLiteral("#panel-card { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(colourCss(theme.colors.card), theme.colors.outlineVariant.name())
+            .arg(theme.shapes.cardRadius));
+    auto* column = new QVBoxLayout(panelCard_);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+
+    // Until the model panel fills the card: the open, guide and about buttons and the status line.
+    panelHeader_ = new QWidget;
+    panelHeader_->setObjectName(QStringLiteral("viewer-buttons"));
+    auto* buttonRow = new QHBoxLayout(panelHeader_);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
     openButton_ = new QPushButton();
     openButton_->setObjectName(QStringLiteral("open-model"));
     openButton_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
@@ -52,32 +165,91 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
         QCoro::Task<> open = state_->showOpenDialog();
         detail::runDetached(std::move(open));
     });
-
-    // The viewport and the overlays share one cell, so the viewport fills the screen under them.
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(viewport_, 0, 0);
-    layout->addWidget(status_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-    auto* buttons = new QWidget;
-    buttons->setObjectName(QStringLiteral("viewer-buttons"));
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->addWidget(openButton_);
-    layout->addWidget(buttons, 0, 0, Qt::AlignRight | Qt::AlignTop);
-    layout->setAlignment(status_, Qt::AlignLeft | Qt::AlignTop);
-    status_->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    status_->raise();
-    buttons->raise();
+    column->addWidget(panelHeader_);
     addHelpButtons();
+    buttonRow->addStretch(1);
 
-    installShortcuts();
-    connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::refresh);
-    refresh();
+    status_ = new QLabel();
+    status_->setObjectName(QStringLiteral("viewer-status"));
+    status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(status_);
+    column->addStretch(1);
 }
 
-ViewerScreen::~ViewerScreen() {
-    state_->dispose();
+void ViewerScreen::addPanelHeaderWidget(QWidget* widget) {
+    auto* row = static_cast<QHBoxLayout*>(panelHeader_->layout());
+    // Before the closing stretch, so the header stays left-aligned.
+    row->insertWidget(row->count() - 1, widget);
+}
+
+QWidget* ViewerScreen::region(ViewerRegion which) const {
+    return regions_.at(which);
+}
+
+bool ViewerScreen::regionFilled(ViewerRegion which) const {
+    return regions_.at(which)->layout()->count() > 0;
+}
+
+void ViewerScreen::setRailAction(const QString& key, RailAction action) {
+    if (action.run)
+        railActions_[key] = std::move(action);
+    else
+        railActions_.erase(key);
+    scheduleRefresh();
+}
+
+RailButton* ViewerScreen::railButton(const QString& key) const {
+    auto it = railButtons_.find(key);
+    return it == railButtons_.end() ? nullptr : it->second;
+}
+
+void ViewerScreen::setViewMenuItems(ViewMenuSection section, std::function<void(QMenu&)> build) {
+    if (build)
+        viewMenuSections_[section] = std::move(build);
+    else
+        viewMenuSections_.erase(section);
+}
+
+QMenu* ViewerScreen::viewMenu() const {
+    return viewMenu_;
+}
+
+void ViewerScreen::setViewportContext(std::function<void(QPoint, std::int64_t)> onContext) {
+    onContext_ = std::move(onContext);
+}
+
+void ViewerScreen::setSectionDrawingHooks(SectionDrawingHooks hooks) {
+    drawingHooks_ = std::move(hooks);
+    scheduleRefresh();
+}
+
+ViewerLayoutFacts ViewerScreen::layoutFacts() const {
+    const ViewerScreenState& state = *state_;
+    ViewerLayoutFacts facts;
+    facts.window = size();
+    facts.controller = state.controller() != nullptr;
+    facts.modelPlaced = !state.openScene().isEmpty();
+    facts.sceneBounds = facts.modelPlaced && state.openScene().boundsMm().has_value();
+    facts.activeModel = state.activeModel() != nullptr;
+    facts.bowKnown = facts.activeModel && state.services().bowAxisOf &&
+                     state.services().bowAxisOf(*state.activeModel()).has_value();
+    // Bow-direction mode, measuring tools and notes on screen come with their features.
+    facts.choosingBow = false;
+    facts.panelOpen = state.panelOpen();
+    facts.partSelected = state.selectedObject().has_value() && state.selectedModel() != nullptr;
+    facts.selectedIdCount = int(state.selectedIds().size());
+    facts.multiSelect = state.multiSelect();
+    facts.hasSections = !state.sections().empty();
+    facts.hiddenOrIsolated = !state.hiddenIds().isEmpty() || state.isolatedIds().has_value();
+    facts.measuringToolActive = false;
+    facts.importShown = state.currentImport() != nullptr || state.statusMessage().has_value();
+    facts.framesKnown = state.framesPerSecond().has_value();
+    facts.floorGrid = state.floorGrid().has_value();
+    facts.openNotes = false;
+    return facts;
 }
 
 QString ViewerScreen::statusText(const ViewerScreenState& state) {
@@ -92,40 +264,148 @@ QString ViewerScreen::statusText(const ViewerScreenState& state) {
         if (const auto& model = state.activeModel()) {
             const QString name = model->package()->fileName().isEmpty() ? QFileInfo(model->path()).fileName()
                                                                         : model->package()->fileName();
-            QString line =
-                qv::tr(QString::number(model->package()->objectCount()) + QStringLiteral(" nesne"));
-            if (state.framesPerSecond()) line += QStringLiteral(" · %1 fps").arg(*state.framesPerSecond());
-            lines << name + QStringLiteral(" · ") + line;
+            lines << name + QStringLiteral(" · ") +
+                         qv::tr(QString::number(model->package()->objectCount()) + QStringLiteral(" nesne"));
         } else if (state.openScene().isEmpty()) {
             lines << qv::tr("Açık model yok. Klasör simgesiyle bir model açın.");
         }
     }
-    // One line each: an error text never breaks the overlay into a block.
+    // One line each: an error text never breaks the card into a block.
     for (QString& line : lines) line = line.simplified();
     return lines.join(QLatin1Char('\n'));
 }
 
+void ViewerScreen::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QPointer<ViewerScreen> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && self->refreshPending_) self->refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void ViewerScreen::refresh() {
+    refreshPending_ = false;
+    const AppTheme& theme = quorVanelTheme();
+    presence_ = viewerLayoutPresence(layoutFacts());
+    const ViewerLayoutPresence& shown = presence_;
+
+    // The panel card's stand-ins.
     status_->setText(statusText(*state_));
     status_->setVisible(!status_->text().isEmpty());
-    // The card of the status line; its text takes the error colour while an open has failed.
-    const AppTheme& theme = quorVanelTheme();
     const QColor text = state_->loadError() ? theme.colors.error : theme.colors.onSurface;
-    status_->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: %3px;"
-                       " padding: 6px 10px; margin: 12px; color: %4; }")
-            .arg(theme.colors.card.name(QColor::HexArgb), theme.colors.outlineVariant.name())
-            .arg(theme.shapes.overlayCardRadius)
-            .arg(text.name()));
+    status_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(text.name()));
     openButton_->setText(qv::tr("Model aç"));
     openButton_->setEnabled(state_->controller() != nullptr);
-    viewport_->setMultiSelect(state_->multiSelect());
     guideButton_->setToolTip(qv::tr("Rehber (F1)"));
     aboutButton_->setToolTip(qv::tr("Hakkında"));
+    panelCard_->setVisible(shown.panelShown);
+
+    panelToggle_->setVisible(shown.panelToggle);
+    panelToggle_->setToolTip(qv::tr("Model ve katmanlar"));
+    const bool open = state_->panelOpen();
+    if (open != panelToggleOpenIcon_) {
+        panelToggleOpenIcon_ = open;
+        panelToggle_->setIcon(fontIcon(open ? QStringLiteral("close") : QStringLiteral("layers"),
+                                       theme.colors.onSecondaryContainer, 22));
+    }
+
+    viewport_->setMultiSelect(state_->multiSelect());
+    const auto showRegion = [this](ViewerRegion which, bool rule) {
+        QWidget* region = regions_.at(which);
+        const bool visible = rule && regionFilled(which);
+        if (region->isHidden() == visible) region->setVisible(visible);
+    };
+    showRegion(ViewerRegion::floorGridLabels, shown.floorGridLabels);
+    showRegion(ViewerRegion::notePins, shown.notePins);
+    showRegion(ViewerRegion::measureOverlay, shown.measureOverlay);
+    showRegion(ViewerRegion::orientationCard, shown.orientationCard);
+    showRegion(ViewerRegion::selectionCard, shown.selectionCard);
+    showRegion(ViewerRegion::importCard, shown.importCard);
+    showRegion(ViewerRegion::measureBar, shown.measureBar);
+    showRegion(ViewerRegion::selectionDock, shown.selectionDock);
+    showRegion(ViewerRegion::sectionCard, shown.rail && shown.sectionCard);
+    showRegion(ViewerRegion::multiSelectCard, shown.rail && shown.multiSelectCard);
+
+    fps_->setVisible(shown.fps);
+    if (shown.fps)
+        fps_->setText(qv::tr(QString::number(*state_->framesPerSecond()) + QStringLiteral(" FPS")));
+
+    refreshRail();
+    refreshViewMenu();
+    layoutChildren();
+}
+
+void ViewerScreen::layoutChildren() {
+    layoutPending_ = false;
+    const QSize window = size();
+    const ViewerLayoutPresence& shown = presence_;
+    stack_->setGeometry(rect());
+    viewport_->setGeometry(stack_->rect());
+    for (ViewerRegion overlay :
+         {ViewerRegion::floorGridLabels, ViewerRegion::notePins, ViewerRegion::measureOverlay})
+        regions_.at(overlay)->setGeometry(stack_->rect());
+
+    const auto place = [](QWidget* widget, const QRect& where) {
+        if (!widget->isHidden() && widget->geometry() != where) widget->setGeometry(where);
+    };
+    const auto hint = [this](ViewerRegion which) {
+        QWidget* region = regions_.at(which);
+        return region->isHidden() ? QSize() : region->sizeHint();
+    };
+    place(regions_.at(ViewerRegion::orientationCard),
+          viewer_geometry::orientationCard(window, hint(ViewerRegion::orientationCard)));
+    place(regions_.at(ViewerRegion::selectionCard),
+          viewer_geometry::selectionCard(window, hint(ViewerRegion::selectionCard)));
+    place(panelToggle_, viewer_geometry::panelToggle(window, panelToggle_->size()));
+    place(panelCard_, viewer_geometry::panelCard(window, shown.narrow));
+    regions_.at(ViewerRegion::sectionCard)->setMaximumHeight(viewer_geometry::sectionCardMaxHeight(window));
+    rail_->setVisible(shown.rail);
+    place(rail_, viewer_geometry::rail(window, rail_->sizeHint()));
+    place(regions_.at(ViewerRegion::importCard),
+          viewer_geometry::importCard(window, shown.narrow, hint(ViewerRegion::importCard)));
+    const viewer_geometry::MeasureArea measure = viewer_geometry::measureArea(
+        window, shown.narrow, hint(ViewerRegion::measureBar), hint(ViewerRegion::selectionDock));
+    place(regions_.at(ViewerRegion::measureBar), measure.bar);
+    place(regions_.at(ViewerRegion::selectionDock), measure.dock);
+    place(fps_, viewer_geometry::fps(window, fps_->sizeHint()));
+    place(snackBar_, viewer_geometry::snackBar(window, snackBar_->sizeHint().boundedTo(QSize(560, 200))));
+}
+
+bool ViewerScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) scheduleLayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ViewerScreen::scheduleLayout() {
+    if (layoutPending_) return;
+    layoutPending_ = true;
+    QPointer<ViewerScreen> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || !self->layoutPending_) return;
+            self->layoutPending_ = false;
+            self->layoutChildren();
+        },
+        Qt::QueuedConnection);
+}
+
+void ViewerScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Crossing a breakpoint changes what shows, not only where: refresh at once, not queued, so no
+    // frame shows the old arrangement at the new size.
+    refresh();
 }
 
 void ViewerScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The screen holds the keyboard for the viewer's shortcuts from the start.
+    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != window())
+        setFocus(Qt::OtherFocusReason);
     if (shownOnce_) return;
     shownOnce_ = true;
     openGuideAfterFirstFrame();

@@ -24,7 +24,7 @@ private:
 };
 
 void ViewerScreen::installShortcuts() {
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     // After a pick in the viewport the keys work at once.
     connect(state_, &ViewerScreenState::shortcutFocusRequested, this,
             [this] { setFocus(Qt::OtherFocusReason); });

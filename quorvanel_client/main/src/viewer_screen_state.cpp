@@ -143,6 +143,12 @@ void ViewerScreenState::dispose() {
     clashCancel_.cancel();
 }
 
+void ViewerScreenState::setPanelOpen(bool open) {
+    if (!alive() || open == panelOpen_) return;
+    panelOpen_ = open;
+    emit changed();
+}
+
 bool ViewerScreenState::inScene(const std::shared_ptr<SceneModel>& model) const {
     const auto models = openScene_.models();
     return model && std::find(models.begin(), models.end(), model) != models.end();

@@ -1,16 +1,25 @@
 // The viewer screen widget over a scripted viewport: the viewport fills the screen, which shows the
-// loading state, the opened model and a failed open's error on one line.
+// loading state, the opened model and a failed open's error on one line; the layout's breakpoints,
+// rail, view menu, regions and snack bar, driven through the real widgets.
 #include <embedding/texture_registrar.h>
 #include <gtest/gtest.h>
 #include <l10n/app_locale.h>
 #include <shipgen/ship_model.h>
+#include <viewer_cards/rail_button.h>
 #include <viewport/quorvanel_viewport.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidgetAction>
 
 #include "fake_viewport_channel.h"
+#include "main/app_theme.h"
 #include "main/viewer_screen.h"
 
 namespace qv::testing {
@@ -32,11 +41,18 @@ protected:
                                     {EncodableValue("triangles"), EncodableValue(std::int32_t(400))},
                                     {EncodableValue("loadMs"), EncodableValue(3.0)}};
             }
+            if (method == "stats")
+                return EncodableMap{{EncodableValue("frames"), EncodableValue(std::int64_t(statsFrames))},
+                                    {EncodableValue("lastFrameMs"), EncodableValue(20.0)},
+                                    {EncodableValue("averageFrameMs"), EncodableValue(20.0)},
+                                    {EncodableValue("width"), EncodableValue(std::int64_t(800))},
+                                    {EncodableValue("height"), EncodableValue(std::int64_t(500))}};
             return liveViewportReply(method, arguments);
         };
     }
 
-    std::unique_ptr<ViewerScreen> makeScreen(std::optional<QString> initialPath) {
+    std::unique_ptr<ViewerScreen> makeScreen(std::optional<QString> initialPath,
+                                             QSize size = QSize(800, 500)) {
         ViewerServices services;
         services.makeController = [this](int w, int h) {
             return QuorVanelViewportController::create(channel, w, h);
@@ -46,8 +62,9 @@ protected:
             co_return folder;
         };
         services.statsInterval = std::chrono::hours(1);
+        services.showMessage = [this](const QString& text, std::chrono::milliseconds) { messages << text; };
         auto screen = std::make_unique<ViewerScreen>(std::move(initialPath), std::move(services), &textures);
-        screen->resize(800, 500);
+        screen->resize(size);
         screen->show();
         return screen;
     }
@@ -63,9 +80,51 @@ protected:
         return screen.findChild<QLabel*>(QStringLiteral("viewer-status"))->text();
     }
 
+    // A screen at `size` with the sample opened (or its open failed, with refuseLoads).
+    std::unique_ptr<ViewerScreen> openedScreen(QSize size) {
+        auto screen = makeScreen(std::nullopt, size);
+        EXPECT_TRUE(waitUntil([&] { return !screen->state()->loading() && screen->state()->controller(); }));
+        settle();
+        return screen;
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    template <typename T = QWidget>
+    T* child(const ViewerScreen& screen, const char* name) {
+        auto* found = screen.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    bool shown(const ViewerScreen& screen, const char* name) {
+        auto* found = screen.findChild<QWidget*>(QLatin1String(name));
+        return found && found->isVisible();
+    }
+    // Puts a stand-in widget of a fixed size into a region, as the feature that owns it will.
+    QWidget* fill(ViewerScreen& screen, ViewerRegion region, QSize size) {
+        auto* content = new QLabel(QStringLiteral("x"));
+        content->setFixedSize(size);
+        screen.region(region)->layout()->addWidget(content);
+        screen.refresh();
+        return content;
+    }
+    void selectFirstPart(ViewerScreen& screen) {
+        const SceneId id = screen.state()->activeModel()->visibleIds().front();
+        awaitTask(screen.state()->selectPart(int(id)));
+        settle();
+    }
+    std::vector<std::size_t> callsOf(const std::string& method) const {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < channel->calls.size(); ++i)
+            if (channel->calls[i].method == method) found.push_back(i);
+        return found;
+    }
+
     QTemporaryDir temp;
     QString ship;
     bool refuseLoads = false;
+    QStringList messages;
+    std::int64_t statsFrames = 100;
     std::shared_ptr<FakeViewportChannel> channel = std::make_shared<FakeViewportChannel>();
     embedding::TextureRegistrar textures;
 };
@@ -74,6 +133,7 @@ TEST_F(Screen, ShowsLoadingThenTheOpenedModelOverAFullViewport) {
     auto screen = makeScreen(std::nullopt);
     EXPECT_EQ(statusOf(*screen), QStringLiteral("Model yükleniyor…"));
     ASSERT_TRUE(waitUntil([&] { return !screen->state()->loading(); }));
+    settle();  // the screen shows a change at its next refresh, queued behind it
     EXPECT_EQ(screen->viewport()->size(), screen->size());
     const QString status = statusOf(*screen);
     EXPECT_TRUE(status.startsWith(QStringLiteral("gemi_blok_B12.3dm · "))) << status.toStdString();
@@ -84,6 +144,7 @@ TEST_F(Screen, AFailedOpenShowsItsErrorOnOneLine) {
     refuseLoads = true;
     auto screen = makeScreen(ship);
     ASSERT_TRUE(waitUntil([&] { return !screen->state()->loading(); }));
+    settle();
     const QString status = statusOf(*screen);
     EXPECT_EQ(status, QStringLiteral("Görüntüleyici modeli yükleyemedi: corrupt mesh file: empty record"));
     EXPECT_TRUE(screen->state()->openScene().isEmpty());
@@ -92,12 +153,374 @@ TEST_F(Screen, AFailedOpenShowsItsErrorOnOneLine) {
 TEST_F(Screen, StatusTextFollowsTheLanguage) {
     auto screen = makeScreen(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !screen->state()->loading(); }));
+    settle();
     const QString turkish = statusOf(*screen);
     AppLocale::instance().setLanguage(AppLanguage::en);
     EXPECT_TRUE(waitUntil([&] { return statusOf(*screen) != turkish; }));
     EXPECT_TRUE(statusOf(*screen).endsWith(QStringLiteral(" objects"))) << statusOf(*screen).toStdString();
     AppLocale::instance().setLanguage(AppLanguage::tr);
     EXPECT_TRUE(waitUntil([&] { return statusOf(*screen) == turkish; }));
+}
+
+TEST_F(Screen, BelowSevenHundredThePanelTogglesAndCoversTheRailAndTheMeasuringBar) {
+    auto screen = openedScreen(QSize(699, 500));
+    fill(*screen, ViewerRegion::measureBar, QSize(300, 40));
+    EXPECT_TRUE(shown(*screen, "panel-toggle"));
+    EXPECT_FALSE(shown(*screen, "panel-card"));
+    EXPECT_TRUE(shown(*screen, "rail"));
+    EXPECT_TRUE(shown(*screen, "measure-bar-slot"));
+    EXPECT_EQ(child(*screen, "panel-toggle")->geometry().topLeft(), QPoint(12, 12));
+    EXPECT_EQ(child(*screen, "panel-toggle")->toolTip(), QStringLiteral("Model ve katmanlar"));
+
+    QTest::mouseClick(child<QToolButton>(*screen, "panel-toggle"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(screen->state()->panelOpen());
+    EXPECT_TRUE(shown(*screen, "panel-card"));
+    EXPECT_EQ(child(*screen, "panel-card")->geometry(), QRect(12, 64, 300, 500 - 64 - 36));
+    EXPECT_FALSE(shown(*screen, "rail"));
+    EXPECT_FALSE(shown(*screen, "measure-bar-slot"));
+
+    // One pixel wider the panel always shows beside the rail, whatever the flag says.
+    screen->resize(700, 500);
+    settle();
+    EXPECT_FALSE(shown(*screen, "panel-toggle"));
+    EXPECT_TRUE(shown(*screen, "panel-card"));
+    EXPECT_EQ(child(*screen, "panel-card")->geometry(), QRect(12, 12, 300, 500 - 12 - 36));
+    EXPECT_TRUE(shown(*screen, "rail"));
+    EXPECT_TRUE(shown(*screen, "measure-bar-slot"));
+    EXPECT_FALSE(child(*screen, "rail")->geometry().intersects(child(*screen, "panel-card")->geometry()));
+
+    // Closing again from the toggle on the narrow screen brings the rail back.
+    screen->resize(699, 500);
+    settle();
+    QTest::mouseClick(child<QToolButton>(*screen, "panel-toggle"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(screen->state()->panelOpen());
+    EXPECT_TRUE(shown(*screen, "rail"));
+}
+
+TEST_F(Screen, ASelectedPartShowsInTheDockBelowNineHundredAndInTheCardFromNineHundred) {
+    auto screen = openedScreen(QSize(899, 500));
+    fill(*screen, ViewerRegion::measureBar, QSize(300, 40));
+    fill(*screen, ViewerRegion::selectionDock, QSize(260, 50));
+    fill(*screen, ViewerRegion::selectionCard, QSize(240, 60));
+    EXPECT_FALSE(shown(*screen, "selection-dock-slot"));
+    selectFirstPart(*screen);
+    ASSERT_TRUE(screen->state()->selectedObject());
+    EXPECT_TRUE(shown(*screen, "selection-dock-slot"));
+    EXPECT_FALSE(shown(*screen, "selection-card-slot"));
+    const QRect bar = child(*screen, "measure-bar-slot")->geometry();
+    const QRect dock = child(*screen, "selection-dock-slot")->geometry();
+    EXPECT_EQ(bar.bottom() + 1, 500 - 34);
+    EXPECT_EQ(dock.bottom() + 1 + 8, bar.top());
+    EXPECT_EQ(dock.center().x(), bar.center().x());
+
+    screen->resize(900, 500);
+    settle();
+    EXPECT_FALSE(shown(*screen, "selection-dock-slot"));
+    EXPECT_TRUE(shown(*screen, "selection-card-slot"));
+    EXPECT_EQ(child(*screen, "selection-card-slot")->geometry(), QRect(330 + (290 - 240) / 2, 12, 240, 60));
+}
+
+TEST_F(Screen, RegionContentSurvivesRefreshes) {
+    auto screen = openedScreen(QSize(1000, 500));
+    auto* field = new QLineEdit;
+    screen->region(ViewerRegion::selectionCard)->layout()->addWidget(field);
+    selectFirstPart(*screen);
+    field->setText(QStringLiteral("arama"));
+    awaitTask(screen->state()->clearSelection());
+    settle();
+    EXPECT_FALSE(shown(*screen, "selection-card-slot"));
+    selectFirstPart(*screen);
+    EXPECT_EQ(screen->region(ViewerRegion::selectionCard)->findChild<QLineEdit*>(), field);
+    EXPECT_EQ(field->text(), QStringLiteral("arama"));
+}
+
+TEST_F(Screen, WithoutAPlacedModelFrameAllWaitsForTheViewportAndNoModelToolsShow) {
+    refuseLoads = true;
+    auto screen = makeScreen(std::nullopt, QSize(1000, 500));
+    auto* frameAll = child<RailButton>(*screen, "frame-all");
+    EXPECT_TRUE(frameAll->isVisible());
+    EXPECT_FALSE(frameAll->isEnabled());
+    fill(*screen, ViewerRegion::measureBar, QSize(300, 40));
+    fill(*screen, ViewerRegion::measureOverlay, QSize(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return !screen->state()->loading() && screen->state()->controller(); }));
+    settle();
+    ASSERT_TRUE(screen->state()->openScene().isEmpty());
+    EXPECT_TRUE(frameAll->isEnabled());
+    EXPECT_FALSE(shown(*screen, "measure-bar-slot"));
+    EXPECT_FALSE(shown(*screen, "measure-overlay-slot"));
+    EXPECT_FALSE(shown(*screen, "multi-select-open"));
+    EXPECT_FALSE(shown(*screen, "section-toggle"));
+    EXPECT_TRUE(shown(*screen, "view-menu"));
+
+    const std::size_t before = callsOf("frameAll").size();
+    QTest::mouseClick(frameAll, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(callsOf("frameAll").size(), before + 1);
+}
+
+TEST_F(Screen, WithAModelTheOverlayBarAndModelButtonsShow) {
+    auto screen = openedScreen(QSize(1280, 720));
+    fill(*screen, ViewerRegion::measureBar, QSize(300, 40));
+    fill(*screen, ViewerRegion::measureOverlay, QSize(10, 10));
+    EXPECT_TRUE(shown(*screen, "measure-bar-slot"));
+    EXPECT_TRUE(shown(*screen, "measure-overlay-slot"));
+    EXPECT_EQ(child(*screen, "measure-overlay-slot")->geometry(), QRect(0, 0, 1280, 720));
+    EXPECT_TRUE(child(*screen, "measure-overlay-slot")->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(shown(*screen, "multi-select-open"));
+    EXPECT_TRUE(shown(*screen, "section-toggle"));
+    // The rail sits 16 from the top and the right; its buttons are icon-only on a wide screen.
+    const QRect rail = child(*screen, "rail")->geometry();
+    EXPECT_EQ(rail.top(), 16);
+    EXPECT_EQ(rail.right() + 1, 1280 - 16);
+    EXPECT_EQ(child<RailButton>(*screen, "frame-all")->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    screen->resize(640, 720);
+    settle();
+    EXPECT_EQ(child<RailButton>(*screen, "frame-all")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(child<RailButton>(*screen, "frame-all")->text(), QStringLiteral("Sığdır"));
+    // Buttons of features not built yet stay absent.
+    EXPECT_FALSE(shown(*screen, "screenshot"));
+    EXPECT_FALSE(shown(*screen, "notes"));
+    EXPECT_FALSE(shown(*screen, "orientation-prompt"));
+}
+
+TEST_F(Screen, OptionalRailButtonsShowOnceTheirActionIsInstalled) {
+    auto screen = openedScreen(QSize(1280, 720));
+    int shots = 0;
+    screen->setRailAction(QStringLiteral("screenshot"), RailAction{[&] { ++shots; }, {}, {}});
+    screen->setRailAction(
+        QStringLiteral("notes"),
+        RailAction{[] {}, [] { return std::optional<QString>(QStringLiteral("Notlar (3)")); },
+                   [] { return 2; }});
+    settle();
+    ASSERT_TRUE(shown(*screen, "screenshot"));
+    QTest::mouseClick(child<RailButton>(*screen, "screenshot"), Qt::LeftButton);
+    EXPECT_EQ(shots, 1);
+    EXPECT_EQ(child(*screen, "notes")->toolTip(), QStringLiteral("Notlar (3)"));
+    EXPECT_TRUE(shown(*screen, "notes-badge"));
+    EXPECT_EQ(child<QLabel>(*screen, "notes-badge")->text(), QStringLiteral("2"));
+    // Without a bow direction for the model the prompt asks for it, once its action exists.
+    screen->setRailAction(QStringLiteral("orientation-prompt"), RailAction{[] {}, {}, {}});
+    settle();
+    EXPECT_TRUE(shown(*screen, "orientation-prompt"));
+    screen->setRailAction(QStringLiteral("screenshot"), RailAction{});
+    settle();
+    EXPECT_FALSE(shown(*screen, "screenshot"));
+}
+
+TEST_F(Screen, IsolatingOnePartOffersShowAllWithTheSinglePartTooltip) {
+    auto screen = openedScreen(QSize(1280, 720));
+    EXPECT_FALSE(shown(*screen, "show-all-objects"));
+    selectFirstPart(*screen);
+    awaitTask(screen->state()->isolateSelected());
+    settle();
+    ASSERT_TRUE(shown(*screen, "show-all-objects"));
+    const QString tip = child(*screen, "show-all-objects")->toolTip();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Tek"))) << tip.toStdString();
+    EXPECT_EQ(tip, QStringLiteral("Tek parça görünüyor · Hepsini göster"));
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    settle();
+    EXPECT_EQ(child(*screen, "show-all-objects")->toolTip(), QStringLiteral("One part shown · Show all"));
+    AppLocale::instance().setLanguage(AppLanguage::tr);
+    settle();
+    QTest::mouseClick(child<RailButton>(*screen, "show-all-objects"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen->state()->isolatedIds(); }));
+    settle();
+    EXPECT_FALSE(shown(*screen, "show-all-objects"));
+
+    // Two hidden parts: the count of hidden parts.
+    selectFirstPart(*screen);
+    awaitTask(screen->state()->hideSelected());
+    const SceneId second = screen->state()->activeModel()->visibleIds().back();
+    awaitTask(screen->state()->selectPart(int(second)));
+    awaitTask(screen->state()->hideSelected());
+    settle();
+    EXPECT_EQ(child(*screen, "show-all-objects")->toolTip(),
+              QStringLiteral("2 parça gizli · Hepsini göster"));
+}
+
+TEST_F(Screen, SectionButtonSendsOnePlaneThenNone) {
+    auto screen = openedScreen(QSize(1280, 720));
+    auto* section = child<RailButton>(*screen, "section-toggle");
+    EXPECT_EQ(section->toolTip(), QStringLiteral("Kesit"));
+    EXPECT_FALSE(section->active());
+    const std::size_t before = callsOf("setSectionPlanes").size();
+    fill(*screen, ViewerRegion::sectionCard, QSize(200, 120));
+    QTest::mouseClick(section, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return callsOf("setSectionPlanes").size() == before + 1; }));
+    const auto first = callsOf("setSectionPlanes").back();
+    EXPECT_EQ(std::get<std::vector<double>>(channel->argument(first, "planes")).size(), 4u);
+    settle();
+    EXPECT_TRUE(section->active());
+    EXPECT_EQ(section->toolTip(), QStringLiteral("Kesiti kapat"));
+    // The section card follows the button inside the rail, within its height limit.
+    ASSERT_TRUE(shown(*screen, "section-card-slot"));
+    auto* card = child(*screen, "section-card-slot");
+    EXPECT_GT(card->mapTo(screen.get(), QPoint(0, 0)).y(), section->mapTo(screen.get(), QPoint(0, 0)).y());
+    EXPECT_EQ(card->maximumHeight(), 720 - 376);
+
+    QTest::mouseClick(section, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return callsOf("setSectionPlanes").size() == before + 2; }));
+    EXPECT_TRUE(std::get<std::vector<double>>(channel->argument(callsOf("setSectionPlanes").back(), "planes"))
+                    .empty());
+    settle();
+    EXPECT_FALSE(section->active());
+    EXPECT_FALSE(shown(*screen, "section-card-slot"));
+}
+
+// The menu's visible entries, as "key" for items and "-" for dividers.
+QStringList menuEntries(const QMenu& menu) {
+    QStringList entries;
+    for (QAction* action : menu.actions()) {
+        if (!action->isVisible()) continue;
+        if (action->isSeparator())
+            entries << QStringLiteral("-");
+        else if (auto* widget = qobject_cast<QWidgetAction*>(action))
+            entries << widget->defaultWidget()->findChild<QCheckBox*>()->objectName();
+        else
+            entries << action->objectName();
+    }
+    return entries;
+}
+
+TEST_F(Screen, ViewMenuWithoutAModelHoldsTheViewsAndTwoCheckItemsThatKeepItOpen) {
+    refuseLoads = true;
+    auto screen = openedScreen(QSize(1000, 600));
+    ASSERT_FALSE(screen->state()->activeModel());
+    screen->setViewMenuItems(ViewMenuSection::savedViews, [](QMenu& menu) {
+        menu.addAction(QStringLiteral("kaydet"))->setObjectName(QStringLiteral("view-save"));
+    });
+    auto* button = child<RailButton>(*screen, "view-menu");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QMenu* menu = screen->viewMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_EQ(menuEntries(*menu),
+              QStringList({"view-bow", "view-stern", "view-port", "view-starboard", "view-top", "view-bottom",
+                           "view-isometric", "-", "view-parallel", "view-grid"}));
+    // 6 below the button.
+    EXPECT_EQ(menu->geometry().top(), button->mapToGlobal(QPoint(0, button->height())).y() + 6);
+    const auto* top = menu->findChild<QAction*>(QStringLiteral("view-top"));
+    EXPECT_EQ(top->text(), QStringLiteral("Üstten\t5"));
+
+    auto* parallel = menu->findChild<QCheckBox*>(QStringLiteral("view-parallel"));
+    EXPECT_FALSE(parallel->isChecked());
+    QTest::mouseClick(parallel, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(screen->state()->parallel());
+    EXPECT_TRUE(parallel->isChecked());
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Bakış · paralel"));
+    auto* grid = menu->findChild<QCheckBox*>(QStringLiteral("view-grid"));
+    const bool gridBefore = screen->state()->gridVisible();
+    QTest::mouseClick(grid, Qt::LeftButton);
+    settle();
+    EXPECT_NE(screen->state()->gridVisible(), gridBefore);
+    EXPECT_EQ(grid->isChecked(), !gridBefore);
+    EXPECT_TRUE(menu->isVisible());
+
+    // A press on the view button closes it.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+}
+
+TEST_F(Screen, ViewMenuItemsTurnTheCameraAndModelItemsFollowWithAnActiveModel) {
+    auto screen = openedScreen(QSize(1000, 600));
+    int saved = 0;
+    screen->setViewMenuItems(ViewMenuSection::partName, [](QMenu& menu) {
+        menu.addAction(QStringLiteral("ad"))->setObjectName(QStringLiteral("view-part-name"));
+    });
+    screen->setViewMenuItems(ViewMenuSection::savedViews, [&saved](QMenu& menu) {
+        QAction* save = menu.addAction(QStringLiteral("kaydet"));
+        save->setObjectName(QStringLiteral("view-save"));
+        QObject::connect(save, &QAction::triggered, [&saved] { ++saved; });
+    });
+    auto* button = child<RailButton>(*screen, "view-menu");
+    QMenu* menu = screen->viewMenu();
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        EXPECT_EQ(menuEntries(*menu),
+                  QStringList({"view-bow", "view-stern", "view-port", "view-starboard", "view-top",
+                               "view-bottom", "view-isometric", "-", "view-parallel", "view-grid", "-",
+                               "view-save", "-", "view-part-name"}));
+        menu->close();
+        settle();
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    const std::size_t before = callsOf("cameraOp").size();
+    QAction* top = menu->findChild<QAction*>(QStringLiteral("view-top"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(top).center());
+    ASSERT_TRUE(waitUntil([&] { return callsOf("cameraOp").size() == before + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+}
+
+TEST_F(Screen, ALanguageSwitchRetranslatesTheRailAndTheMenu) {
+    auto screen = openedScreen(QSize(640, 600));
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    settle();
+    EXPECT_EQ(child(*screen, "frame-all")->toolTip(), QStringLiteral("Show all"));
+    EXPECT_EQ(child<RailButton>(*screen, "frame-all")->text(), QStringLiteral("Fit"));
+    EXPECT_EQ(child(*screen, "view-menu")->toolTip(), QStringLiteral("View"));
+    EXPECT_EQ(child(*screen, "section-toggle")->toolTip(), QStringLiteral("Section"));
+    EXPECT_EQ(child(*screen, "panel-toggle")->toolTip(), QStringLiteral("Model and layers"));
+    EXPECT_EQ(screen->viewMenu()->findChild<QAction*>(QStringLiteral("view-bow"))->text(),
+              QStringLiteral("From bow\t1"));
+    EXPECT_EQ(screen->viewMenu()->findChild<QCheckBox*>(QStringLiteral("view-parallel"))->text(),
+              QStringLiteral("Parallel view"));
+    AppLocale::instance().setLanguage(AppLanguage::tr);
+    settle();
+    EXPECT_EQ(child(*screen, "frame-all")->toolTip(), QStringLiteral("Tümünü göster"));
+    EXPECT_EQ(screen->viewMenu()->findChild<QCheckBox*>(QStringLiteral("view-parallel"))->text(),
+              QStringLiteral("Paralel bakış"));
+}
+
+TEST_F(Screen, MessagesShowInTheSnackBarOneAtATime) {
+    auto screen = openedScreen(QSize(1000, 600));
+    const auto& show = screen->state()->services().showMessage;
+    ASSERT_TRUE(show);
+    show(QStringLiteral("birinci"), std::chrono::milliseconds(60000));
+    settle();
+    ASSERT_TRUE(shown(*screen, "snack-bar"));
+    EXPECT_EQ(child<QLabel>(*screen, "snack-bar-text")->text(), QStringLiteral("birinci"));
+    show(QStringLiteral("ikinci"), std::chrono::milliseconds(150));
+    settle();
+    EXPECT_EQ(child<QLabel>(*screen, "snack-bar-text")->text(), QStringLiteral("ikinci"));
+    const QRect bar = child(*screen, "snack-bar")->geometry();
+    EXPECT_EQ(bar.bottom() + 1, 600 - 16);
+    EXPECT_LE(std::abs(bar.center().x() - 500), 1);
+    // The caller's own message function still hears every message.
+    EXPECT_EQ(messages, QStringList({"birinci", "ikinci"}));
+    // The second message's short duration ends it, not the first's long one.
+    EXPECT_TRUE(waitUntil([&] { return !shown(*screen, "snack-bar"); }));
+}
+
+TEST_F(Screen, FrameRateShowsMutedInTheBottomLeftCorner) {
+    auto screen = openedScreen(QSize(1000, 600));
+    EXPECT_FALSE(shown(*screen, "fps"));
+    // 100 frames, then 142 a second later: 42 frames per second.
+    awaitTask(screen->state()->pollStats());
+    statsFrames = 142;
+    awaitTask(screen->state()->pollStats());
+    settle();
+    ASSERT_EQ(screen->state()->framesPerSecond(), 42);
+    ASSERT_TRUE(shown(*screen, "fps"));
+    auto* fps = child<QLabel>(*screen, "fps");
+    EXPECT_EQ(fps->text(), QStringLiteral("42 FPS"));
+    EXPECT_EQ(fps->geometry().left(), 16);
+    EXPECT_EQ(fps->geometry().bottom() + 1, 600 - 10);
+    EXPECT_TRUE(fps->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(fps->palette().color(QPalette::WindowText), quorVanelTheme().colors.onSurfaceVariant);
+}
+
+TEST_F(Screen, TheScreenHoldsTheKeyboardWhenShown) {
+    auto screen = openedScreen(QSize(1000, 600));
+    EXPECT_EQ(screen->focusPolicy(), Qt::StrongFocus);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    EXPECT_EQ(QApplication::focusWidget(), screen.get());
 }
 
 }  // namespace

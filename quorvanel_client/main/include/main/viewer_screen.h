@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
 #include <optional>
 
+#include "main/viewer_layout.h"
 #include "main/viewer_screen_state.h"
 
+class QFrame;
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -17,11 +24,66 @@ class TextureRegistrar;
 namespace qv {
 
 class QuorVanelViewport;
+class RailButton;
+class RailScroll;
+class SnackBar;
+class ViewMenu;
 
-// The main screen: the 3D viewport filling the window, a status line over its top left (loading,
-// the one-line error, the status message, the active model with the frame rate) and an open button.
-// All state lives in its ViewerScreenState; this widget shows it and forwards the user's intents.
-// The side panel, cards and rail are not built yet. UI thread.
+// The regions of the screen that other features fill. Each is an empty container widget (object
+// name in brackets) with a QVBoxLayout without margins: add the feature's widget to
+// `screen->region(ViewerRegion::x)->layout()`. A region shows only while its rule holds AND it holds
+// a widget; the screen places it from its content's size hint at every refresh and resize.
+enum class ViewerRegion {
+    floorGridLabels,  // [floor-grid-labels-slot] over the whole viewport, pointer-transparent
+    notePins,         // [note-pins-slot] over the whole viewport, pointer-transparent
+    measureOverlay,   // [measure-overlay-slot] over the whole viewport, pointer-transparent
+    orientationCard,  // [orientation-card-slot] bottom-centre, in bow-direction mode
+    selectionCard,    // [selection-card-slot] top-centre, a part selected on a wide screen
+    importCard,       // [import-card-slot] top-left beside the panel, while an import runs or a status shows
+    measureBar,       // [measure-bar-slot] bottom-centre, at least one model placed
+    selectionDock,    // [selection-dock-slot] 8 above the measuring bar, a part selected below 900 px
+    sectionCard,      // [section-card-slot] in the rail after the section button, while cuts exist
+    multiSelectCard,  // [multi-select-card-slot] in the rail after that, in multi-select mode
+};
+
+// The items of the view menu after its fixed part, shown only with an active model, in this order;
+// each builder appends its items (actions or QWidgetActions with their control keys as object
+// names) to the menu every time it opens. Dividers around them come from the screen.
+enum class ViewMenuSection {
+    savedViews,   // view-save, saved-view-N …
+    partName,     // view-part-name
+    partTree,     // view-tree
+    reference,    // view-reference
+    orientation,  // view-orientation
+};
+
+// A rail button that exists only once its feature does ("orientation-prompt", "screenshot",
+// "notes"): the button shows while the layout's rule for it holds and `run` is set.
+struct RailAction {
+    std::function<void()> run;
+    // A Turkish tool tip replacing the fixed one (e.g. "Notlar (3)"); none keeps the fixed one.
+    std::function<std::optional<QString>()> toolTip;
+    // The number on the button's badge; 0 hides the badge.
+    std::function<int()> badge;
+};
+
+// The section drawing and shell expansion entry points, all unset at first; the drawing pages set
+// them. The section card, the selection dock and the context menu offer their drawing actions only
+// while the matching hook is set.
+struct SectionDrawingHooks {
+    // Opens the drawing of cut `cutIndex`; a negative depth asks for the parts attached to the plane.
+    std::function<QCoro::Task<>(int cutIndex, double depthMm, std::optional<SceneId> sourceId)>
+        openSectionDrawing;
+    std::function<QCoro::Task<>(std::shared_ptr<SceneModel> model, ModelObject object)> openPartSection;
+    std::function<QCoro::Task<>(QSet<SceneId> plates)> openShellExpansion;
+};
+
+// The main screen: the viewport stack filling the window (the viewport and its overlays), the cards
+// floating over it, the side panel's card, the tool rail with the view menu, the measuring bar with
+// the selection dock, the frame-rate text and the snack bar. Children are placed absolutely from the
+// window's size; a burst of state changes gives one queued refresh that shows, hides, moves and
+// retexts the long-lived children without rebuilding them. The screen is the focus element of the
+// viewer's single-key shortcuts. All state lives in its ViewerScreenState. UI thread.
 class ViewerScreen : public QWidget {
     Q_OBJECT
 public:
@@ -32,10 +94,40 @@ public:
     ViewerScreenState* state() const { return state_; }
     QuorVanelViewport* viewport() const { return viewport_; }
 
+    // --- Hooks for the features that hang in the layout ---
+    // The container of a region (see ViewerRegion).
+    QWidget* region(ViewerRegion which) const;
+    // The stack of the viewport and its overlays [viewport-stack]: what a screenshot captures.
+    QWidget* captureArea() const { return stack_; }
+    // The side panel's card [panel-card] (300 wide, left): its QVBoxLayout holds the panel's content,
+    // today the stand-ins (header row [viewer-buttons] with open, guide and about, the status line).
+    QFrame* panelCard() const { return panelCard_; }
+    // Adds a widget to the panel card's header row, after the open, guide and about buttons.
+    void addPanelHeaderWidget(QWidget* widget);
+    // Installs the action of an optional rail button; an empty `run` removes it.
+    void setRailAction(const QString& key, RailAction action);
+    // The rail button of a control key, or null.
+    RailButton* railButton(const QString& key) const;
+    // Sets the builder of a part of the view menu (see ViewMenuSection); empty removes it.
+    void setViewMenuItems(ViewMenuSection section, std::function<void(QMenu& menu)> build);
+    // The view menu [view-menu-popup].
+    QMenu* viewMenu() const;
+    // The viewport's context callback (a secondary tap at a global position with the picked id).
+    void setViewportContext(std::function<void(QPoint globalPosition, std::int64_t pickedId)> onContext);
+    void setSectionDrawingHooks(SectionDrawingHooks hooks);
+    const SectionDrawingHooks& sectionDrawingHooks() const { return drawingHooks_; }
+    // The facts the layout is drawn from, and the presence they give (for the features' own rules).
+    ViewerLayoutFacts layoutFacts() const;
+    const ViewerLayoutPresence& presence() const { return presence_; }
+
+    // Runs a pending refresh now (the refresh otherwise follows a burst of changes, queued).
+    void refresh();
+
     // Shows the about box over the screen and completes when it closes.
     QCoro::Task<> showAbout();
 
-    // The status line's text for a state, translated: what the screen shows over the viewport.
+    // The status line's text for a state, translated: what the panel card shows until the model
+    // panel does.
     static QString statusText(const ViewerScreenState& state);
 
 protected:
@@ -44,9 +136,26 @@ protected:
     // (the viewport's, or Escape and F1 out of a line edit) end here.
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // A region or the rail whose content changed its preferred size is placed again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refresh();
+    void buildStack(QuorVanelViewport::ControllerFactory factory, embedding::TextureRegistrar* textures);
+    void buildPanelCard();
+    void buildRail();
+    void buildViewMenu();
+    void scheduleRefresh();
+    void refreshRail();
+    void refreshViewMenu();
+    void fillViewMenuSections();
+    void toggleViewMenu();
+    // Places every shown child from the window's size.
+    void layoutChildren();
+    // layoutChildren once the current events are handled; a burst gives one pass.
+    void scheduleLayout();
+    QWidget* makeRegion(ViewerRegion which, const char* name, QWidget* parent);
+    bool regionFilled(ViewerRegion which) const;
     // Wires the viewport's selection callback's focus request and the application-wide handler of
     // keys pressed while no widget holds the focus.
     void installShortcuts();
@@ -54,17 +163,36 @@ private:
     // dialog or popup is open and this screen's window is the active one.
     bool onUnfocusedKey(QObject* receiver, QKeyEvent* event);
     friend class UnfocusedKeyFilter;
-    // Until the model panel holds them: the guide and about buttons beside the open button.
+    // The guide and about buttons in the panel card's header row.
     void addHelpButtons();
     // On a start whose guide is still unseen: opens the guide once the first frame is painted.
     void openGuideAfterFirstFrame();
 
     ViewerScreenState* state_;
-    QuorVanelViewport* viewport_;
-    QLabel* status_;
-    QPushButton* openButton_;
+    QWidget* stack_ = nullptr;
+    QuorVanelViewport* viewport_ = nullptr;
+    std::map<ViewerRegion, QWidget*> regions_;
+    QFrame* panelCard_ = nullptr;
+    QWidget* panelHeader_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* openButton_ = nullptr;
     QToolButton* guideButton_ = nullptr;
     QToolButton* aboutButton_ = nullptr;
+    QToolButton* panelToggle_ = nullptr;
+    bool panelToggleOpenIcon_ = false;
+    RailScroll* rail_ = nullptr;
+    std::map<QString, RailButton*> railButtons_;
+    std::map<QString, RailAction> railActions_;
+    ViewMenu* viewMenu_ = nullptr;
+    std::map<ViewMenuSection, std::function<void(QMenu&)>> viewMenuSections_;
+    QList<QAction*> viewMenuExtra_;
+    QLabel* fps_ = nullptr;
+    SnackBar* snackBar_ = nullptr;
+    std::function<void(QPoint, std::int64_t)> onContext_;
+    SectionDrawingHooks drawingHooks_;
+    ViewerLayoutPresence presence_;
+    bool refreshPending_ = false;
+    bool layoutPending_ = false;
     bool shownOnce_ = false;
 };
 

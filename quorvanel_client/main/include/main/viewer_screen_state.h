@@ -94,6 +94,8 @@ public:
     bool clashIsolate() const { return clashIsolate_; }
     // The side panel is open on a narrow screen.
     bool panelOpen() const { return panelOpen_; }
+    // Opens or closes the side panel (it counts on a narrow screen only).
+    void setPanelOpen(bool open);
     // The section cuts in force, at most kMaxSections.
     const std::vector<SectionCut>& sections() const { return sections_; }
     static constexpr std::size_t kMaxSections = 6;
@@ -101,6 +103,8 @@ public:
     bool parallel() const { return parallel_; }
     // The key of the floor grid last sent to the viewport, or none.
     std::optional<QString> floorGridKey() const;
+    // The floor grid last sent to the viewport, or none.
+    const std::optional<FloorGridPlan>& floorGrid() const { return floorGrid_; }
     // The box the floor grid is laid around: taken from the shown parts whenever models are placed or
     // removed, kept while parts are hidden, isolated or layers switched.
     const std::optional<BoundsMm>& gridBoxMm() const { return gridBoxMm_; }

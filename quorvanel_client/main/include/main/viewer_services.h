@@ -21,6 +21,8 @@ namespace qv {
 // the viewport.
 struct FloorGridPlan {
     QString key;
+    // The grid's scale as the view menu names it (e.g. "1 m"); empty for none.
+    QString scaleLabel;
     std::function<QCoro::Task<>(QuorVanelViewportController& controller, const ModelScene& scene)> apply;
 };
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QTimer>
+#include <chrono>
+
+class QLabel;
+
+namespace qv {
+
+// The screen's snack bar: one transient message at a time. A new message replaces the one shown and
+// starts its own duration; the bar hides itself when that runs out. The text arrives translated.
+// Object names: "snack-bar" and "snack-bar-text". The owner places it (see shownChanged). UI thread.
+class SnackBar : public QFrame {
+    Q_OBJECT
+public:
+    SnackBar(const QColor& background, const QColor& text, int radius, QWidget* parent = nullptr);
+
+    // Shows `text` for `duration` (at least 1 ms), in place of the message shown.
+    void showMessage(const QString& text, std::chrono::milliseconds duration);
+    // Hides the message at once.
+    void dismiss();
+    QString text() const;
+
+signals:
+    // The bar appeared, changed its text or went away: its owner places it again.
+    void shownChanged();
+
+private:
+    QLabel* label_;
+    QTimer timer_;
+};
+
+}  // namespace qv

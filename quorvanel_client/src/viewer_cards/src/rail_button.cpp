@@ -1,0 +1,144 @@
+#include <icons/font_icon.h>
+#include <l10n/tr.h>
+#include <viewer_cards/rail_button.h>
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+constexpr int kIconSize = 22;
+// A wide-screen button is a square; a narrow one carries its label under the icon.
+constexpr QSize kWideSize(44, 44);
+constexpr QSize kNarrowSize(60, 52);
+constexpr int kBadgeSize = 16;
+constexpr int kNarrowFontSize = 11;
+
+}  // namespace
+
+RailButton::RailButton(const QString& key, const QString& icon, const RailColours& colours, QWidget* parent)
+    : QToolButton(parent), key_(key), icon_(icon), colours_(colours) {
+    setObjectName(key);
+    setIconSize(QSize(kIconSize, kIconSize));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);  // the screen keeps the keyboard for its shortcuts
+    badge_ = new QLabel(this);
+    badge_->setObjectName(key + QStringLiteral("-badge"));
+    badge_->setAlignment(Qt::AlignCenter);
+    badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge_->setFixedHeight(kBadgeSize);
+    badge_->setMinimumWidth(kBadgeSize);
+    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px;"
+                                         " font-size: 10px; padding: 0 4px; }")
+                              .arg(colours_.badge.name(), colours_.onBadge.name())
+                              .arg(kBadgeSize / 2));
+    badge_->hide();
+    restyle();
+}
+
+void RailButton::setTexts(const QString& toolTip, const QString& label) {
+    if (toolTip == toolTip_ && label == label_) return;
+    toolTip_ = toolTip;
+    label_ = label;
+    retranslate();
+}
+
+void RailButton::setWideText(const QString& text) {
+    if (text == wideText_) return;
+    wideText_ = text;
+    restyle();
+}
+
+void RailButton::setNarrow(bool narrow) {
+    if (narrow == narrow_) return;
+    narrow_ = narrow;
+    restyle();
+}
+
+int RailButton::narrowWidthHint() const {
+    QFont small = font();
+    small.setPixelSize(kNarrowFontSize);
+    return std::max(kNarrowSize.width(), QFontMetrics(small).horizontalAdvance(qv::tr(label_)) + 12);
+}
+
+void RailButton::setNarrowWidth(int width) {
+    width = std::max(width, kNarrowSize.width());
+    if (width == narrowWidth_) return;
+    narrowWidth_ = width;
+    if (narrow_) restyle();
+}
+
+void RailButton::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    restyle();
+}
+
+void RailButton::setAttention(bool attention) {
+    if (attention == attention_) return;
+    attention_ = attention;
+    restyle();
+}
+
+void RailButton::setBadge(int count) {
+    badge_->setVisible(count > 0);
+    if (count <= 0) return;
+    badge_->setText(QString::number(count));
+    badge_->adjustSize();
+    badge_->move(width() - badge_->width(), 0);
+    badge_->raise();
+}
+
+void RailButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QToolButton::changeEvent(event);
+}
+
+void RailButton::resizeEvent(QResizeEvent* event) {
+    QToolButton::resizeEvent(event);
+    badge_->move(width() - badge_->width(), 0);
+}
+
+void RailButton::retranslate() {
+    const bool wide = !narrow_ && !wideText_.isEmpty();
+    setToolTip(wide ? QString() : qv::tr(toolTip_));
+    setAccessibleName(qv::tr(toolTip_));
+    setText(wide ? qv::tr(wideText_) : qv::tr(label_));
+}
+
+void RailButton::restyle() {
+    const QColor background = active_ ? colours_.filled : attention_ ? colours_.attention : colours_.tonal;
+    const QColor foreground = active_      ? colours_.onFilled
+                              : attention_ ? colours_.onAttention
+                                           : colours_.onTonal;
+    setIcon(fontIcon(icon_, foreground, kIconSize));
+    const bool wide = !narrow_ && !wideText_.isEmpty();
+    if (wide) {
+        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        setMinimumSize(0, kWideSize.height());
+        setMaximumSize(QWIDGETSIZE_MAX, kWideSize.height());
+    } else if (narrow_) {
+        setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        setFixedSize(narrowWidth_, kNarrowSize.height());
+    } else {
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+        setFixedSize(kWideSize);
+    }
+    setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                       " padding: %4; font-size: %5px; }"
+                       " QToolButton:disabled { background: %6; color: %7; }")
+            .arg(background.name(QColor::HexArgb), foreground.name())
+            .arg(colours_.radius)
+            .arg(wide ? QStringLiteral("0 14px") : QStringLiteral("2px"))
+            .arg(narrow_ ? kNarrowFontSize : 13)
+            .arg(QColor(background.red(), background.green(), background.blue(), 110).name(QColor::HexArgb),
+                 QColor(foreground.red(), foreground.green(), foreground.blue(), 110).name(QColor::HexArgb)));
+    retranslate();
+}
+
+}  // namespace qv

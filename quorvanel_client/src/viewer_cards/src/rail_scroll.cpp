@@ -1,0 +1,85 @@
+#include <viewer_cards/rail_scroll.h>
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+constexpr int kGroupGap = 8;
+constexpr int kButtonGap = 4;
+
+}  // namespace
+
+RailScroll::RailScroll(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);
+    // The 3D view shows through around the buttons.
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("rail-column"));
+    content_->setAutoFillBackground(false);
+    content_->setStyleSheet(QStringLiteral("#rail-column { background: transparent; }"));
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(kGroupGap);
+    column_->setAlignment(Qt::AlignTop | Qt::AlignRight);
+    setWidget(content_);
+}
+
+QWidget* RailScroll::addGroup(const QString& name) {
+    auto* group = new QWidget;
+    group->setObjectName(name);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kButtonGap);
+    layout->setAlignment(Qt::AlignTop | Qt::AlignRight);
+    column_->addWidget(group, 0, Qt::AlignRight);
+    return group;
+}
+
+void RailScroll::addCard(QWidget* card) {
+    // A card's own owner decides when it shows; updateGroups leaves it alone.
+    card->setProperty("rail-card", true);
+    column_->addWidget(card, 0, Qt::AlignRight);
+}
+
+void RailScroll::updateGroups() {
+    for (int i = 0; i < column_->count(); ++i) {
+        QWidget* group = column_->itemAt(i)->widget();
+        if (!group || !group->layout() || group->property("rail-card").toBool()) continue;
+        bool any = false;
+        for (int j = 0; j < group->layout()->count() && !any; ++j) {
+            QWidget* child = group->layout()->itemAt(j)->widget();
+            any = child && !child->isHidden();
+        }
+        if (group->isHidden() == any) group->setVisible(any);
+        // Buttons that changed their size leave the group's layout stale until its next layout pass;
+        // the column's size is needed now.
+        group->layout()->invalidate();
+        group->layout()->activate();
+    }
+    column_->invalidate();
+    column_->activate();
+    content_->adjustSize();
+    updateGeometry();
+}
+
+QSize RailScroll::sizeHint() const {
+    QSize size = content_->sizeHint();
+    // Room for the scroll bar, so a low window does not cover the buttons with it.
+    if (verticalScrollBar()->isVisible()) size.rwidth() += verticalScrollBar()->sizeHint().width();
+    return size;
+}
+
+QSize RailScroll::minimumSizeHint() const {
+    return {0, 0};
+}
+
+}  // namespace qv

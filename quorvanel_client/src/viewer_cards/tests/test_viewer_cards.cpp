@@ -1,0 +1,151 @@
+// The rail's button and column and the snack bar on their own: texts translated when shown, the
+// narrow label, the active look, the badge, groups that take no room when empty, and one message at
+// a time.
+#include <gtest/gtest.h>
+#include <l10n/app_locale.h>
+#include <viewer_cards/rail_button.h>
+#include <viewer_cards/rail_scroll.h>
+#include <viewer_cards/snack_bar.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
+#include <QTest>
+
+namespace qv {
+namespace {
+
+RailColours colours() {
+    RailColours c;
+    c.tonal = QColor(40, 50, 60);
+    c.onTonal = Qt::white;
+    c.filled = QColor(120, 160, 255);
+    c.onFilled = Qt::black;
+    c.attention = QColor(240, 180, 90);
+    c.onAttention = Qt::black;
+    c.badge = Qt::red;
+    c.onBadge = Qt::white;
+    return c;
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+TEST(RailButton, ShowsItsLabelUnderTheIconOnlyWhenNarrowAndTranslatesWhenShown) {
+    RailButton button(QStringLiteral("frame-all"), QStringLiteral("fit_screen"), colours());
+    button.setTexts(QStringLiteral("Tümünü göster"), QStringLiteral("Sığdır"));
+    EXPECT_EQ(button.objectName(), QStringLiteral("frame-all"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Tümünü göster"));
+    EXPECT_EQ(button.toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(button.size(), QSize(44, 44));
+    button.setNarrow(true);
+    EXPECT_EQ(button.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(button.text(), QStringLiteral("Sığdır"));
+    EXPECT_GT(button.height(), 44);
+
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Show all"));
+    EXPECT_EQ(button.text(), QStringLiteral("Fit"));
+    // The Turkish texts are kept, so switching back restores them.
+    AppLocale::instance().setLanguage(AppLanguage::tr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Tümünü göster"));
+    EXPECT_EQ(button.toolTipText(), QStringLiteral("Tümünü göster"));
+}
+
+TEST(RailButton, ActiveFillsTheButtonAndTheBadgeShowsAPositiveCount) {
+    RailButton button(QStringLiteral("notes"), QStringLiteral("sticky_note_2"), colours());
+    button.resize(44, 44);
+    const QImage tonal = button.grab().toImage();
+    button.setActive(true);
+    EXPECT_TRUE(button.active());
+    const QImage filled = button.grab().toImage();
+    // The corner of the button's face takes the filled colour.
+    EXPECT_NE(tonal.pixelColor(22, 4), filled.pixelColor(22, 4));
+    EXPECT_EQ(filled.pixelColor(22, 4).rgb(), colours().filled.rgb());
+
+    button.show();
+    EXPECT_FALSE(button.badge()->isVisible());
+    EXPECT_EQ(button.badge()->objectName(), QStringLiteral("notes-badge"));
+    button.setBadge(3);
+    EXPECT_TRUE(button.badge()->isVisible());
+    EXPECT_EQ(button.badge()->text(), QStringLiteral("3"));
+    button.setBadge(0);
+    EXPECT_FALSE(button.badge()->isVisible());
+}
+
+TEST(RailButton, AWideTextShowsBesideTheIconOnAWideScreenAndTheShortLabelWhenNarrow) {
+    RailButton button(QStringLiteral("orientation-prompt"), QStringLiteral("explore"), colours());
+    button.setTexts(QStringLiteral("Geminin başı hangi tarafta?"), QStringLiteral("Baş?"));
+    button.setWideText(QStringLiteral("Geminin başı hangi tarafta?"));
+    EXPECT_EQ(button.toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(button.text(), QStringLiteral("Geminin başı hangi tarafta?"));
+    button.setNarrow(true);
+    EXPECT_EQ(button.size(), QSize(60, 52));
+    EXPECT_EQ(button.text(), QStringLiteral("Baş?"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Geminin başı hangi tarafta?"));
+}
+
+TEST(RailScroll, GroupsWithoutAShownButtonTakeNoRoomAndTheColumnScrollsWhenLow) {
+    RailScroll rail;
+    QWidget* first = rail.addGroup(QStringLiteral("a"));
+    QWidget* second = rail.addGroup(QStringLiteral("b"));
+    auto* one = new RailButton(QStringLiteral("one"), QStringLiteral("add"), colours());
+    auto* two = new RailButton(QStringLiteral("two"), QStringLiteral("add"), colours());
+    first->layout()->addWidget(one);
+    second->layout()->addWidget(two);
+    rail.updateGroups();
+    // Two buttons of 44 with 8 between the groups.
+    EXPECT_EQ(rail.sizeHint().height(), 44 + 8 + 44);
+    two->hide();
+    rail.updateGroups();
+    EXPECT_TRUE(second->isHidden());
+    EXPECT_EQ(rail.sizeHint().height(), 44);
+    two->show();
+    rail.updateGroups();
+    EXPECT_FALSE(second->isHidden());
+
+    rail.resize(60, 50);
+    rail.show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(rail.widget()->height(), rail.viewport()->height());
+}
+
+TEST(SnackBar, ANewMessageReplacesTheShownOneAndItsOwnDurationEndsIt) {
+    QWidget window;
+    window.resize(400, 300);
+    SnackBar bar(Qt::darkGray, Qt::white, 8, &window);
+    window.show();
+    int placed = 0;
+    QObject::connect(&bar, &SnackBar::shownChanged, [&] { ++placed; });
+    EXPECT_TRUE(bar.text().isEmpty());
+    bar.showMessage(QStringLiteral("Kaydedildi"), std::chrono::milliseconds(60000));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.text(), QStringLiteral("Kaydedildi"));
+    bar.showMessage(QStringLiteral("Silindi"), std::chrono::milliseconds(100));
+    EXPECT_EQ(bar.text(), QStringLiteral("Silindi"));
+    EXPECT_EQ(placed, 2);
+    EXPECT_TRUE(waitUntil([&] { return !bar.isVisible(); }));
+    EXPECT_EQ(placed, 3);
+    EXPECT_TRUE(bar.text().isEmpty());
+    // A dismissed bar stays hidden even after the old message's time.
+    bar.showMessage(QStringLiteral("Bir"), std::chrono::milliseconds(100));
+    bar.dismiss();
+    QTest::qWait(150);
+    EXPECT_FALSE(bar.isVisible());
+}
+
+}  // namespace
+}  // namespace qv
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
