@@ -185,6 +185,15 @@ void ViewerScreen::addPanelHeaderWidget(QWidget* widget) {
     row->insertWidget(row->count() - 1, widget);
 }
 
+void ViewerScreen::addPanelWidget(QWidget* widget, int stretch) {
+    auto* column = static_cast<QVBoxLayout*>(panelCard_->layout());
+    // The card ends in a stretch that keeps its content at the top; a stretching widget takes its
+    // place.
+    const int end = column->count() - 1;
+    column->insertWidget(end, widget, stretch);
+    if (stretch > 0) column->setStretch(column->count() - 1, 0);
+}
+
 QWidget* ViewerScreen::region(ViewerRegion which) const {
     return regions_.at(which);
 }
@@ -296,8 +305,13 @@ void ViewerScreen::refresh() {
     // The panel card's stand-ins.
     status_->setText(statusText(*state_));
     status_->setVisible(!status_->text().isEmpty());
+    // The status takes the error colour while an open has failed.
     const QColor text = state_->loadError() ? theme.colors.error : theme.colors.onSurface;
-    status_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(text.name()));
+    if (status_->palette().color(QPalette::WindowText) != text) {
+        QPalette palette = status_->palette();
+        palette.setColor(QPalette::WindowText, text);
+        status_->setPalette(palette);
+    }
     openButton_->setText(qv::tr("Model aç"));
     openButton_->setEnabled(state_->controller() != nullptr);
     guideButton_->setToolTip(qv::tr("Rehber (F1)"));
@@ -364,7 +378,7 @@ void ViewerScreen::layoutChildren() {
     place(panelCard_, viewer_geometry::panelCard(window, shown.narrow));
     regions_.at(ViewerRegion::sectionCard)->setMaximumHeight(viewer_geometry::sectionCardMaxHeight(window));
     rail_->setVisible(shown.rail);
-    place(rail_, viewer_geometry::rail(window, rail_->sizeHint()));
+    place(rail_, viewer_geometry::rail(window, rail_->sizeFor(window.height() - 32)));
     place(regions_.at(ViewerRegion::importCard),
           viewer_geometry::importCard(window, shown.narrow, hint(ViewerRegion::importCard)));
     const viewer_geometry::MeasureArea measure = viewer_geometry::measureArea(

@@ -14,6 +14,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidgetAction>
@@ -147,6 +149,8 @@ TEST_F(Screen, AFailedOpenShowsItsErrorOnOneLine) {
     settle();
     const QString status = statusOf(*screen);
     EXPECT_EQ(status, QStringLiteral("Görüntüleyici modeli yükleyemedi: corrupt mesh file: empty record"));
+    EXPECT_EQ(child<QLabel>(*screen, "viewer-status")->palette().color(QPalette::WindowText),
+              quorVanelTheme().colors.error);
     EXPECT_TRUE(screen->state()->openScene().isEmpty());
 }
 
@@ -222,6 +226,22 @@ TEST_F(Screen, ASelectedPartShowsInTheDockBelowNineHundredAndInTheCardFromNineHu
     EXPECT_EQ(child(*screen, "selection-card-slot")->geometry(), QRect(330 + (290 - 240) / 2, 12, 240, 60));
 }
 
+TEST_F(Screen, PanelContentHangsBelowTheStandInsAndAListTakesTheCardsHeight) {
+    auto screen = openedScreen(QSize(1000, 600));
+    auto* header = new QLabel(QStringLiteral("konto"));
+    screen->addPanelHeaderWidget(header);
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("test-list"));
+    screen->addPanelWidget(list, 1);
+    settle();
+    EXPECT_EQ(header->parentWidget()->objectName(), QStringLiteral("viewer-buttons"));
+    EXPECT_TRUE(list->isVisible());
+    const QRect card = child(*screen, "panel-card")->rect();
+    // Below the status line, down to the card's bottom padding.
+    EXPECT_GT(list->y(), child(*screen, "viewer-status")->geometry().bottom());
+    EXPECT_LE(std::abs(list->geometry().bottom() - (card.bottom() - 12)), 1);  // the card's border
+}
+
 TEST_F(Screen, RegionContentSurvivesRefreshes) {
     auto screen = openedScreen(QSize(1000, 500));
     auto* field = new QLineEdit;
@@ -279,6 +299,12 @@ TEST_F(Screen, WithAModelTheOverlayBarAndModelButtonsShow) {
     settle();
     EXPECT_EQ(child<RailButton>(*screen, "frame-all")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     EXPECT_EQ(child<RailButton>(*screen, "frame-all")->text(), QStringLiteral("Sığdır"));
+    // The column fits without a scroll bar and keeps its distance from the window's edge; its
+    // buttons share one width.
+    auto* railArea = child<QScrollArea>(*screen, "rail");
+    EXPECT_EQ(railArea->geometry().right() + 1, 640 - 16);
+    EXPECT_FALSE(railArea->verticalScrollBar()->isVisible());
+    EXPECT_EQ(child(*screen, "frame-all")->width(), child(*screen, "multi-select-open")->width());
     // Buttons of features not built yet stay absent.
     EXPECT_FALSE(shown(*screen, "screenshot"));
     EXPECT_FALSE(shown(*screen, "notes"));

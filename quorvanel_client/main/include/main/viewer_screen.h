@@ -104,6 +104,9 @@ public:
     QFrame* panelCard() const { return panelCard_; }
     // Adds a widget to the panel card's header row, after the open, guide and about buttons.
     void addPanelHeaderWidget(QWidget* widget);
+    // Adds a widget to the panel card below what it holds; with a stretch above 0 it takes the
+    // card's free height (a list), else it keeps its preferred height.
+    void addPanelWidget(QWidget* widget, int stretch = 0);
     // Installs the action of an optional rail button; an empty `run` removes it.
     void setRailAction(const QString& key, RailAction action);
     // The rail button of a control key, or null.

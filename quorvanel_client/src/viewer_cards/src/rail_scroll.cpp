@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qv {
 
@@ -72,9 +73,16 @@ void RailScroll::updateGroups() {
 }
 
 QSize RailScroll::sizeHint() const {
+    return content_->sizeHint();
+}
+
+QSize RailScroll::sizeFor(int maxHeight) const {
     QSize size = content_->sizeHint();
-    // Room for the scroll bar, so a low window does not cover the buttons with it.
-    if (verticalScrollBar()->isVisible()) size.rwidth() += verticalScrollBar()->sizeHint().width();
+    // Room for the scroll bar when the column does not fit, so it does not cover the buttons.
+    if (size.height() > maxHeight) {
+        size.rwidth() += verticalScrollBar()->sizeHint().width();
+        size.setHeight(std::max(0, maxHeight));
+    }
     return size;
 }
 

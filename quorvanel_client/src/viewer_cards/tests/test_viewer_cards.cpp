@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollBar>
 #include <QTest>
 
 namespace qv {
@@ -111,10 +112,19 @@ TEST(RailScroll, GroupsWithoutAShownButtonTakeNoRoomAndTheColumnScrollsWhenLow) 
     rail.updateGroups();
     EXPECT_FALSE(second->isHidden());
 
-    rail.resize(60, 50);
+    // Too low for its column: the height it is given, widened by the scroll bar it then needs.
+    const QSize low = rail.sizeFor(50);
+    EXPECT_EQ(low.height(), 50);
+    EXPECT_GT(low.width(), 44);
+    EXPECT_EQ(rail.sizeFor(500), QSize(44, 96));
+    rail.resize(low);
     rail.show();
     QCoreApplication::processEvents();
     EXPECT_GT(rail.widget()->height(), rail.viewport()->height());
+    EXPECT_TRUE(rail.verticalScrollBar()->isVisible());
+    rail.resize(rail.sizeFor(500));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rail.verticalScrollBar()->isVisible());
 }
 
 TEST(SnackBar, ANewMessageReplacesTheShownOneAndItsOwnDurationEndsIt) {

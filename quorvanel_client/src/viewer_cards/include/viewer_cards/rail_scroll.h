@@ -8,7 +8,7 @@ namespace qv {
 
 // The tool rail's column: groups of buttons 8 pixels apart, then cards, right-aligned and scrolling
 // vertically when the window is too low for them. A group whose every widget is hidden takes no
-// room. Its preferred size is that of its whole content. UI thread.
+// room. UI thread.
 class RailScroll : public QScrollArea {
     Q_OBJECT
 public:
@@ -22,7 +22,11 @@ public:
     // buttons are shown.
     void updateGroups();
 
+    // The whole content's size.
     QSize sizeHint() const override;
+    // The size to give the column when it may be at most `maxHeight` high: the content's, or that
+    // height with room for the scroll bar beside the content.
+    QSize sizeFor(int maxHeight) const;
     QSize minimumSizeHint() const override;
 
 private:
