@@ -120,8 +120,9 @@ QRect fps(QSize window, QSize content) {
     return placeIn(inset(window, 16, 0, 0, 10), content, false, true);
 }
 
-QRect snackBar(QSize window, QSize content) {
+QRect snackBar(QSize window, QSize content, std::optional<int> floor) {
     QRect area = inset(window, 16, 0, 16, 16);
+    if (floor) area.setBottom(std::min(area.bottom(), *floor - 8 - 1));
     if (area.width() > 560)
         area = QRect(area.left() + (area.width() - 560) / 2, area.top(), 560, area.height());
     return placeIn(area, content, true, true);

@@ -386,7 +386,11 @@ void ViewerScreen::layoutChildren() {
     place(regions_.at(ViewerRegion::measureBar), measure.bar);
     place(regions_.at(ViewerRegion::selectionDock), measure.dock);
     place(fps_, viewer_geometry::fps(window, fps_->sizeHint()));
-    place(snackBar_, viewer_geometry::snackBar(window, snackBar_->sizeHint().boundedTo(QSize(560, 200))));
+    std::optional<int> floor;
+    for (const QRect& taken : {measure.bar, measure.dock})
+        if (!taken.isEmpty()) floor = std::min(floor.value_or(taken.top()), taken.top());
+    place(snackBar_,
+          viewer_geometry::snackBar(window, snackBar_->sizeHint().boundedTo(QSize(560, 200)), floor));
 }
 
 bool ViewerScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -197,6 +197,16 @@ TEST(ViewerLayoutGeometry, MeasuringBarIsCentredAboveTheBottomWithTheDockEightAb
     EXPECT_EQ(measureArea(QSize(500, 400), true, QSize(900, 40), QSize()).bar.width(), 500 - 24);
 }
 
+TEST(ViewerLayoutGeometry, SnackBarIsCentredAtTheBottomOrAboveTheMeasuringBar) {
+    using viewer_geometry::snackBar;
+    EXPECT_EQ(snackBar(QSize(1280, 720), QSize(300, 44)), QRect(490, 720 - 16 - 44, 300, 44));
+    // At most 560 wide, centred.
+    EXPECT_EQ(snackBar(QSize(1280, 720), QSize(900, 44)), QRect(360, 660, 560, 44));
+    EXPECT_EQ(snackBar(QSize(1280, 720), QSize(300, 44), 600), QRect(490, 600 - 8 - 44, 300, 44));
+    // A floor lower than the usual place changes nothing.
+    EXPECT_EQ(snackBar(QSize(1280, 720), QSize(300, 44), 715), QRect(490, 660, 300, 44));
+}
+
 TEST(ViewerLayoutGeometry, SectionCardHeightLimitFollowsTheWindowWithinItsBounds) {
     using viewer_geometry::sectionCardMaxHeight;
     EXPECT_EQ(sectionCardMaxHeight(QSize(1280, 720)), 344);

@@ -521,6 +521,12 @@ TEST_F(Screen, MessagesShowInTheSnackBarOneAtATime) {
     EXPECT_EQ(messages, QStringList({"birinci", "ikinci"}));
     // The second message's short duration ends it, not the first's long one.
     EXPECT_TRUE(waitUntil([&] { return !shown(*screen, "snack-bar"); }));
+    // With a measuring bar the message shows above it.
+    fill(*screen, ViewerRegion::measureBar, QSize(300, 40));
+    show(QStringLiteral("üçüncü"), std::chrono::milliseconds(60000));
+    settle();
+    EXPECT_EQ(child(*screen, "snack-bar")->geometry().bottom() + 1 + 8,
+              child(*screen, "measure-bar-slot")->y());
 }
 
 TEST_F(Screen, FrameRateShowsMutedInTheBottomLeftCorner) {

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 namespace qv {
 
@@ -100,8 +101,9 @@ struct MeasureArea {
 MeasureArea measureArea(QSize window, bool narrow, QSize bar, QSize dock);
 // The frame-rate text: 16 from the left, 10 from the bottom.
 QRect fps(QSize window, QSize content);
-// The snack bar: centred 16 above the bottom, at most 560 wide.
-QRect snackBar(QSize window, QSize content);
+// The snack bar: centred 16 above the bottom, at most 560 wide; when `floor` is given (the top of the
+// measuring bar or the dock), 8 above that instead, so it never covers them.
+QRect snackBar(QSize window, QSize content, std::optional<int> floor = std::nullopt);
 
 }  // namespace viewer_geometry
 
