@@ -21,17 +21,34 @@ namespace {
 
 constexpr int kMenuGap = 6;  // between the view button and the menu
 
+// The row of a check item: a press anywhere on it (the hint too) works its check box.
+class CheckRow : public QWidget {
+public:
+    void setBox(QCheckBox* box) { box_ = box; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (box_ && rect().contains(event->position().toPoint())) box_->click();
+        event->accept();
+    }
+
+private:
+    QCheckBox* box_ = nullptr;
+};
+
 // A check item of the menu that keeps it open: a check box with the item's text and its key hint.
 QWidgetAction* makeCheckItem(QMenu* menu, const char* key, const QString& hint,
                              std::function<void()> onClick) {
     auto* action = new QWidgetAction(menu);
     action->setObjectName(QLatin1String(key) + QStringLiteral("-item"));
-    auto* row = new QWidget;
+    auto* row = new CheckRow;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 6, 16, 6);
     auto* box = new QCheckBox;
     box->setObjectName(QLatin1String(key));
     box->setFocusPolicy(Qt::NoFocus);
+    row->setBox(box);
     auto* hintLabel = new QLabel(hint);
     hintLabel->setObjectName(QLatin1String(key) + QStringLiteral("-hint"));
     hintLabel->setStyleSheet(

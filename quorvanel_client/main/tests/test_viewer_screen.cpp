@@ -330,6 +330,18 @@ TEST_F(Screen, OptionalRailButtonsShowOnceTheirActionIsInstalled) {
     screen->setRailAction(QStringLiteral("orientation-prompt"), RailAction{[] {}, {}, {}});
     settle();
     EXPECT_TRUE(shown(*screen, "orientation-prompt"));
+    // Directly under the view button, showing its question beside the icon on a wide screen.
+    auto* prompt = child<RailButton>(*screen, "orientation-prompt");
+    auto* viewButton = child<RailButton>(*screen, "view-menu");
+    EXPECT_EQ(prompt->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(prompt->text(), QStringLiteral("Geminin başı hangi tarafta?"));
+    EXPECT_GT(prompt->mapTo(screen.get(), QPoint(0, 0)).y(),
+              viewButton->mapTo(screen.get(), QPoint(0, 0)).y());
+    EXPECT_LT(prompt->mapTo(screen.get(), QPoint(0, 0)).y(),
+              child(*screen, "screenshot")->mapTo(screen.get(), QPoint(0, 0)).y());
+    EXPECT_EQ(prompt->geometry().right(), viewButton->geometry().right());
+    if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
+        screen->grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QStringLiteral("/screen-rail.png"));
     screen->setRailAction(QStringLiteral("screenshot"), RailAction{});
     settle();
     EXPECT_FALSE(shown(*screen, "screenshot"));
@@ -443,6 +455,12 @@ TEST_F(Screen, ViewMenuWithoutAModelHoldsTheViewsAndTwoCheckItemsThatKeepItOpen)
     settle();
     EXPECT_NE(screen->state()->gridVisible(), gridBefore);
     EXPECT_EQ(grid->isChecked(), !gridBefore);
+    EXPECT_TRUE(menu->isVisible());
+    // The key hint beside the box works the item too.
+    QTest::mouseClick(menu->findChild<QLabel*>(QStringLiteral("view-parallel-hint")), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(screen->state()->parallel());
+    EXPECT_FALSE(parallel->isChecked());
     EXPECT_TRUE(menu->isVisible());
 
     // A press on the view button closes it.
