@@ -65,6 +65,7 @@ protected:
         };
         services.statsInterval = std::chrono::hours(1);
         services.showMessage = [this](const QString& text, std::chrono::milliseconds) { messages << text; };
+        if (adjustServices) adjustServices(services);
         auto screen = std::make_unique<ViewerScreen>(std::move(initialPath), std::move(services), &textures);
         screen->resize(size);
         screen->show();
@@ -126,6 +127,8 @@ protected:
     QString ship;
     bool refuseLoads = false;
     QStringList messages;
+    // Changes the services before the screen is made.
+    std::function<void(ViewerServices&)> adjustServices;
     std::int64_t statsFrames = 100;
     std::shared_ptr<FakeViewportChannel> channel = std::make_shared<FakeViewportChannel>();
     embedding::TextureRegistrar textures;
@@ -499,6 +502,51 @@ TEST_F(Screen, ViewMenuItemsTurnTheCameraAndModelItemsFollowWithAnActiveModel) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(top).center());
     ASSERT_TRUE(waitUntil([&] { return callsOf("cameraOp").size() == before + 1; }));
     EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+}
+
+TEST_F(Screen, TheGridItemNamesTheShownGridsScale) {
+    adjustServices = [](ViewerServices& services) {
+        services.makeFloorGrid = [](const BoundsMm&) -> std::optional<FloorGridPlan> {
+            FloorGridPlan plan;
+            plan.key = QStringLiteral("grid");
+            plan.scaleLabel = QStringLiteral("5 m");
+            return plan;
+        };
+    };
+    auto screen = openedScreen(QSize(1000, 600));
+    ASSERT_TRUE(waitUntil([&] { return screen->state()->floorGrid().has_value(); }));
+    settle();
+    auto* grid = screen->viewMenu()->findChild<QCheckBox*>(QStringLiteral("view-grid"));
+    EXPECT_EQ(grid->text(), QStringLiteral("Zemin ızgarası (5 m)"));
+    EXPECT_TRUE(grid->isChecked());
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    settle();
+    EXPECT_EQ(grid->text(), QStringLiteral("Floor grid (5 m)"));
+    AppLocale::instance().setLanguage(AppLanguage::tr);
+    awaitTask(screen->state()->setGridVisible(false));
+    settle();
+    EXPECT_EQ(grid->text(), QStringLiteral("Zemin ızgarası"));
+    EXPECT_FALSE(grid->isChecked());
+}
+
+TEST_F(Screen, MultiSelectButtonTurnsTheModeOnAndGivesWayToItsCard) {
+    auto screen = openedScreen(QSize(1000, 600));
+    fill(*screen, ViewerRegion::multiSelectCard, QSize(200, 80));
+    EXPECT_FALSE(shown(*screen, "multi-select-card-slot"));
+    EXPECT_EQ(child(*screen, "multi-select-open")->toolTip(),
+              QStringLiteral("Çoklu seçim (Ctrl ile tıklamak da olur)"));
+    QTest::mouseClick(child<RailButton>(*screen, "multi-select-open"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(screen->state()->multiSelect());
+    EXPECT_FALSE(shown(*screen, "multi-select-open"));
+    EXPECT_TRUE(shown(*screen, "multi-select-card-slot"));
+    // The card's content is placed from its size, inside the rail.
+    EXPECT_EQ(child(*screen, "multi-select-card-slot")->size(), QSize(200, 80));
+    EXPECT_GE(child(*screen, "rail")->width(), 200);
+    awaitTask(screen->state()->clearSelection());
+    settle();
+    EXPECT_TRUE(shown(*screen, "multi-select-open"));
+    EXPECT_FALSE(shown(*screen, "multi-select-card-slot"));
 }
 
 TEST_F(Screen, ALanguageSwitchRetranslatesTheRailAndTheMenu) {
