@@ -88,7 +88,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     buildViewMenu();
 
     installShortcuts();
-    connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::scheduleRefresh);
+    connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }
 
@@ -207,7 +207,7 @@ void ViewerScreen::setRailAction(const QString& key, RailAction action) {
         railActions_[key] = std::move(action);
     else
         railActions_.erase(key);
-    scheduleRefresh();
+    requestRefresh();
 }
 
 RailButton* ViewerScreen::railButton(const QString& key) const {
@@ -232,7 +232,12 @@ void ViewerScreen::setViewportContext(std::function<void(QPoint, std::int64_t)> 
 
 void ViewerScreen::setSectionDrawingHooks(SectionDrawingHooks hooks) {
     drawingHooks_ = std::move(hooks);
-    scheduleRefresh();
+    requestRefresh();
+}
+
+void ViewerScreen::addLayoutFacts(std::function<void(ViewerLayoutFacts&)> fill) {
+    if (fill) factFillers_.push_back(std::move(fill));
+    requestRefresh();
 }
 
 ViewerLayoutFacts ViewerScreen::layoutFacts() const {
@@ -245,7 +250,8 @@ ViewerLayoutFacts ViewerScreen::layoutFacts() const {
     facts.activeModel = state.activeModel() != nullptr;
     facts.bowKnown = facts.activeModel && state.services().bowAxisOf &&
                      state.services().bowAxisOf(*state.activeModel()).has_value();
-    // Bow-direction mode, measuring tools and notes on screen come with their features.
+    // Bow-direction mode, measuring tools and notes on screen come with their features, which add
+    // them through addLayoutFacts.
     facts.choosingBow = false;
     facts.panelOpen = state.panelOpen();
     facts.partSelected = state.selectedObject().has_value() && state.selectedModel() != nullptr;
@@ -258,6 +264,7 @@ ViewerLayoutFacts ViewerScreen::layoutFacts() const {
     facts.framesKnown = state.framesPerSecond().has_value();
     facts.floorGrid = state.floorGrid().has_value();
     facts.openNotes = false;
+    for (const auto& fill : factFillers_) fill(facts);
     return facts;
 }
 
@@ -284,7 +291,7 @@ QString ViewerScreen::statusText(const ViewerScreenState& state) {
     return lines.join(QLatin1Char('\n'));
 }
 
-void ViewerScreen::scheduleRefresh() {
+void ViewerScreen::requestRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
     QPointer<ViewerScreen> self(this);

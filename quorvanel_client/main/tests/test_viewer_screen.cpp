@@ -245,6 +245,29 @@ TEST_F(Screen, PanelContentHangsBelowTheStandInsAndAListTakesTheCardsHeight) {
     EXPECT_LE(std::abs(list->geometry().bottom() - (card.bottom() - 12)), 1);  // the card's border
 }
 
+TEST_F(Screen, AFeatureAddsItsFactsAndTheRegionsFollow) {
+    auto screen = openedScreen(QSize(899, 500));
+    fill(*screen, ViewerRegion::measureBar, QSize(300, 40));
+    fill(*screen, ViewerRegion::selectionDock, QSize(260, 50));
+    fill(*screen, ViewerRegion::orientationCard, QSize(200, 90));
+    selectFirstPart(*screen);
+    ASSERT_TRUE(shown(*screen, "selection-dock-slot"));
+    bool measuring = false;
+    bool choosingBow = false;
+    screen->addLayoutFacts([&](ViewerLayoutFacts& facts) {
+        facts.measuringToolActive = measuring;
+        facts.choosingBow = choosingBow;
+    });
+    measuring = true;
+    choosingBow = true;
+    screen->requestRefresh();
+    settle();
+    // A measuring tool takes the dock's place; bow-direction mode shows its card.
+    EXPECT_FALSE(shown(*screen, "selection-dock-slot"));
+    EXPECT_TRUE(shown(*screen, "orientation-card-slot"));
+    EXPECT_EQ(child(*screen, "orientation-card-slot")->geometry().bottom() + 1, 500 - 96);
+}
+
 TEST_F(Screen, RegionContentSurvivesRefreshes) {
     auto screen = openedScreen(QSize(1000, 500));
     auto* field = new QLineEdit;

@@ -119,12 +119,18 @@ public:
     void setViewportContext(std::function<void(QPoint globalPosition, std::int64_t pickedId)> onContext);
     void setSectionDrawingHooks(SectionDrawingHooks hooks);
     const SectionDrawingHooks& sectionDrawingHooks() const { return drawingHooks_; }
+    // Adds to the facts the layout is drawn from what a feature knows (bow-direction mode, an active
+    // measuring tool, open notes); called at every refresh after the screen's own facts.
+    void addLayoutFacts(std::function<void(ViewerLayoutFacts& facts)> fill);
     // The facts the layout is drawn from, and the presence they give (for the features' own rules).
     ViewerLayoutFacts layoutFacts() const;
     const ViewerLayoutPresence& presence() const { return presence_; }
 
     // Runs a pending refresh now (the refresh otherwise follows a burst of changes, queued).
     void refresh();
+    // Asks for a refresh after the current events (a feature's own state changed); a burst of asks
+    // gives one refresh. The state's changed() does this by itself.
+    void requestRefresh();
 
     // Shows the about box over the screen and completes when it closes.
     QCoro::Task<> showAbout();
@@ -148,7 +154,6 @@ private:
     void buildPanelCard();
     void buildRail();
     void buildViewMenu();
-    void scheduleRefresh();
     void refreshRail();
     void refreshViewMenu();
     void fillViewMenuSections();
@@ -193,6 +198,7 @@ private:
     SnackBar* snackBar_ = nullptr;
     std::function<void(QPoint, std::int64_t)> onContext_;
     SectionDrawingHooks drawingHooks_;
+    std::vector<std::function<void(ViewerLayoutFacts&)>> factFillers_;
     ViewerLayoutPresence presence_;
     bool refreshPending_ = false;
     bool layoutPending_ = false;
