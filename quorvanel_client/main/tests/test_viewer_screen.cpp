@@ -518,6 +518,14 @@ TEST_F(Screen, ViewMenuItemsTurnTheCameraAndModelItemsFollowWithAnActiveModel) {
         menu->close();
         settle();
     }
+    // An item of a section works like the fixed ones, although the menu drops it as it closes.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAction* save = menu->findChild<QAction*>(QStringLiteral("view-save"));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     const std::size_t before = callsOf("cameraOp").size();
