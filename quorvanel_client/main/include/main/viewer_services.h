@@ -44,8 +44,8 @@ struct ViewerServices {
     std::function<std::optional<BowAxis>(const SceneModel& model)> bowAxisOf;
     // Shows full-window pages (the guide) over the viewer; none: pages are not shown.
     std::shared_ptr<ViewerNavigator> navigator;
-    // The screen's snack bar: one transient message (already translated) for a while. The snack bar
-    // itself comes with the screen's layout, which connects it here; until then messages are dropped.
+    // The screen's snack bar: one transient message (already translated) for a while. The viewer
+    // screen connects its snack bar here; a function set by the caller is still called as well.
     std::function<void(const QString& text, std::chrono::milliseconds duration)> showMessage;
     // The clash program and the clash test dialog; without them clash tests say the tool is missing
     // or open no dialog.
