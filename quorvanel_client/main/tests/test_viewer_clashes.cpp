@@ -430,8 +430,9 @@ TEST_F(Clashes, WhichReportAModelShows) {
     };
     int n = 0;
     for (const Case& c : cases) {
+        ++n;
         const QString folder =
-            writeParts(QStringLiteral("rapor%1").arg(++n), 20 + n, {{100, 100}, {100, 100}});
+            writeParts(QStringLiteral("rapor%1").arg(n), 20 + n, {{100, 100}, {100, 100}});
         const QString id = ModelPackage::load(folder)->modelId();
         const auto text = [&](const QByteArray& spec) {
             if (spec.startsWith(own)) {
