@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "main/page_stack.h"
+#include "main/viewer_screen_state.h"
 
 namespace qv {
 namespace {
@@ -94,6 +95,40 @@ TEST(PageStackNavigator, ShowsOnItsStackAndDropsPagesWithoutOne) {
     EXPECT_EQ(stack.pages(), std::vector<QWidget*>{page});
     page->close();
     EXPECT_TRUE(waitUntil([&] { return shown.isReady(); }));
+}
+
+// The viewer shows its pages through the navigator of the stack it lies on: the wait of a page ends
+// when it is closed, and when the viewer and its stack go (sign-out) with the page still open.
+TEST(PageStackNavigator, TheViewersPageWaitEndsOnCloseAndWhenTheViewerGoesWithAPageOpen) {
+    auto stack = std::make_unique<PageStack>(std::make_unique<QWidget>());
+    stack->show();
+    auto navigator = std::make_shared<PageStackNavigator>();
+    navigator->attach(stack.get());
+    ViewerServices services;
+    services.navigator = navigator;
+    auto viewer = std::make_unique<ViewerScreenState>(std::nullopt, services);
+
+    QCoro::Task<> first = viewer->openGuide();
+    ASSERT_EQ(stack->pages().size(), 1u);
+    EXPECT_FALSE(first.isReady());
+    stack->pages().front()->close();
+    ASSERT_TRUE(waitUntil([&] { return first.isReady(); }));
+    EXPECT_TRUE(stack->pages().empty());
+
+    QCoro::Task<> second = viewer->openGuide();
+    ASSERT_EQ(stack->pages().size(), 1u);
+    QPointer<QWidget> page = stack->pages().front();
+    viewer.reset();
+    EXPECT_FALSE(page.isNull());  // the page outlives the viewer's state until its stack goes
+    stack.reset();
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(waitUntil([&] { return second.isReady(); }));
+
+    // A page asked for after the stack went is dropped at once.
+    QPointer<QWidget> late = new QWidget;
+    QCoro::Task<> dropped = navigator->showPage(std::unique_ptr<QWidget>(late.data()));
+    EXPECT_TRUE(dropped.isReady());
+    EXPECT_TRUE(late.isNull());
 }
 
 }  // namespace

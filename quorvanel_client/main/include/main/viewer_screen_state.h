@@ -7,6 +7,8 @@
 #include <model_orientation/bow_axis.h>
 #include <scene/model_scene.h>
 #include <section/section_cut.h>
+#include <section_drawing/section_drawing.h>
+#include <ship_reference/ship_reference.h>
 #include <viewport/quorvanel_viewport_controller.h>
 
 #include <QObject>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "main/section_request.h"
 #include "main/standard_view.h"
 #include "main/viewer_services.h"
 
@@ -204,6 +207,25 @@ public:
     QCoro::Task<> restoreCrossClashes();
     void setClashGroupDismissed(const QString& groupKey, bool dismissed);
 
+    // --- Section drawings (viewer_section_drawing.cpp) ---
+    // The drawing of section cut `cutIndex`: its section lines and, for a positive depth, the sight
+    // lines within `depthMm` of the plane (`farOnly`: only beyond it); a negative depth looks for the
+    // parts attached to the plates lying in the plane. None without a viewport, before a model is
+    // placed, for an index outside the cuts, for a missing or malformed section reply, or when the
+    // state went away meanwhile. A failed viewport call or an unbuildable drawing is passed on to the
+    // caller (see reportFailure). With the active model's ship reference, the drawing carries its
+    // reference guides.
+    QCoro::Task<std::shared_ptr<const SectionDrawing>> sectionDrawing(int cutIndex, double depthMm,
+                                                                      bool farOnly = false);
+    // The ship reference of the active model, present only when a model is active and its bow
+    // direction is known.
+    std::optional<ShipReference> activeReference() const;
+    // Whether the active model has a bow direction set (true without an active model).
+    bool orientationKnown() const;
+    // Awaits `task` and shows what it throws on the message line (viewerErrorText), for operations
+    // that nobody awaits (the section card, the context menu).
+    QCoro::Task<> reportFailure(QCoro::Task<> task);
+
     // --- Life cycle ---
     // The viewport exists: keeps its controller, sets the camera transition, starts the statistics
     // poll and opens the initial path.
@@ -284,6 +306,12 @@ private:
     void resetClashesOnRemove(const std::shared_ptr<SceneModel>& model, bool wasActive);
     // Clears the viewport's highlight without waiting (a clash was selected).
     void clearHighlightDetached();
+    // The boxes of a placed model's parts with a mesh and a box, by scene id, in package order; read
+    // once per package on a worker and kept while the package lives. Empty when the objects file
+    // cannot be read, or the state went away meanwhile.
+    QCoro::Task<std::vector<PartBox>> boxesOf(std::shared_ptr<SceneModel> model);
+    // The part boxes of every placed model, in model order.
+    QCoro::Task<std::vector<PartBox>> placedBoxes();
 
     ViewerServices services_;
     std::optional<QString> initialPath_;
@@ -339,6 +367,20 @@ private:
     QSet<QString> customClashTests_;
     // Cancelled by dispose(): no clash program outlives the screen.
     ClashRunCancel clashCancel_;
+
+    // Per package: the render id and box of every part with a mesh and a box. Weak: an entry whose
+    // package is gone is dropped.
+    struct PackageBoxes {
+        std::weak_ptr<ModelPackage> package;
+        std::shared_ptr<const std::vector<PartBox>> boxes;  // ids are render ids
+    };
+    std::map<const ModelPackage*, PackageBoxes> partBoxes_;
+    // Position numbers: per package folder, the rule of each layer; the names of parts shown in
+    // drawings, by scene id (a missing name remembered as none), valid for the placed models whose
+    // fingerprint is drawingNamesKey_ (-1: none yet).
+    std::map<QString, std::map<QString, PozMode>> pozByFolder_;
+    std::map<SceneId, std::optional<QString>> drawingNames_;
+    qint64 drawingNamesKey_ = -1;
 
     std::optional<ViewportStats> lastStats_;
     std::optional<int> framesPerSecond_;

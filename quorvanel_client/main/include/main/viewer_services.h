@@ -2,6 +2,7 @@
 
 #include <model_orientation/bow_axis.h>
 #include <scene/model_scene.h>
+#include <ship_reference/ship_reference.h>
 #include <viewport/quorvanel_viewport.h>
 
 #include <chrono>
@@ -42,7 +43,10 @@ struct ViewerServices {
     std::function<std::optional<FloorGridPlan>(const BoundsMm& box)> makeFloorGrid;
     // The bow direction chosen for a model, or none when it was not chosen.
     std::function<std::optional<BowAxis>(const SceneModel& model)> bowAxisOf;
-    // Shows full-window pages (the guide) over the viewer; none: pages are not shown.
+    // SEAM: the ship reference (frame system) kept for a model, or none. The viewer's per-model
+    // reference store replaces this function with its own member; until then the app leaves it unset.
+    std::function<std::optional<ShipReference>(const SceneModel& model)> shipReferenceOf;
+    // Shows full-window pages (the guide, section drawings) over the viewer; none: pages are not shown.
     std::shared_ptr<ViewerNavigator> navigator;
     // The screen's snack bar: one transient message (already translated) for a while. The viewer
     // screen connects its snack bar here; a function set by the caller is still called as well.

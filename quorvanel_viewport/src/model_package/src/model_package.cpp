@@ -471,6 +471,17 @@ std::vector<int> ModelPackage::renderIdsInLayers(const QSet<int>& layerIndexes) 
     return ids;
 }
 
+std::vector<qint64> ModelPackage::meshIndexes() const {
+    const detail::ObjectIndex& index = impl_->index;
+    std::vector<qint64> indexes;
+    for (qint64 i = 0; i < index.count(); ++i) {
+        if (index.hasMesh(i)) {
+            indexes.push_back(i);
+        }
+    }
+    return indexes;
+}
+
 std::vector<int> ModelPackage::meshCountsByLayer() const {
     std::vector<int> counts(layers().size(), 0);
     const detail::ObjectIndex& index = impl_->index;

@@ -95,6 +95,10 @@ public:
         Vec3 max{};
     };
     std::vector<std::optional<Box>> boxesAt(const std::vector<qint64>& indexes) const;
+    // The indexes of the objects with a mesh, ascending. Reads the index only.
+    // meshIndexes() and boxesAt() touch no cache or setting, only what load() read and the objects
+    // file, so a worker thread may call them while the owning thread keeps using the package.
+    std::vector<qint64> meshIndexes() const;
 
     // All objects in index order, each read when reached and not cached.
     class ObjectSequence;

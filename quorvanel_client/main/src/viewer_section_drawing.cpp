@@ -1,0 +1,174 @@
+// The viewer's section drawings: the two viewport queries of a cut, the parts looked for around it,
+// the build and the reference guides.
+#include <worker/worker_task.h>
+
+#include <cmath>
+
+#include "main/reference_guides.h"
+#include "main/viewer_screen_state.h"
+
+namespace qv {
+
+namespace {
+
+bool finiteBox(const ModelPackage::Box& box) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(box.min[i]) || !std::isfinite(box.max[i])) return false;
+    return true;
+}
+
+// One pass over the objects file: the render id and box of every part with a mesh and a finite box.
+// Runs on a worker; the package's index and objects file are only read.
+std::vector<PartBox> readPartBoxes(const std::shared_ptr<ModelPackage>& package) {
+    const std::vector<qint64> indexes = package->meshIndexes();
+    const std::vector<std::optional<ModelPackage::Box>> boxes = package->boxesAt(indexes);
+    std::vector<PartBox> parts;
+    parts.reserve(indexes.size());
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (!boxes[i] || !finiteBox(*boxes[i])) continue;
+        parts.push_back(PartBox{indexes[i] + 1, boxes[i]->min, boxes[i]->max});
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::optional<ShipReference> ViewerScreenState::activeReference() const {
+    if (!activeModel_ || !services_.bowAxisOf || !services_.shipReferenceOf) return std::nullopt;
+    if (!services_.bowAxisOf(*activeModel_)) return std::nullopt;
+    return services_.shipReferenceOf(*activeModel_);
+}
+
+bool ViewerScreenState::orientationKnown() const {
+    if (!activeModel_) return true;
+    return services_.bowAxisOf && services_.bowAxisOf(*activeModel_).has_value();
+}
+
+QCoro::Task<> ViewerScreenState::reportFailure(QCoro::Task<> task) {
+    QPointer<ViewerScreenState> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self || !alive() || !services_.showMessage) co_return;
+    services_.showMessage(viewerErrorText(failure), std::chrono::seconds(4));
+}
+
+QCoro::Task<std::vector<PartBox>> ViewerScreenState::boxesOf(std::shared_ptr<SceneModel> model) {
+    QPointer<ViewerScreenState> self(this);
+    std::shared_ptr<ModelPackage> package = model->package();
+    for (auto it = partBoxes_.begin(); it != partBoxes_.end();)
+        it = it->second.package.expired() ? partBoxes_.erase(it) : std::next(it);
+    std::shared_ptr<const std::vector<PartBox>> boxes;
+    if (auto found = partBoxes_.find(package.get());
+        found != partBoxes_.end() && found->second.package.lock() == package) {
+        boxes = found->second.boxes;
+    } else {
+        std::function<std::vector<PartBox>()> read = [package] { return readPartBoxes(package); };
+        std::vector<PartBox> fresh;
+        try {
+            fresh = co_await workerTask(std::move(read));
+        } catch (...) {
+            // The objects file cannot be opened: no boxes, asked again next time.
+            co_return std::vector<PartBox>{};
+        }
+        if (!self || !alive()) co_return std::vector<PartBox>{};
+        boxes = std::make_shared<const std::vector<PartBox>>(std::move(fresh));
+        partBoxes_[package.get()] = PackageBoxes{package, boxes};
+    }
+    std::vector<PartBox> placed = *boxes;
+    for (PartBox& box : placed) box.id += model->idBase();
+    co_return placed;
+}
+
+QCoro::Task<std::vector<PartBox>> ViewerScreenState::placedBoxes() {
+    QPointer<ViewerScreenState> self(this);
+    std::vector<PartBox> all;
+    for (const std::shared_ptr<SceneModel>& model : openScene_.models()) {
+        std::vector<PartBox> boxes = co_await boxesOf(model);
+        if (!self || !alive()) co_return std::vector<PartBox>{};
+        all.insert(all.end(), boxes.begin(), boxes.end());
+    }
+    co_return all;
+}
+
+QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::sectionDrawing(int cutIndex,
+                                                                                     double depthMm,
+                                                                                     bool farOnly) {
+    using Drawing = std::shared_ptr<const SectionDrawing>;
+    QPointer<ViewerScreenState> self(this);
+    QPointer<QuorVanelViewportController> controller = controller_;
+    const std::optional<Vec3> origin = openScene_.origin();
+    if (!alive() || !controller || !origin || cutIndex < 0 || std::size_t(cutIndex) >= sections_.size())
+        co_return Drawing();
+    const SectionCut cut = sections_[std::size_t(cutIndex)];
+    const std::array<double, 4> plane = cut.plane(*origin);
+
+    const std::optional<SectionLines> section = co_await controller->sectionLines(plane);
+    if (!self || !alive() || !section) co_return Drawing();
+
+    // The parts looked for around the plane need every part's box, and their rules apply only to an
+    // untilted cut with a view depth or in the attached mode.
+    std::vector<PartBox> boxes;
+    if (!cut.oblique() && depthMm != 0) {
+        boxes = co_await placedBoxes();
+        if (!self || !alive()) co_return Drawing();
+    }
+    const SectionPlan plan = planSection(cut, depthMm, boxes, visibleIds_);
+
+    std::optional<SectionLines> sight;
+    if (plan.sight()) {
+        if (!controller) co_return Drawing();
+        const std::array<double, 4> bands = plan.bandsM(farOnly);
+        std::vector<std::int64_t> listed(plan.listed.begin(), plan.listed.end());
+        sight =
+            co_await controller->sightLines(plane, std::move(listed), bands[0], bands[1], bands[2], bands[3]);
+        if (!self || !alive()) co_return Drawing();
+    }
+
+    const std::shared_ptr<SceneModel> model = activeModel_;
+    const std::optional<BowAxis> bowAxis =
+        model && services_.bowAxisOf ? services_.bowAxisOf(*model) : std::nullopt;
+    const std::optional<ShipReference> reference = activeReference();
+    std::optional<QString> planeLabel;
+    if (reference && model && !cut.oblique())
+        planeLabel = reference->planeLabel(cut.axis(), bowAxis.value_or(BowAxis::plusX), cut.positionMm());
+
+    SectionBuildArgs args;
+    args.bowAxis = bowAxis;
+    args.section = toLineArrays(*section);
+    args.normal = cut.normal();
+    args.originMm = *origin;
+    args.pointMm = cut.pointMm();
+    args.title = sectionTitle(cut, planeLabel);
+    args.total = replyTotal(*section);
+    if (sight) {
+        *args.total += replyTotal(*sight) - std::int64_t(sight->ids.size());
+        args.sightLines = toLineArrays(*sight);
+    }
+    args.depthMm = plan.depthMm;
+    args.farOnly = farOnly;
+    args.centreMm = reference ? reference->centreMm : 0;
+    args.flangeIds = std::set<PartId>(plan.listed.begin(), plan.listed.end());
+    args.reachMm = plan.reachMm;
+    args.attached = plan.attached;
+
+    // Chaining, filtering and the analysis of a whole ship section take a while: off the UI thread.
+    std::optional<ShipReference> guideReference = model ? reference : std::nullopt;
+    const BowAxis guideBow = bowAxis.value_or(BowAxis::plusX);
+    const std::array<double, 3> point = cut.pointMm();
+    std::function<Drawing()> build = [args = std::move(args), guideReference, guideBow, point]() mutable {
+        auto drawing = std::make_shared<SectionDrawing>(SectionDrawing::build(std::move(args)));
+        if (guideReference)
+            drawing->setGuides(referenceGuides(drawing->frame(), drawing->bounds(), *guideReference,
+                                               angle(guideBow), point));
+        return Drawing(std::move(drawing));
+    };
+    Drawing drawing = co_await workerTask(std::move(build));
+    if (!self || !alive()) co_return Drawing();
+    co_return drawing;
+}
+
+}  // namespace qv
