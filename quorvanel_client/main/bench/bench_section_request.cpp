@@ -1,6 +1,6 @@
 // The viewer's section-drawing request on a generated ship of about 100,000 parts, over a scripted
 // viewport that answers the section query with the outline of every shown part's box crossing the
-// plane and the sight query with the box outlines of the listed parts.
+// plane and the sight query with the box outlines of the listed parts, every edge in pieces of 50 mm.
 // Prints the figures: the first request, which reads every part's box on a worker, with the longest
 // UI stall while it runs (goal: no stall over 50 ms), and the request's own time per drawing of a
 // midship frame (rules and build, without the scripted viewport's time; goal: at most 300 ms).
@@ -27,14 +27,23 @@ struct Box {
     ModelPackage::Box box;
 };
 
+// The scene origin: the package's origin, world millimetres.
+std::array<double, 3> origin{};
+
+// An edge in pieces of at most 50 mm, as a mesh's triangle edges deliver it.
 void addSegment(std::vector<double>& reply, std::int64_t id, double colour, const std::array<double, 3>& a,
                 const std::array<double, 3>& b) {
-    reply.push_back(double(id));
-    reply.push_back(colour);
-    reply.insert(reply.end(), {a[0] / 1000, a[1] / 1000, a[2] / 1000, b[0] / 1000, b[1] / 1000, b[2] / 1000});
+    const double length = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+    const int pieces = std::max(1, int(std::ceil(length / 50)));
+    for (int k = 0; k < pieces; ++k) {
+        reply.push_back(double(id));
+        reply.push_back(colour);
+        for (const double t : {double(k) / pieces, double(k + 1) / pieces})
+            for (int i = 0; i < 3; ++i) reply.push_back((a[i] + t * (b[i] - a[i]) - origin[i]) / 1000);
+    }
 }
 
-// The rectangle of a box at x, as four segments (scene metres; the scene origin is 0 here).
+// The rectangle of a box at x (world millimetres), as four segments.
 void addOutline(std::vector<double>& reply, std::int64_t id, double colour, double x,
                 const ModelPackage::Box& b) {
     const std::array<double, 3> p0{x, b.min[1], b.min[2]}, p1{x, b.max[1], b.min[2]},
@@ -76,6 +85,7 @@ int main(int argc, char** argv) {
     std::vector<Box> boxes;
     {
         const auto package = ModelPackage::load(folder);
+        origin = package->originMm();
         const std::vector<qint64> indexes = package->meshIndexes();
         const auto read = package->boxesAt(indexes);
         for (std::size_t i = 0; i < indexes.size(); ++i)
@@ -95,8 +105,8 @@ int main(int argc, char** argv) {
             answer.start();
             const auto kind = *arguments.at(EncodableValue("kind")).IntegerValue();
             const auto& args = std::get<std::vector<double>>(arguments.at(EncodableValue("args")));
-            // Planes across X only: a x + d = 0, so x = -d / a (metres).
-            const double x = -args[3] / args[0] * 1000;
+            // Planes across X only: a x + d = 0, so x = -d / a (scene metres from the origin).
+            const double x = -args[3] / args[0] * 1000 + origin[0];
             std::vector<double> reply{0, 0};
             if (kind == 9) {
                 for (const Box& b : boxes)
@@ -141,9 +151,16 @@ int main(int argc, char** argv) {
     // The longest gap between ticks of a 5 ms timer is the longest stall of the UI thread.
     QElapsedTimer tick;
     qint64 longestGap = 0;
+    qint64 stallEnd = 0;  // when the longest stall ended, ms after the request started
     QTimer ticker;
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, tick.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 gap = tick.restart();
+        if (gap > longestGap) {
+            longestGap = gap;
+            stallEnd = clock.elapsed();
+        }
+    });
 
     for (int run = 0; run < 4; ++run) {
         viewportMs = 0;
@@ -160,17 +177,25 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "%s request, attached mode: %.0f ms in all, %.0f ms in the scripted viewport, request's own "
-            "%.0f ms; longest UI stall %lld ms; %zu section and %zu sight segments, %zu lines\n",
-            run == 0 ? "first" : "next", totalMs, viewportMs, totalMs - viewportMs, longestGap,
+            "%.0f ms; longest UI stall %lld ms (ending at %lld ms); %zu section and %zu sight segments, %zu "
+            "lines\n",
+            run == 0 ? "first" : "next", totalMs, viewportMs, totalMs - viewportMs, longestGap, stallEnd,
             sectionSegments, sightSegments, drawing->lines().size());
     }
-    for (double depth : {300.0, 0.0}) {
-        viewportMs = 0;
-        clock.restart();
-        const auto drawing = finish(state.sectionDrawing(0, depth));
-        const double totalMs = clock.nsecsElapsed() / 1e6;
-        std::printf("depth %.0f: request's own %.0f ms (%zu lines)\n", depth, totalMs - viewportMs,
-                    drawing ? drawing->lines().size() : 0);
+    // Between two frames the plane cuts the whole midship section: shell, decks, girders, stiffeners.
+    awaitTask(state.setSections({SectionCut(0, frameX + 350)}));
+    for (double depth : {-5.0, 300.0, 0.0}) {
+        for (int run = 0; run < 2; ++run) {
+            viewportMs = 0;
+            clock.restart();
+            const auto drawing = finish(state.sectionDrawing(0, depth));
+            const double totalMs = clock.nsecsElapsed() / 1e6;
+            std::printf(
+                "between frames, depth %.0f: request's own %.0f ms; %zu section and %zu sight segments, "
+                "%zu lines\n",
+                depth, totalMs - viewportMs, sectionSegments, depth > 0 ? sightSegments : 0,
+                drawing ? drawing->lines().size() : 0);
+        }
     }
     return 0;
 }

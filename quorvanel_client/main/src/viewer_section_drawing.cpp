@@ -56,42 +56,30 @@ QCoro::Task<> ViewerScreenState::reportFailure(QCoro::Task<> task) {
     services_.showMessage(viewerErrorText(failure), std::chrono::seconds(4));
 }
 
-QCoro::Task<std::vector<PartBox>> ViewerScreenState::boxesOf(std::shared_ptr<SceneModel> model) {
+QCoro::Task<std::shared_ptr<const std::vector<PartBox>>> ViewerScreenState::boxesOf(
+    std::shared_ptr<ModelPackage> package) {
+    using Boxes = std::shared_ptr<const std::vector<PartBox>>;
     QPointer<ViewerScreenState> self(this);
-    std::shared_ptr<ModelPackage> package = model->package();
     for (auto it = partBoxes_.begin(); it != partBoxes_.end();)
         it = it->second.package.expired() ? partBoxes_.erase(it) : std::next(it);
-    std::shared_ptr<const std::vector<PartBox>> boxes;
     if (auto found = partBoxes_.find(package.get());
         found != partBoxes_.end() && found->second.package.lock() == package) {
-        boxes = found->second.boxes;
-    } else {
-        std::function<std::vector<PartBox>()> read = [package] { return readPartBoxes(package); };
-        std::vector<PartBox> fresh;
-        try {
-            fresh = co_await workerTask(std::move(read));
-        } catch (...) {
-            // The objects file cannot be opened: no boxes, asked again next time.
-            co_return std::vector<PartBox>{};
-        }
-        if (!self || !alive()) co_return std::vector<PartBox>{};
-        boxes = std::make_shared<const std::vector<PartBox>>(std::move(fresh));
-        partBoxes_[package.get()] = PackageBoxes{package, boxes};
+        // A copy: co_return of an lvalue moves from it.
+        Boxes kept = found->second.boxes;
+        co_return kept;
     }
-    std::vector<PartBox> placed = *boxes;
-    for (PartBox& box : placed) box.id += model->idBase();
-    co_return placed;
-}
-
-QCoro::Task<std::vector<PartBox>> ViewerScreenState::placedBoxes() {
-    QPointer<ViewerScreenState> self(this);
-    std::vector<PartBox> all;
-    for (const std::shared_ptr<SceneModel>& model : openScene_.models()) {
-        std::vector<PartBox> boxes = co_await boxesOf(model);
-        if (!self || !alive()) co_return std::vector<PartBox>{};
-        all.insert(all.end(), boxes.begin(), boxes.end());
+    std::function<Boxes()> read = [package] {
+        return std::make_shared<const std::vector<PartBox>>(readPartBoxes(package));
+    };
+    Boxes boxes;
+    try {
+        boxes = co_await workerTask(std::move(read));
+    } catch (...) {
+        // The objects file cannot be opened: no boxes, asked again next time.
+        co_return std::make_shared<const std::vector<PartBox>>();
     }
-    co_return all;
+    if (self && alive()) partBoxes_[package.get()] = PackageBoxes{package, boxes};
+    co_return boxes;
 }
 
 QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::sectionDrawing(int cutIndex,
@@ -106,25 +94,53 @@ QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::sectionDra
     const SectionCut cut = sections_[std::size_t(cutIndex)];
     const std::array<double, 4> plane = cut.plane(*origin);
 
-    const std::optional<SectionLines> section = co_await controller->sectionLines(plane);
+    QCoro::Task<std::optional<SectionLines>> asking = controller->sectionLines(plane);
+    const std::optional<SectionLines> section = co_await std::move(asking);
     if (!self || !alive() || !section) co_return Drawing();
 
     // The parts looked for around the plane need every part's box, and their rules apply only to an
-    // untilted cut with a view depth or in the attached mode.
-    std::vector<PartBox> boxes;
+    // untilted cut with a view depth or in the attached mode. The rules run over some 100,000 boxes of
+    // a whole ship: on a worker, like the reading of the boxes.
+    SectionPlan plan;
     if (!cut.oblique() && depthMm != 0) {
-        boxes = co_await placedBoxes();
+        std::vector<std::pair<std::shared_ptr<const std::vector<PartBox>>, SceneId>> placed;
+        // Named values only across the waits: g++ 12 destroys temporaries of a co_await expression
+        // (and a range-for's temporary range) twice.
+        const std::vector<std::shared_ptr<SceneModel>> models = openScene_.models();
+        for (const std::shared_ptr<SceneModel>& model : models) {
+            const SceneId idBase = model->idBase();
+            std::shared_ptr<ModelPackage> package = model->package();
+            QCoro::Task<std::shared_ptr<const std::vector<PartBox>>> reading = boxesOf(std::move(package));
+            std::shared_ptr<const std::vector<PartBox>> boxes = co_await std::move(reading);
+            if (!self || !alive()) co_return Drawing();
+            placed.emplace_back(std::move(boxes), idBase);
+        }
+        std::function<SectionPlan()> rules = [placed, cut, depthMm, shown = visibleIds_] {
+            std::vector<PartBox> all;
+            std::size_t count = 0;
+            for (const auto& entry : placed) count += entry.first->size();
+            all.reserve(count);
+            for (const auto& [boxes, idBase] : placed)
+                for (PartBox box : *boxes) {
+                    box.id += idBase;
+                    all.push_back(box);
+                }
+            return planSection(cut, depthMm, all, shown);
+        };
+        plan = co_await workerTask(std::move(rules));
         if (!self || !alive()) co_return Drawing();
+    } else {
+        plan = planSection(cut, depthMm, {}, {});
     }
-    const SectionPlan plan = planSection(cut, depthMm, boxes, visibleIds_);
 
     std::optional<SectionLines> sight;
     if (plan.sight()) {
         if (!controller) co_return Drawing();
         const std::array<double, 4> bands = plan.bandsM(farOnly);
         std::vector<std::int64_t> listed(plan.listed.begin(), plan.listed.end());
-        sight =
-            co_await controller->sightLines(plane, std::move(listed), bands[0], bands[1], bands[2], bands[3]);
+        QCoro::Task<std::optional<SectionLines>> sightAsked =
+            controller->sightLines(plane, std::move(listed), bands[0], bands[1], bands[2], bands[3]);
+        sight = co_await std::move(sightAsked);
         if (!self || !alive()) co_return Drawing();
     }
 

@@ -306,12 +306,10 @@ private:
     void resetClashesOnRemove(const std::shared_ptr<SceneModel>& model, bool wasActive);
     // Clears the viewport's highlight without waiting (a clash was selected).
     void clearHighlightDetached();
-    // The boxes of a placed model's parts with a mesh and a box, by scene id, in package order; read
-    // once per package on a worker and kept while the package lives. Empty when the objects file
-    // cannot be read, or the state went away meanwhile.
-    QCoro::Task<std::vector<PartBox>> boxesOf(std::shared_ptr<SceneModel> model);
-    // The part boxes of every placed model, in model order.
-    QCoro::Task<std::vector<PartBox>> placedBoxes();
+    // The boxes of a package's parts with a mesh and a box, by render id, in package order; read once
+    // per package on a worker and kept while the package lives. Empty when the objects file cannot be
+    // read.
+    QCoro::Task<std::shared_ptr<const std::vector<PartBox>>> boxesOf(std::shared_ptr<ModelPackage> package);
 
     ViewerServices services_;
     std::optional<QString> initialPath_;
