@@ -3,6 +3,7 @@
 // update test server with the real updater.
 #include <gtest/gtest.h>
 #include <l10n/app_locale.h>
+#include <main/page_stack.h>
 #include <main/update_host.h>
 #include <update_test_server/update_test_server.h>
 #include <updater/update_settings.h>
@@ -329,6 +330,25 @@ TEST_F(UpdateHostTest, TheCardLiesAtTheBottomAtMost460Wide) {
     EXPECT_EQ(c->width(), 300 - 32);
     EXPECT_EQ(c->x(), 16);
     EXPECT_EQ(c->geometry().bottom() + 1, 500 - 16);
+}
+
+// The app's page stack lies inside the host: a page opened while the card is shown stays under it.
+TEST_F(UpdateHostTest, TheCardLiesOverEveryPageOfThePageStack) {
+    updater = std::make_shared<FakeUpdater>(clock);
+    auto stack = std::make_unique<PageStack>(std::make_unique<QWidget>());
+    PageStack* pages = stack.get();
+    host = std::make_unique<UpdateHost>(updater, std::move(stack), nullptr, std::make_unique<FakeTimer>(clock));
+    host->resize(1000, 600);
+    host->show();
+    updater->found = release("0.1.15");
+    clock.advanceTo(milliseconds(3000));
+    ASSERT_TRUE(cardShown());
+    QCoro::Task<> shown = pages->showPage(std::make_unique<QWidget>());
+    ASSERT_EQ(pages->pages().size(), 1u);
+    QWidget* top = host->childAt(card()->geometry().center());
+    EXPECT_TRUE(top == card() || card()->isAncestorOf(top));
+    // Beside the card the page is on top of the viewer.
+    EXPECT_EQ(host->childAt(10, 10), pages->pages().front());
 }
 
 TEST_F(UpdateHostTest, WidgetsFindTheHostTheyLieIn) {
