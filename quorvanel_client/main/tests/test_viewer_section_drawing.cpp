@@ -324,6 +324,8 @@ TEST_F(SectionRequest, ShipReferenceGivesThePlaneLabelAndTheGuides) {
     reference = frames;
     open();
     // Without a bow direction the model has no active reference.
+    EXPECT_FALSE(state->orientationKnown());
+    EXPECT_FALSE(state->activeReference());
     cut(SectionCut(0, 1400));
     auto drawing = draw(0, 0);
     ASSERT_TRUE(drawing);
@@ -331,6 +333,8 @@ TEST_F(SectionRequest, ShipReferenceGivesThePlaneLabelAndTheGuides) {
     EXPECT_TRUE(drawing->guides().empty());
 
     bowAxis = BowAxis::plusX;
+    EXPECT_TRUE(state->orientationKnown());
+    EXPECT_EQ(state->activeReference(), frames);
     drawing = draw(0, 0);
     ASSERT_TRUE(drawing);
     EXPECT_EQ(drawing->title(), QStringLiteral("Kesit çizimi · FR 2 · X = 1.400 m"));
