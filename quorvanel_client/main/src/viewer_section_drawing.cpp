@@ -1,5 +1,6 @@
 // The viewer's section drawings: the two viewport queries of a cut, the parts looked for around it,
 // the build and the reference guides.
+#include <l10n/tr.h>
 #include <worker/worker_task.h>
 
 #include <cmath>
@@ -53,7 +54,7 @@ QCoro::Task<> ViewerScreenState::reportFailure(QCoro::Task<> task) {
         failure = std::current_exception();
     }
     if (!failure || !self || !alive() || !services_.showMessage) co_return;
-    services_.showMessage(viewerErrorText(failure), std::chrono::seconds(4));
+    services_.showMessage(qv::tr(viewerErrorText(failure)), std::chrono::seconds(4));
 }
 
 QCoro::Task<std::shared_ptr<const std::vector<PartBox>>> ViewerScreenState::boxesOf(

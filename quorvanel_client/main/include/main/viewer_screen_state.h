@@ -222,8 +222,8 @@ public:
     std::optional<ShipReference> activeReference() const;
     // Whether the active model has a bow direction set (true without an active model).
     bool orientationKnown() const;
-    // Awaits `task` and shows what it throws on the message line (viewerErrorText), for operations
-    // that nobody awaits (the section card, the context menu).
+    // Awaits `task` and shows what it throws on the message line (viewerErrorText, translated), for
+    // operations that nobody awaits (the section card, the context menu).
     QCoro::Task<> reportFailure(QCoro::Task<> task);
 
     // --- Life cycle ---
