@@ -358,11 +358,13 @@ TEST_F(SectionRequest, PartBoxesAreReadOncePerPackage) {
     ASSERT_TRUE(draw(0, -5));
     // The objects file is gone, yet the boxes read the first time still give the attached parts.
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/objects.jsonl")));
-    marked = channel->calls.size();
-    ASSERT_TRUE(draw(0, -5));
-    const auto sent = queries();
-    ASSERT_EQ(sent.size(), 2u);
-    expectNear(sent[1].second, {1, 0, 0, -1, 3, 0.692, 0.007, 0.007, 2, 3, 5});
+    for (int again = 0; again < 2; ++again) {  // handing out the kept boxes keeps them
+        marked = channel->calls.size();
+        ASSERT_TRUE(draw(0, -5));
+        const auto sent = queries();
+        ASSERT_EQ(sent.size(), 2u);
+        expectNear(sent[1].second, {1, 0, 0, -1, 3, 0.692, 0.007, 0.007, 2, 3, 5});
+    }
 }
 
 }  // namespace
