@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <cstring>
 
+#include "company_test_server/test_model_store.h"
+
 namespace qv::test {
 
 namespace {
@@ -189,6 +191,10 @@ CompanyTestServer::CompanyTestServer(Options options) : options_(std::move(optio
             state_->data[member] = nlohmann::ordered_json::object();
 
     addSessionEndpoints();
+    // A transport test's server (one trusted key, no sessions) answers every path alike.
+    if (!options_.trustedClientKey)
+        modelStore_ = std::make_unique<TestModelStore>(
+            *this, folder.empty() ? std::filesystem::path() : folder / "models");
     connect(&server_, &QTcpServer::newConnection, this, &CompanyTestServer::onNewConnection);
     if (!server_.listen(QHostAddress::LocalHost, options_.port))
         throw std::runtime_error("the company test server could not listen on 127.0.0.1");
@@ -253,6 +259,11 @@ void CompanyTestServer::handleOthers(Handler handler) {
 
 void CompanyTestServer::route(const QByteArray& method, const std::string& pathPrefix, RawHandler handler) {
     routes_.push_back(Route{method, pathPrefix, std::move(handler)});
+}
+
+void CompanyTestServer::routeSocket(const QByteArray& method, const std::string& pathPrefix,
+                                    SocketHandler handler) {
+    socketRoutes_.push_back(SocketRoute{method, pathPrefix, std::move(handler)});
 }
 
 nlohmann::ordered_json CompanyTestServer::section(const std::string& name) const {
@@ -453,7 +464,11 @@ void CompanyTestServer::onReadable(QTcpSocket* socket) {
     }
     QByteArray& buffer = found->second;
     buffer += socket->readAll();
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    // The head is near the start; searching only there keeps a large body from being rescanned
+    // on every read.
+    const qsizetype headerEnd = QByteArrayView(buffer)
+                                    .first(std::min<qsizetype>(buffer.size(), 64 * 1024))
+                                    .indexOf(QByteArrayView("\r\n\r\n"));
     if (headerEnd < 0) return;
     ReceivedRequest request;
     qsizetype contentLength = 0;
@@ -510,6 +525,13 @@ void CompanyTestServer::onReadable(QTcpSocket* socket) {
                 guarded->write(message);
                 guarded->disconnectFromHost();
             });
+            return;
+        }
+        // After the plain routes, so a test's own route takes the place of a built-in one.
+        for (const SocketRoute& r : socketRoutes_) {
+            if (r.method != request.method || path.rfind(r.prefix, 0) != 0) continue;
+            requests_.back().body = QByteArray();
+            r.handler(request, socket);
             return;
         }
     }

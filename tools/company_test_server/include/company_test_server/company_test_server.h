@@ -43,6 +43,8 @@
 
 namespace qv::test {
 
+class TestModelStore;
+
 // One request as it arrived.
 struct ReceivedRequest {
     QByteArray method;
@@ -172,6 +174,15 @@ public:
     // Answers requests with `method` whose path starts with `pathPrefix` with `handler`, as they are:
     // no signature is checked and the reply is not signed. Scripted replies still come first.
     void route(const QByteArray& method, const std::string& pathPrefix, RawHandler handler);
+    // Like route(), but the handler answers on the connection itself (streamed bodies, stalls,
+    // dropped connections) and ends it when done. The request's body is handed over and not kept in
+    // requests(): uploads can be large.
+    using SocketHandler = std::function<void(const ReceivedRequest& request, QTcpSocket* socket)>;
+    void routeSocket(const QByteArray& method, const std::string& pathPrefix, SocketHandler handler);
+
+    // The company model store ("/v1/models/…"), over a real folder. Not on a server with a trusted
+    // client key (transport tests), which answers every path alike.
+    TestModelStore& modelStore() { return *modelStore_; }
 
     // For handlers of session-bound requests: the account of the session that the body's session
     // fields ("license", "user", "device_id", "session") name. Throws Refusal "not_signed_in"
@@ -237,6 +248,13 @@ private:
         RawHandler handler;
     };
     std::vector<Route> routes_;
+    struct SocketRoute {
+        QByteArray method;
+        std::string prefix;
+        SocketHandler handler;
+    };
+    std::vector<SocketRoute> socketRoutes_;
+    std::unique_ptr<TestModelStore> modelStore_;
     std::deque<ScriptedReply> script_;
     std::map<std::string, std::deque<ScriptedReply>> pathScripts_;
     std::vector<ReceivedRequest> requests_;

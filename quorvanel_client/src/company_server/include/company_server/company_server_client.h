@@ -7,6 +7,7 @@
 #include "company_server/company_server_settings.h"
 #include "company_server/device_identity.h"
 #include "company_server/device_key.h"
+#include "company_server/remote_model.h"
 #include "company_server/server_errors.h"
 #include "company_server/session_token.h"
 #include "company_server/transport_limits.h"
@@ -78,6 +79,43 @@ public:
     QCoro::Task<> logout(SessionToken token) const;
     // "/v1/password" with the session fields, "old_password" and "new_password".
     QCoro::Task<> changePassword(SessionToken token, std::string oldPassword, std::string newPassword) const;
+
+    // The company model store (signed posts with the session fields, and plain chunk uploads and
+    // file downloads on the same base address, authorised by the upload id and the ticket, which are
+    // never logged and never appear in error texts). Failures: the post failures above; a local file
+    // that cannot be read or written throws FileSystemError unchanged.
+    //
+    // "/v1/models/list"; a "models" that is not an array gives no models, non-object elements are
+    // skipped; "used" and "quota" are 0 unless numbers.
+    QCoro::Task<ModelList> listModels(SessionToken token) const;
+    // Digests `file` as a stream, begins the upload ("/v1/models/begin": "model_id", "name", "size",
+    // "sha256", "objects"), PUTs the file in chunks of the reply's "chunk" size (4,194,304 when it
+    // has none) over one connection manager, reporting (0, size) first and then each acknowledged
+    // "have", and finishes it ("/v1/models/finish"). A chunk is sent again after a failure, an
+    // answer that does not move past the highest acknowledged "have", or a time-out, waiting n
+    // steps before retry n; the fifth such attempt in a row fails (ServerUnreachable "bağlantı
+    // kurulamadı (…)" or "sunucu yanıt vermedi"; ServerRefusal "upload" "Yükleme reddedildi." when
+    // the answers made no progress). An answer without a numeric "have" fails with ServerRefusal
+    // (its "error", else "upload"; "Yükleme reddedildi."), as does a "have" that is not a whole
+    // number from 0 to the size; an answer that is not UTF-8 JSON fails with ServerUnreachable
+    // "yanıt okunamadı".
+    QCoro::Task<> publishModel(SessionToken token, QString file, std::string modelId, std::string name,
+                               std::int64_t objects, TransferProgress progress,
+                               StoreTransferLimits transfer = {}) const;
+    // "/v1/models/delete" with "model_id".
+    QCoro::Task<> deleteModel(SessionToken token, std::string modelId) const;
+    // Downloads `model` into `target` through "<target>.part" (opened without following links, kept
+    // after a failure so the next download continues it): per pass a ticket ("/v1/models/ticket")
+    // and a GET of "/v1/models/file/<ticket>", ranged when part of the file is held, appended on 206
+    // and rewritten on 200, never written past the model's size. A pass that fails, times out, adds
+    // no bytes or answers 206 from another offset is retried after n steps; the fifth in a row fails
+    // (ServerUnreachable "bağlantı kurulamadı (…)" or "sunucu yanıt vermedi"). A status other than
+    // 200 and 206 fails at once ("model indirilemedi (<status>)"). The whole file's SHA-256 must
+    // equal the model's (else the partial file is deleted and ServerUnreachable "indirilen model
+    // bozuk; yeniden deneyin"); it is then renamed over `target` in one step. A model that is not
+    // downloadable() fails with ServerUnreachable "yanıt okunamadı" before any request.
+    QCoro::Task<> downloadModel(SessionToken token, RemoteModel model, QString target,
+                                TransferProgress progress, StoreTransferLimits transfer = {}) const;
 
 private:
     DeviceIdentity identity_;
