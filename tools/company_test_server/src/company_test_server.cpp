@@ -467,7 +467,7 @@ void CompanyTestServer::onReadable(QTcpSocket* socket) {
     // The head is near the start; searching only there keeps a large body from being rescanned
     // on every read.
     const qsizetype headerEnd = QByteArrayView(buffer)
-                                    .first(std::min<qsizetype>(buffer.size(), 64 * 1024))
+                                    .first(std::min<qsizetype>(buffer.size(), 16 * 1024))
                                     .indexOf(QByteArrayView("\r\n\r\n"));
     if (headerEnd < 0) return;
     ReceivedRequest request;
@@ -494,7 +494,10 @@ void CompanyTestServer::onReadable(QTcpSocket* socket) {
     request.body = buffer.mid(headerEnd + 4, contentLength);
     pending_.erase(found);
 
-    const auto json = nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
+    // Only signed posts carry JSON; an upload's bytes are not parsed.
+    const auto json = request.method == "POST"
+                          ? nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false)
+                          : nlohmann::ordered_json();
     if (json.is_object() && json.contains("nonce") && json["nonce"].is_string())
         request.nonce = json["nonce"].get<std::string>();
     request.signatureValid = json.is_object() && verify(request, json);

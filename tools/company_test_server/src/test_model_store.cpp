@@ -3,6 +3,7 @@
 #include <company_server/hex.h>
 #include <company_server/random_bytes.h>
 #include <company_server/sha256_digest.h>
+#include <sodium.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -171,6 +172,9 @@ TestModelStore::TestModelStore(CompanyTestServer& server, std::filesystem::path 
         QFile file(QString::fromStdString(upload.file.string()));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw Refusal("storage", "Sunucu dosyayı yazamadı.");
+        auto state = std::make_shared<crypto_hash_sha256_state>();
+        crypto_hash_sha256_init(state.get());
+        upload.digest = state;
         uploads_[id] = upload;
         Json reply = {{"upload", id}};
         if (chunk_) reply["chunk"] = *chunk_;
@@ -184,12 +188,22 @@ TestModelStore::TestModelStore(CompanyTestServer& server, std::filesystem::path 
             throw Refusal("no_upload", "Yükleme bulunamadı.");
         const Upload upload = found->second;
         uploads_.erase(found);
-        QFile file(QString::fromStdString(upload.file.string()));
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        file.close();
-        const Sha256 sum =
-            digest(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        Sha256 sum{};
+        if (upload.digest) {
+            crypto_hash_sha256_final(static_cast<crypto_hash_sha256_state*>(upload.digest.get()), sum.data());
+        } else {
+            // Bytes were taken back: the whole file again, piece by piece.
+            crypto_hash_sha256_state state;
+            crypto_hash_sha256_init(&state);
+            QFile file(QString::fromStdString(upload.file.string()));
+            file.open(QIODevice::ReadOnly);
+            while (!file.atEnd()) {
+                const QByteArray piece = file.read(1 << 20);
+                crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(piece.constData()),
+                                          static_cast<unsigned long long>(piece.size()));
+            }
+            crypto_hash_sha256_final(&state, sum.data());
+        }
         if (upload.have != upload.size || hex(sum) != upload.sha256) {
             std::filesystem::remove(upload.file);
             throw Refusal("incomplete", "Yüklenen dosya eksik ya da bozuk.");
@@ -328,6 +342,10 @@ void TestModelStore::answerChunk(const ReceivedRequest& request, QTcpSocket* soc
         file.open(QIODevice::WriteOnly | QIODevice::Append);
         file.write(taken);
         upload.have += taken.size();
+        if (upload.digest)
+            crypto_hash_sha256_update(static_cast<crypto_hash_sha256_state*>(upload.digest.get()),
+                                      reinterpret_cast<const unsigned char*>(taken.constData()),
+                                      static_cast<unsigned long long>(taken.size()));
     };
     auto haveAnswer = [&] { return QByteArray::fromStdString(Json{{"have", upload.have}}.dump()); };
 
@@ -343,6 +361,7 @@ void TestModelStore::answerChunk(const ReceivedRequest& request, QTcpSocket* soc
             return;
         case ChunkScript::Kind::Backwards: {
             upload.have = std::min(upload.have, script->value);
+            upload.digest.reset();
             QFile::resize(path, upload.have);
             sendWhole(socket, 200, haveAnswer());
             return;

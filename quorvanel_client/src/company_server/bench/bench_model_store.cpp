@@ -6,6 +6,7 @@
 #include <company_server/company_server_client.h>
 #include <model_file/model_file.h>
 #include <shipgen/ship_model.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -32,6 +34,18 @@ long statusKiB(const char* key) {
     while (std::getline(status, line))
         if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
     return 0;
+}
+
+// CPU seconds (user and system) a process has used so far.
+double cpuSeconds(qint64 pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
 // Starts a new peak: writing 5 to clear_refs resets the high-water mark to the current size.
@@ -128,13 +142,25 @@ void BM_Publish(benchmark::State& state) {
     for (auto _ : state) {
         resetPeak();
         const long base = statusKiB("VmRSS:");
+        const double serverBefore = cpuSeconds(f.server.processId());
         const auto start = std::chrono::steady_clock::now();
-        run(f.client->publishModel(f.token, f.file, "bench-ship", "Bench Ship.quenmoor", 1, {}));
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The phases: digest and begin (up to the first progress report), the chunks (up to the
+        // last), the finish.
+        std::chrono::steady_clock::time_point first, last;
+        auto progress = [&](std::int64_t done, std::int64_t) {
+            if (done == 0) first = std::chrono::steady_clock::now();
+            last = std::chrono::steady_clock::now();
+        };
+        run(f.client->publishModel(f.token, f.file, "bench-ship", "Bench Ship.quenmoor", 1, progress));
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        state.counters["digest_begin_s"] = std::chrono::duration<double>(first - start).count();
+        state.counters["chunks_s"] = std::chrono::duration<double>(last - first).count();
+        state.counters["finish_s"] = std::chrono::duration<double>(end - last).count();
         state.SetIterationTime(seconds);
         state.counters["MB_per_s"] = double(f.bytes) / kMB / seconds;
         state.counters["rss_growth_MiB"] = double(statusKiB("VmHWM:") - base) / 1024.0;
+        state.counters["server_cpu_s"] = cpuSeconds(f.server.processId()) - serverBefore;
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes));
 }
@@ -148,6 +174,7 @@ void BM_Download(benchmark::State& state) {
         QFile::remove(target);
         resetPeak();
         const long base = statusKiB("VmRSS:");
+        const double serverBefore = cpuSeconds(f.server.processId());
         const auto start = std::chrono::steady_clock::now();
         run(f.client->downloadModel(f.token, model, target, {}));
         const double seconds =
@@ -155,6 +182,7 @@ void BM_Download(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["MB_per_s"] = double(f.bytes) / kMB / seconds;
         state.counters["rss_growth_MiB"] = double(statusKiB("VmHWM:") - base) / 1024.0;
+        state.counters["server_cpu_s"] = cpuSeconds(f.server.processId()) - serverBefore;
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes));
 }

@@ -104,6 +104,8 @@ private:
         std::string modelId, name, sha256, user;
         std::int64_t size = 0, objects = 0, have = 0;
         std::filesystem::path file;
+        // SHA-256 of the bytes held, kept up as they arrive; invalid once bytes were taken back.
+        std::shared_ptr<void> digest;
     };
 
     std::filesystem::path pathOf(const std::string& id) const;
