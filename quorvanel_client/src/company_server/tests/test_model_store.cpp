@@ -338,6 +338,7 @@ protected:
 };
 
 TEST_F(ModelDownloadTest, FreshDownloadAsksWithoutRangeAndRenamesTheVerifiedFile) {
+    writeAll(target, "older copy");
     download(model, target);
     EXPECT_EQ(readAll(target), bytes);
     EXPECT_FALSE(QFile::exists(partial));
@@ -458,6 +459,17 @@ TEST_F(ModelDownloadTest, UnsafeModelRecordsAreNotDownloaded) {
     }
     EXPECT_EQ(server.requests().size(), before);
     EXPECT_FALSE(QFile::exists(partial));
+}
+
+TEST_F(ModelDownloadTest, PartialFileIsNeverWrittenThroughALink) {
+    const QString elsewhere = file("elsewhere");
+    writeAll(elsewhere, "not yours");
+    ASSERT_TRUE(QFile::link(elsewhere, partial));
+    const Failure failure = failureOf([&] { download(model, target); });
+    EXPECT_EQ(failure.kind, "unreachable");
+    EXPECT_EQ(failure.message.rfind("bağlantı kurulamadı (", 0), 0u) << failure.message;
+    EXPECT_EQ(readAll(elsewhere), "not yours");
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST_F(ModelDownloadTest, TicketsAreSingleUse) {

@@ -160,6 +160,8 @@ FirmModelsDialog::FirmModelsDialog(SessionController& controller, FirmModelsInpu
     list_->setWidget(rows_);
     list_->setMinimumHeight(120);
     layout->addWidget(list_, 1);
+    // Takes the room the list leaves while it is hidden (loading, empty store).
+    layout->addStretch(0);
 
     usage_ = plainLabel(this, QStringLiteral("firm-models-usage"));
     layout->addWidget(usage_);

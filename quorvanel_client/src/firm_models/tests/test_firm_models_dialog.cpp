@@ -219,6 +219,8 @@ TEST_F(FirmModelsDialogTest, RowsOfferOpenUpdateOrDownloadByModifiedTimeWithCase
     store.put("Gemi-A", "Gemi A.quenmoor", "aaaa", 10, "mert", kFebruaryThird);
     store.put("gemi-b", "Gemi B.3dm", "bbbb", 20, "mert", kFebruaryThird);
     store.put("gemi-c", "<b>Gemi C</b>.quenmoor", QByteArray(5'242'880, 'c'), 1234, "zeynep", kFebruaryThird);
+    // A member of the wrong kind reads as 0 and never holds the dialog in its loading state.
+    store.alterEntry("gemi-b", "objects", R"("many")");
     const QDateTime updated = QDateTime::fromSecsSinceEpoch(kFebruaryThird);
     library = {{"/lib/old-a", "gemi-a", "Gemi A.3dm", 1, updated.addSecs(-100)},
                {"/lib/gemi-a", "GEMI-A", "Gemi A.3dm", 1, updated.addSecs(60)},
@@ -240,6 +242,8 @@ TEST_F(FirmModelsDialogTest, RowsOfferOpenUpdateOrDownloadByModifiedTimeWithCase
     auto* details = visible<QLabel>(*dialog, "firm-model-details-gemi-c");
     EXPECT_EQ(details->textFormat(), Qt::PlainText);
     EXPECT_EQ(details->text(), QStringLiteral("5.0 MB · 1234 nesne · 03.02.2025 09:05 · zeynep"));
+    EXPECT_EQ(visible<QLabel>(*dialog, "firm-model-details-gemi-b")->text(),
+              QStringLiteral("0.0 MB · 0 nesne · 03.02.2025 09:05 · mert"));
     EXPECT_EQ(visible<QLabel>(*dialog, "firm-models-usage")->text(),
               QStringLiteral("Kullanılan yer: 5.0 MB / 10.00 GB"));
 
