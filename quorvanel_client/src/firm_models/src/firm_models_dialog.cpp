@@ -69,8 +69,8 @@ void prepareFolder(const QString& folder) {
     if (::chmod(name.constData(), 0700) != 0) throw FileSystemError::fromErrno(folder);
 }
 
-// Runs a task nobody awaits, showing what it throws beyond the guard's failures in `dialog`'s error
-// line instead of losing it.
+// Runs a task nobody awaits, showing what it throws beyond the guard's failures (a library that
+// cannot be listed, an opener's failure) in a message over `dialog` instead of losing it.
 template <typename Start>
 void detach(FirmModelsDialog* dialog, Start start) {
     [](QPointer<FirmModelsDialog> self, Start start) -> QCoro::Task<> {
@@ -78,8 +78,14 @@ void detach(FirmModelsDialog* dialog, Start start) {
             QCoro::Task<> task = start();
             co_await std::move(task);
         } catch (const std::exception& error) {
-            if (self)
-                QMessageBox::warning(self, qv::tr("Firmanın modelleri"), QString::fromUtf8(error.what()));
+            if (self) {
+                // Not a nested event loop: the dialog's own operations go on meanwhile.
+                auto* box = new QMessageBox(QMessageBox::Warning, qv::tr("Firmanın modelleri"),
+                                            QString::fromUtf8(error.what()), QMessageBox::Ok, self);
+                box->setTextFormat(Qt::PlainText);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            }
         }
     }(QPointer<FirmModelsDialog>(dialog), std::move(start));
 }
