@@ -92,6 +92,7 @@ protected:
         auto dialog = std::make_unique<LibraryOpenDialog>(std::move(request), files);
         dialog->show();
         EXPECT_TRUE(runUntil([&] { return dialog->listSettled(); }));
+        QCoreApplication::processEvents();  // new rows show from a queued call
         return dialog;
     }
 
@@ -238,6 +239,7 @@ TEST_F(OpenDialogTest, TheOpenEntryIsHighlightedAndMarkedOpenWithoutADeleteButto
     auto* openRow = find<QAbstractButton>(*dialog, QStringLiteral("library-acik.3dm"));
     auto* otherRow = find<QAbstractButton>(*dialog, QStringLiteral("library-kapali.3dm"));
     ASSERT_TRUE(openRow && otherRow);
+    EXPECT_TRUE(openRow->isVisible());
     EXPECT_TRUE(openRow->property("highlighted").toBool());
     EXPECT_FALSE(otherRow->property("highlighted").toBool());
     const auto* mark = openRow->findChild<QLabel*>(QStringLiteral("library-open-mark"));
@@ -249,6 +251,9 @@ TEST_F(OpenDialogTest, TheOpenEntryIsHighlightedAndMarkedOpenWithoutADeleteButto
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->toolTip(), QStringLiteral("Listeden sil"));
     EXPECT_EQ(openRow->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("acik"));
+    if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
+        dialog->grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") +
+                            QStringLiteral("/open-dialog-rows.png"));
 }
 
 TEST_F(OpenDialogTest, TwinsOfOneTitleShowTheirKindsAndAUniqueTitleNone) {
