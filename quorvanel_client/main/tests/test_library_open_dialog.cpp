@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -280,6 +281,22 @@ TEST_F(OpenDialogTest, TwinsOfOneTitleShowTheirKindsAndAUniqueTitleNone) {
     ASSERT_EQ(shown.size(), listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i)
         EXPECT_EQ(shown[i], QStringLiteral("library-") + listed[i].fileName);
+}
+
+TEST_F(OpenDialogTest, BrokenAndForeignFoldersInTheLibraryAreSimplyNotListed) {
+    install("saglam.3dm", 15);
+    const QDir root(library->root());
+    root.mkpath(QStringLiteral("00000000-0000-4000-8000-000000000001"));
+    QFile broken(root.filePath(QStringLiteral("00000000-0000-4000-8000-000000000001/manifest.json")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"model_id\": ");
+    broken.close();
+    root.mkpath(QStringLiteral("yabanci"));
+    auto dialog = open();
+    ASSERT_TRUE(dialog->entries().has_value());
+    EXPECT_EQ(dialog->entries()->size(), 1u);
+    EXPECT_NE(find(*dialog, QStringLiteral("library-saglam.3dm")), nullptr);
+    EXPECT_EQ(find(*dialog, QStringLiteral("library-list-error")), nullptr);
 }
 
 TEST_F(OpenDialogTest, DeletingAsksFirstAndRemovesTheFolderOnlyOnYes) {
