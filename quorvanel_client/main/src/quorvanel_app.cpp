@@ -16,7 +16,7 @@
 
 #include "main/app_support_folder.h"
 #include "main/page_stack.h"
-#include "main/placeholder_services.h"
+#include "main/library_open_dialog.h"
 #include "main/sample_package.h"
 #include "main/update_host.h"
 #include "main/viewer_screen.h"
@@ -83,7 +83,8 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.extractSample = [assetFolder] { return extractSampleOffThread(assetFolder); };
     services.makeLibrary = [] { return makeLocalLibrary(); };
     services.findImporter = [] { return findImporter(); };
-    services.openDialog = std::make_shared<PlaceholderOpenModelDialog>(dialogParent);
+    services.fileDialogs = makeChannelFileDialogs(messenger);
+    services.openDialog = std::make_shared<WidgetOpenModelDialog>(dialogParent, services.fileDialogs);
     // Not built yet, so left unset: the files kept beside a model (naming, ship reference, notes,
     // measurements, saved views), the floor grid (G only flips the switch) and the bow direction per
     // model (views take the bow along +X).

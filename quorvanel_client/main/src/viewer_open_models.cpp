@@ -428,7 +428,7 @@ QCoro::Task<> ViewerScreenState::showOpenDialog() {
     }
     if (!self || !alive()) co_return;
     OpenDialogRequest request;
-    request.library = library.get();
+    request.library = library;
     for (const auto& model : openScene_.models()) request.openFolders.push_back(model->path());
     request.anyOpen = !openScene_.isEmpty();
     request.canImport = services_.findImporter && services_.findImporter().has_value();

@@ -416,7 +416,7 @@ TEST_F(Open, OpenDialogChoiceIsCarriedOut) {
     dialog->choice = OpenChoice{OpenChoice::Kind::folder, ship, false, true};
     run(state->showOpenDialog());
     ASSERT_EQ(dialog->requests.size(), 1u);
-    EXPECT_EQ(dialog->requests[0].library, library.get());
+    EXPECT_EQ(dialog->requests[0].library.get(), library.get());
     EXPECT_TRUE(dialog->requests[0].anyOpen);
     ASSERT_TRUE(state->activeModel());
     EXPECT_TRUE(ViewerScreenState::samePath(state->activeModel()->path(), ship));

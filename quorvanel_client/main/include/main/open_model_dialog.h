@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -12,7 +13,7 @@ class ModelLibrary;
 
 // What the open-model dialog is shown with.
 struct OpenDialogRequest {
-    ModelLibrary* library = nullptr;
+    std::shared_ptr<ModelLibrary> library;  // kept alive while the dialog lists and deletes
     QStringList openFolders;  // folders of the open models
     bool anyOpen = false;
     bool canImport = false;  // the import tool exists

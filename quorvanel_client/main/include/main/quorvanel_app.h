@@ -19,8 +19,8 @@ class Updater;
 inline constexpr const char* kAppVersion = "0.1.14";
 
 // The services of the running app: the viewport over the engine's messenger, the sample from the
-// asset folder, the import tool beside the program, and the stand-ins of what is not built yet.
-// `dialogParent` is where the open dialog appears.
+// asset folder, the import tool beside the program, the host's file dialogs, and the stand-ins of
+// what is not built yet. `dialogParent` is where the open dialog appears.
 ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogParent);
 
 // The app's root: the update host around the sign-in gate, which shows the sign-in form until a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <file_dialog/file_dialogs.h>
 #include <model_orientation/bow_axis.h>
 #include <scene/model_scene.h>
 #include <ship_reference/ship_reference.h>
@@ -38,6 +39,9 @@ struct ViewerServices {
     // The outside import tool, or none.
     std::function<std::optional<QString>()> findImporter;
     std::shared_ptr<OpenModelDialog> openDialog;
+    // The platform's file-open and file-save dialogs, the one way every screen lets the user choose a
+    // file (the open dialog's model files and imports, screenshots, exports); none: no file is offered.
+    std::shared_ptr<FileDialogs> fileDialogs;
     std::shared_ptr<ModelFolderFiles> folderFiles;
     // The floor grid around a box in world millimetres, or none.
     std::function<std::optional<FloorGridPlan>(const BoundsMm& box)> makeFloorGrid;

@@ -1,0 +1,162 @@
+// The real program, signed in, with two models in its library: the open button shows the open-model
+// dialog listing them and the sample; a library model chosen there opens in the viewport, and so does
+// a model file chosen through the host's file dialog.
+#include <company_test_server/app_sign_in.h>
+#include <gtest/gtest.h>
+#include <model_file/model_file.h>
+#include <shipgen/ship_model.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app_window.h"
+#include "host_plugins.h"
+#include "in_host.h"
+
+namespace {
+
+using qv::test::kStageData;
+using qv::test::runUntil;
+using qv::test::statusLine;
+
+QString libraryFolder() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/models");
+}
+
+kv::shipgen::ShipPackage writeShip(const QString& folder, const char* sourceName, std::uint64_t seed) {
+    kv::shipgen::ShipOptions options;
+    options.seed = seed;
+    options.target_objects = 60;
+    options.detail = 1;
+    options.source_file_name = sourceName;
+    return kv::shipgen::writeShipPackage(folder.toStdString(), options);
+}
+
+// A generated model put into the library as its own folder, named by its model id.
+std::size_t installInLibrary(const QString& scratch, const char* sourceName, std::uint64_t seed) {
+    const auto ship = writeShip(scratch, sourceName, seed);
+    QDir().mkpath(libraryFolder());
+    const QString target =
+        libraryFolder() + QLatin1Char('/') + QString::fromStdString(ship.model_id.to_string());
+    EXPECT_TRUE(QDir().rename(scratch, target)) << target.toStdString();
+    return ship.objects.size();
+}
+
+template <typename T>
+T* findShown(const QString& key) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (top->objectName() == key) {
+            if (auto* found = qobject_cast<T*>(top)) return found;
+        }
+        if (auto* found = top->findChild<T*>(key); found && found->isVisible()) return found;
+    }
+    return nullptr;
+}
+
+QRegularExpression loadedLine(const QString& sourceName, std::size_t objects) {
+    return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(sourceName) +
+                              QStringLiteral(" · %1 (nesne|objects)").arg(objects));
+}
+
+void save(const QImage& image, const char* name) {
+    if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
+        image.save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name));
+}
+
+TEST(OpenDialogInHost, ListsTheLibraryAndOpensALibraryModelAndAModelFile) {
+    QTemporaryDir temp;
+    const std::size_t alphaObjects = installInLibrary(temp.filePath(QStringLiteral("a")), "alfa.3dm", 21);
+    installInLibrary(temp.filePath(QStringLiteral("b")), "beta.ebmx", 22);
+    const auto gamma = writeShip(temp.filePath(QStringLiteral("c")), "gama.3dm", 23);
+    const QString modelFile = temp.filePath(QStringLiteral("gelen.quenmoor"));
+    qv::ModelFile::writeNow(temp.filePath(QStringLiteral("c")), modelFile);
+
+    qv::test::AppSignIn signIn;
+    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
+                                     &quorvanel_host::RegisterHostPlugins);
+    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 700)))
+        << window.ErrorText();
+    ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
+    const QRegularExpression sample(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
+    ASSERT_TRUE(runUntil([&] { return sample.match(statusLine(window)).hasMatch(); }))
+        << statusLine(window).toStdString();
+
+    // The guide of a first start lies over the viewer: closed first.
+    ASSERT_TRUE(runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) != nullptr; }));
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("guide-close")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
+
+    // The dialog lists both library models and the sample.
+    auto* openButton = window.findChild<QAbstractButton*>(QStringLiteral("open-model"));
+    ASSERT_NE(openButton, nullptr);
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        dialog = findShown<QDialog>(QStringLiteral("open-model-dialog"));
+        return dialog && dialog->findChild<QAbstractButton*>(QStringLiteral("library-beta.ebmx"));
+    }));
+    auto* alpha = dialog->findChild<QAbstractButton*>(QStringLiteral("library-alfa.3dm"));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_NE(dialog->findChild<QAbstractButton*>(QStringLiteral("open-sample")), nullptr);
+    QTest::qWait(200);
+    save(dialog->grab().toImage(), "1-open-dialog.png");
+
+    // A library model opens in place of the sample.
+    QTest::mouseClick(alpha, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] {
+        return loadedLine(QStringLiteral("alfa.3dm"), alphaObjects).match(statusLine(window)).hasMatch();
+    })) << statusLine(window).toStdString();
+    EXPECT_EQ(findShown<QDialog>(QStringLiteral("open-model-dialog")), nullptr);
+    QTest::qWait(1500);
+    save(window.grab().toImage(), "2-library-model.png");
+
+    // A model file chosen in the host's file dialog is unpacked into the library and opened.
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] {
+        dialog = findShown<QDialog>(QStringLiteral("open-model-dialog"));
+        return dialog && dialog->findChild<QAbstractButton*>(QStringLiteral("library-alfa.3dm"));
+    }));
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("open-model-file")), Qt::LeftButton);
+    QFileDialog* files = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QFileDialog*>(top); found && found->isVisible()) files = found;
+        return files != nullptr;
+    }));
+    EXPECT_TRUE(files->nameFilters().join(QLatin1Char(';')).contains(QStringLiteral("*.quenmoor")))
+        << files->nameFilters().join(QLatin1Char(';')).toStdString();
+    // Typed into the dialog's name field as a user would, and confirmed.
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr) << "the platform's file dialog is not Qt's own";
+    name->setText(modelFile);
+    QMetaObject::invokeMethod(files, "accept");
+    ASSERT_TRUE(runUntil([&] {
+        return loadedLine(QStringLiteral("gama.3dm"), gamma.objects.size())
+            .match(statusLine(window))
+            .hasMatch();
+    })) << statusLine(window).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(libraryFolder() + QLatin1Char('/') +
+                                  QString::fromStdString(gamma.model_id.to_string()) +
+                                  QStringLiteral("/meshes.bin")));
+    QTest::qWait(1500);
+    save(window.grab().toImage(), "3-model-file.png");
+    window.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
