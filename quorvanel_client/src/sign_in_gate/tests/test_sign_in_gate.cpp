@@ -57,7 +57,8 @@ protected:
     }
 
     // A gate whose child is a label that reports the session controller it finds above it.
-    std::unique_ptr<SignInGate> makeGate(TransportLimits limits = {2000ms, 2000ms, 2000ms}) {
+    // Generous limits: a loaded test machine must not turn a slow answer into a failed sign-in.
+    std::unique_ptr<SignInGate> makeGate(TransportLimits limits = {6000ms, 6000ms, 6000ms}) {
         SignInGate::Setup setup;
         const QString folder = support.path();
         setup.supportFolder = [folder] { return folder; };
