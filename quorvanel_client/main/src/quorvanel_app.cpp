@@ -3,7 +3,6 @@
 #include <embedding/app_entry.h>
 #include <model_import/find_importer.h>
 #include <model_import/local_model_library.h>
-#include <sign_in_gate/account_button.h>
 #include <sign_in_gate/sign_in_gate.h>
 #include <updater/update_settings.h>
 #include <viewport/viewport_channel.h>
@@ -111,9 +110,6 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
         auto* layout = new QGridLayout(page.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(viewer, 0, 0);
-        // SEAM: the account button belongs in the model panel's title row, which is not built yet;
-        // until it is, it sits in the header row of the panel's card.
-        viewer->addPanelHeaderWidget(new AccountButton());
         // Pages (the guide) lie over the viewer, under the update host.
         auto pages = std::make_unique<PageStack>(std::move(page));
         navigator->attach(pages.get());

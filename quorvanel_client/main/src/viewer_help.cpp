@@ -13,23 +13,6 @@
 
 namespace qv {
 
-void ViewerScreen::addHelpButtons() {
-    QLayout* row = findChild<QWidget*>(QStringLiteral("viewer-buttons"))->layout();
-    const QColor colour = palette().color(QPalette::ButtonText);
-    const auto makeButton = [&](const char* name, const char* icon) {
-        auto* button = new QToolButton;
-        button->setObjectName(QLatin1String(name));
-        button->setIconSize(QSize(20, 20));
-        button->setIcon(fontIcon(QLatin1String(icon), colour, 20));
-        row->addWidget(button);
-        return button;
-    };
-    guideButton_ = makeButton("guide-open", "help_outline");
-    aboutButton_ = makeButton("about-open", "info_outline");
-    connect(guideButton_, &QToolButton::clicked, this, [this] { detail::runDetached(state_->openGuide()); });
-    connect(aboutButton_, &QToolButton::clicked, this, [this] { detail::runDetached(showAbout()); });
-}
-
 QCoro::Task<> ViewerScreen::showAbout() {
     co_await qv::showAbout(this, state_->controller(), state_->services().showMessage);
 }

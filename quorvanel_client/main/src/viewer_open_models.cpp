@@ -72,6 +72,7 @@ QCoro::Task<> ViewerScreenState::openModel(std::optional<QString> path, bool add
         const QString text = viewerErrorText(failure);
         if (adding) {
             statusMessage_ = QStringLiteral("Model eklenemedi: ") + text;
+            statusImportSource_.reset();
         } else {
             closeAll();
             loadError_ = text;
@@ -300,6 +301,7 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
     const std::optional<QString> tool = services_.findImporter ? services_.findImporter() : std::nullopt;
     if (!tool) {
         statusMessage_ = QStringLiteral("Bu cihazda 3DM dosyası içe aktarılamıyor.");
+        statusImportSource_ = QFileInfo(path).fileName();
         emit changed();
         co_return false;
     }
@@ -311,6 +313,7 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
     } catch (const ImportFailure& failure) {
         if (self && alive()) {
             statusMessage_ = failure.message();
+            statusImportSource_ = QFileInfo(path).fileName();
             emit changed();
         }
         co_return false;
@@ -320,6 +323,7 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
         const QString text = viewerErrorText(std::current_exception());
         if (self && alive()) {
             statusMessage_ = QStringLiteral("Model kitaplığı kullanılamıyor: ") + text;
+            statusImportSource_ = QFileInfo(path).fileName();
             emit changed();
         }
         co_return false;
@@ -331,6 +335,7 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
     currentImport_ = std::move(started);
     importName_ = QFileInfo(path).fileName();
     statusMessage_.reset();
+    statusImportSource_ = QFileInfo(path).fileName();
     emit changed();
 
     // The library calls back before it replaces an open model's folder (a re-import of that model).
@@ -358,8 +363,10 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
     if (failure) {
         if (failure->cancelled()) {
             statusMessage_.reset();
+            statusImportSource_ = QFileInfo(path).fileName();
         } else {
             statusMessage_ = failure->message();
+            statusImportSource_ = QFileInfo(path).fileName();
         }
         emit changed();
         if (*replacedPath && !modelAt(**replacedPath)) {
@@ -391,6 +398,7 @@ QCoro::Task<bool> ViewerScreenState::openModelFile(QString file, bool add) {
     } catch (const ImportFailure& failure) {
         if (self && alive()) {
             statusMessage_ = failure.message();
+            statusImportSource_.reset();
             emit changed();
         }
         co_return false;
@@ -400,6 +408,7 @@ QCoro::Task<bool> ViewerScreenState::openModelFile(QString file, bool add) {
         const QString text = viewerErrorText(std::current_exception());
         if (self && alive()) {
             statusMessage_ = QStringLiteral("Model dosyası açılamadı: ") + text;
+            statusImportSource_.reset();
             emit changed();
         }
         co_return false;
@@ -422,6 +431,7 @@ QCoro::Task<> ViewerScreenState::showOpenDialog() {
         const QString text = viewerErrorText(std::current_exception());
         if (self && alive()) {
             statusMessage_ = QStringLiteral("Model kitaplığı kullanılamıyor: ") + text;
+            statusImportSource_.reset();
             emit changed();
         }
         co_return;

@@ -3,9 +3,12 @@
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <model_package/model_package.h>
+#include <sign_in_gate/session_scope.h>
 #include <viewer_cards/rail_button.h>
 #include <viewer_cards/rail_scroll.h>
 #include <viewer_cards/snack_bar.h>
+#include <viewer_panels/import_card.h>
+#include <viewer_panels/model_panel.h>
 #include <viewport/quorvanel_viewport.h>
 
 #include <QApplication>
@@ -31,6 +34,30 @@ constexpr int kPanelToggleSize = 40;
 
 QString colourCss(const QColor& colour) {
     return colour.name(QColor::HexArgb);
+}
+
+PanelColors panelColors() {
+    const AppTheme& theme = quorVanelTheme();
+    PanelColors colors;
+    colors.text = theme.colors.onSurface;
+    QColor disabled = theme.colors.onSurface;
+    disabled.setAlphaF(0.38f);
+    colors.disabled = disabled;
+    colors.error = theme.colors.error;
+    colors.warning = theme.colors.tertiary;
+    // The error card: a pale wash of the error colour over the card, the error colour on it.
+    QColor container = theme.colors.error;
+    container.setAlpha(40);
+    QColor base = theme.colors.surface;
+    const double a = container.alphaF();
+    colors.errorContainer = QColor::fromRgbF(float(base.redF() * (1 - a) + container.redF() * a),
+                                             float(base.greenF() * (1 - a) + container.greenF() * a),
+                                             float(base.blueF() * (1 - a) + container.blueF() * a));
+    colors.onErrorContainer = theme.colors.error.darker(140);
+    colors.card = theme.colors.card;
+    colors.outline = theme.colors.outlineVariant;
+    colors.selectedRow = theme.colors.secondaryContainer;
+    return colors;
 }
 
 }  // namespace
@@ -73,6 +100,8 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     buildPanelCard();
     buildRail();
     makeRegion(ViewerRegion::importCard, "import-card-slot", this);
+    importCard_ = new ImportCard(panelColors());
+    regions_.at(ViewerRegion::importCard)->layout()->addWidget(importCard_);
     makeRegion(ViewerRegion::selectionDock, "selection-dock-slot", this);
     makeRegion(ViewerRegion::measureBar, "measure-bar-slot", this);
     fps_ = new QLabel(this);
@@ -153,45 +182,27 @@ void ViewerScreen::buildPanelCard() {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
 
-    // Until the model panel fills the card: the open, guide and about buttons and the status line.
-    panelHeader_ = new QWidget;
-    panelHeader_->setObjectName(QStringLiteral("viewer-buttons"));
-    auto* buttonRow = new QHBoxLayout(panelHeader_);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    openButton_ = new QPushButton();
-    openButton_->setObjectName(QStringLiteral("open-model"));
-    openButton_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    connect(openButton_, &QPushButton::clicked, this, [this] {
-        QCoro::Task<> open = state_->showOpenDialog();
-        detail::runDetached(std::move(open));
-    });
-    buttonRow->addWidget(openButton_);
-    column->addWidget(panelHeader_);
-    addHelpButtons();
-    buttonRow->addStretch(1);
+    modelPanel_ = new ModelPanel(panelColors());
+    column->addWidget(modelPanel_, 1);
+    panelHeader_ = modelPanel_->headerRow();
 
+    // The one-line status summary (loading, error, the model with its object count). The panel
+    // shows these facts in their places; this line is kept, not shown, as the screen's summary that
+    // assistive tools and the program's own checks read.
     status_ = new QLabel();
     status_->setObjectName(QStringLiteral("viewer-status"));
-    status_->setWordWrap(true);
     status_->setTextFormat(Qt::PlainText);
-    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status_->hide();
     column->addWidget(status_);
-    column->addStretch(1);
 }
 
 void ViewerScreen::addPanelHeaderWidget(QWidget* widget) {
-    auto* row = static_cast<QHBoxLayout*>(panelHeader_->layout());
-    // Before the closing stretch, so the header stays left-aligned.
-    row->insertWidget(row->count() - 1, widget);
+    modelPanel_->addHeaderWidget(widget);
 }
 
 void ViewerScreen::addPanelWidget(QWidget* widget, int stretch) {
     auto* column = static_cast<QVBoxLayout*>(panelCard_->layout());
-    // The card ends in a stretch that keeps its content at the top; a stretching widget takes its
-    // place.
-    const int end = column->count() - 1;
-    column->insertWidget(end, widget, stretch);
-    if (stretch > 0) column->setStretch(column->count() - 1, 0);
+    column->addWidget(widget, stretch);
 }
 
 QWidget* ViewerScreen::region(ViewerRegion which) const {
@@ -319,10 +330,7 @@ void ViewerScreen::refresh() {
         palette.setColor(QPalette::WindowText, text);
         status_->setPalette(palette);
     }
-    openButton_->setText(qv::tr("Model aç"));
-    openButton_->setEnabled(state_->controller() != nullptr);
-    guideButton_->setToolTip(qv::tr("Rehber (F1)"));
-    aboutButton_->setToolTip(qv::tr("Hakkında"));
+    refreshPanel();
     panelCard_->setVisible(shown.panelShown);
 
     panelToggle_->setVisible(shown.panelToggle);
@@ -358,6 +366,58 @@ void ViewerScreen::refresh() {
     refreshRail();
     refreshViewMenu();
     layoutChildren();
+}
+
+void ViewerScreen::refreshPanel() {
+    ViewerScreenState* state = state_;
+    QPointer<ViewerScreenState> guard(state);
+    QPointer<ViewerScreen> self(this);
+    ModelPanelInputs in;
+    if (state->controller())
+        in.open = [guard] {
+            if (guard) detail::runDetached(guard->showOpenDialog());
+        };
+    in.guide = [guard] {
+        if (guard) detail::runDetached(guard->openGuide());
+    };
+    in.about = [self] {
+        if (self) detail::runDetached(self->showAbout());
+    };
+    in.session = SessionScope::maybeOf(this);
+    in.models = state->openScene().models();
+    in.active = state->activeModel();
+    in.loading = state->loading();
+    in.loadError = state->loadError();
+    in.activate = [guard](std::shared_ptr<SceneModel> model) {
+        if (guard) guard->setActiveModel(model);
+    };
+    in.setModelShown = [guard](std::shared_ptr<SceneModel> model, bool shown) {
+        if (guard) detail::runDetached(guard->setModelVisible(std::move(model), shown));
+    };
+    in.remove = [guard](std::shared_ptr<SceneModel> model) {
+        if (guard) detail::runDetached(guard->removeModel(std::move(model)));
+    };
+    in.clashTabOpen = state->clashTabOpen();
+    in.setClashTab = [guard](bool open) {
+        if (guard) guard->setClashTabOpen(open);
+    };
+    if (in.active) {
+        if (const auto info = state->modelInfo(in.active.get()); info && info->clashes)
+            in.clashCount = int(info->clashes->clashes().size());
+    }
+    if (state->selectedObject() && state->selectedModel())
+        in.selectionName = state->selectedObject()->displayName();
+    modelPanel_->setInputs(std::move(in));
+
+    ImportCardInputs card;
+    card.running = state->currentImport();
+    card.sourceName = state->importName().value_or(QString());
+    card.message = state->statusMessage();
+    card.messageSource = state->statusImportSource();
+    card.close = [guard] {
+        if (guard) guard->clearStatusMessage();
+    };
+    importCard_->setInputs(std::move(card));
 }
 
 void ViewerScreen::layoutChildren() {

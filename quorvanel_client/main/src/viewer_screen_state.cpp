@@ -149,6 +149,19 @@ void ViewerScreenState::setPanelOpen(bool open) {
     emit changed();
 }
 
+void ViewerScreenState::setClashTabOpen(bool open) {
+    if (!alive() || open == clashTabOpen_) return;
+    clashTabOpen_ = open;
+    emit changed();
+}
+
+void ViewerScreenState::clearStatusMessage() {
+    if (!alive() || !statusMessage_) return;
+    statusMessage_.reset();
+    statusImportSource_.reset();
+    emit changed();
+}
+
 bool ViewerScreenState::inScene(const std::shared_ptr<SceneModel>& model) const {
     const auto models = openScene_.models();
     return model && std::find(models.begin(), models.end(), model) != models.end();

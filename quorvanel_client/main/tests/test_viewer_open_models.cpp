@@ -108,6 +108,8 @@ TEST_F(Open, ImportWithoutTheToolSaysSo) {
     start(QStringLiteral("/cizimler/blok.ebmx"));
     ASSERT_TRUE(waitUntil([&] { return state->statusMessage().has_value(); }));
     EXPECT_EQ(state->statusMessage(), QStringLiteral("Bu cihazda 3DM dosyası içe aktarılamıyor."));
+    // A refusal before the start is still about that file's import.
+    EXPECT_EQ(state->statusImportSource(), QStringLiteral("blok.ebmx"));
     EXPECT_TRUE(library->importedSources.empty());
     EXPECT_EQ(state->openScene().models().size(), 1u);  // the sample
 }
@@ -303,6 +305,27 @@ TEST_F(Open, FailedReimportReopensTheModelItReplaced) {
     EXPECT_TRUE(ViewerScreenState::samePath(state->activeModel()->path(), first));
     EXPECT_EQ(callsOf("removeObjects").size(), 1u);
     EXPECT_EQ(loads().size(), 2u);
+}
+
+TEST_F(Open, OnlyMessagesOfAnImportNameItsSource) {
+    const QString first = writePlates(QStringLiteral("a"), {0, 0, 0}, 5);
+    const QString broken = writePlates(QStringLiteral("b"), {0, 0, 0}, 3);
+    failingMeshFiles.insert(meshes(broken));
+    start(first);
+    // A failed import names the file it was importing.
+    library->failure = ImportFailure(QStringLiteral("İçe aktarma başarısız."), false);
+    EXPECT_FALSE(run(state->importFile(QStringLiteral("/cizimler/hull.3dm"))));
+    EXPECT_EQ(state->statusMessage(), QStringLiteral("İçe aktarma başarısız."));
+    EXPECT_EQ(state->statusImportSource(), QStringLiteral("hull.3dm"));
+    // A failed folder add afterwards is no import: it must not be shown as hull.3dm's failure.
+    run(state->openModel(broken, true));
+    ASSERT_TRUE(state->statusMessage());
+    EXPECT_TRUE(state->statusMessage()->startsWith(QStringLiteral("Model eklenemedi: ")));
+    EXPECT_FALSE(state->statusImportSource());
+    // Closing the message drops both.
+    state->clearStatusMessage();
+    EXPECT_FALSE(state->statusMessage());
+    EXPECT_FALSE(state->statusImportSource());
 }
 
 TEST_F(Open, ImportThatFailsOtherwiseEndsLikeAFailedImport) {

@@ -4,6 +4,7 @@
 #include <embedding/texture_registrar.h>
 #include <gtest/gtest.h>
 #include <l10n/app_locale.h>
+#include <qcoro/qcorotask.h>
 #include <shipgen/ship_model.h>
 #include <viewer_cards/rail_button.h>
 #include <viewport/quorvanel_viewport.h>
@@ -243,6 +244,36 @@ TEST_F(Screen, PanelContentHangsBelowTheStandInsAndAListTakesTheCardsHeight) {
     // Below the status line, down to the card's bottom padding.
     EXPECT_GT(list->y(), child(*screen, "viewer-status")->geometry().bottom());
     EXPECT_LE(std::abs(list->geometry().bottom() - (card.bottom() - 12)), 1);  // the card's border
+}
+
+TEST_F(Screen, ThePanelShowsTheModelAndAFailedAddOnTheImportCardWithoutAFileToBlame) {
+    auto screen = openedScreen(QSize(1000, 600));
+    EXPECT_TRUE(shown(*screen, "model-panel"));
+    EXPECT_EQ(child<QLabel>(*screen, "model-title")->text(), QStringLiteral("gemi_blok_B12"));
+    const QString summary = child<QLabel>(*screen, "model-summary")->text();
+    EXPECT_TRUE(summary.startsWith(QString::number(screen->state()->activeModel()->package()->objectCount()) +
+                                   QStringLiteral(" nesne · ")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.endsWith(QStringLiteral(" m"))) << summary.toStdString();
+    EXPECT_TRUE(shown(*screen, "open-model"));
+    EXPECT_TRUE(shown(*screen, "tab-layers"));
+    EXPECT_FALSE(shown(*screen, "model-list"));
+    EXPECT_FALSE(shown(*screen, "import-card-slot"));
+
+    // The clash tab's flag lives in the state.
+    QTest::mouseClick(child(*screen, "tab-clashes"), Qt::LeftButton);
+    EXPECT_TRUE(screen->state()->clashTabOpen());
+
+    QCoro::waitFor(screen->state()->openModel(temp.filePath(QStringLiteral("nowhere")), true));
+    settle();
+    ASSERT_TRUE(shown(*screen, "import-card-slot"));
+    ASSERT_TRUE(shown(*screen, "import-error"));
+    const QString message = child<QLabel>(*screen, "import-error-text")->text();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Model eklenemedi: "))) << message.toStdString();
+    QTest::mouseClick(child(*screen, "import-error-close"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(screen->state()->statusMessage());
+    EXPECT_FALSE(shown(*screen, "import-card-slot"));
 }
 
 TEST_F(Screen, AFeatureAddsItsFactsAndTheRegionsFollow) {

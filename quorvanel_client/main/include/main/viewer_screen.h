@@ -25,6 +25,8 @@ namespace qv {
 
 class QuorVanelViewport;
 class RailButton;
+class ImportCard;
+class ModelPanel;
 class RailScroll;
 class SnackBar;
 class ViewMenu;
@@ -99,10 +101,10 @@ public:
     QWidget* region(ViewerRegion which) const;
     // The stack of the viewport and its overlays [viewport-stack]: what a screenshot captures.
     QWidget* captureArea() const { return stack_; }
-    // The side panel's card [panel-card] (300 wide, left): its QVBoxLayout holds the panel's content,
-    // today the stand-ins (header row [viewer-buttons] with open, guide and about, the status line).
+    // The side panel's card [panel-card] (300 wide, left): its QVBoxLayout holds the model panel
+    // [model-panel] (whose title row is [viewer-buttons]) and what features add below it.
     QFrame* panelCard() const { return panelCard_; }
-    // Adds a widget to the panel card's header row, after the open, guide and about buttons.
+    // Adds a widget to the model panel's title row, after its buttons.
     void addPanelHeaderWidget(QWidget* widget);
     // Adds a widget to the panel card below what it holds; with a stretch above 0 it takes the
     // card's free height (a list), else it keeps its preferred height.
@@ -119,6 +121,9 @@ public:
     void setViewportContext(std::function<void(QPoint globalPosition, std::int64_t pickedId)> onContext);
     void setSectionDrawingHooks(SectionDrawingHooks hooks);
     const SectionDrawingHooks& sectionDrawingHooks() const { return drawingHooks_; }
+    // The side panel and the import card.
+    ModelPanel* modelPanel() const { return modelPanel_; }
+    ImportCard* importCard() const { return importCard_; }
     // Adds to the facts the layout is drawn from what a feature knows (bow-direction mode, an active
     // measuring tool, open notes); called at every refresh after the screen's own facts.
     void addLayoutFacts(std::function<void(ViewerLayoutFacts& facts)> fill);
@@ -135,8 +140,7 @@ public:
     // Shows the about box over the screen and completes when it closes.
     QCoro::Task<> showAbout();
 
-    // The status line's text for a state, translated: what the panel card shows until the model
-    // panel does.
+    // The one-line status summary of a state, translated (the hidden [viewer-status] line).
     static QString statusText(const ViewerScreenState& state);
 
 protected:
@@ -152,6 +156,8 @@ protected:
 private:
     void buildStack(QuorVanelViewport::ControllerFactory factory, embedding::TextureRegistrar* textures);
     void buildPanelCard();
+    // Fills the model panel and the import card from the state.
+    void refreshPanel();
     void buildRail();
     void buildViewMenu();
     void refreshRail();
@@ -171,8 +177,6 @@ private:
     // dialog or popup is open and this screen's window is the active one.
     bool onUnfocusedKey(QObject* receiver, QKeyEvent* event);
     friend class UnfocusedKeyFilter;
-    // The guide and about buttons in the panel card's header row.
-    void addHelpButtons();
     // On a start whose guide is still unseen: opens the guide once the first frame is painted.
     void openGuideAfterFirstFrame();
 
@@ -183,9 +187,8 @@ private:
     QFrame* panelCard_ = nullptr;
     QWidget* panelHeader_ = nullptr;
     QLabel* status_ = nullptr;
-    QPushButton* openButton_ = nullptr;
-    QToolButton* guideButton_ = nullptr;
-    QToolButton* aboutButton_ = nullptr;
+    ModelPanel* modelPanel_ = nullptr;
+    ImportCard* importCard_ = nullptr;
     QToolButton* panelToggle_ = nullptr;
     bool panelToggleOpenIcon_ = false;
     RailScroll* rail_ = nullptr;

@@ -72,6 +72,14 @@ public:
     const std::optional<QString>& loadError() const { return loadError_; }
     const std::optional<QString>& statusMessage() const { return statusMessage_; }
     const std::optional<QString>& importName() const { return importName_; }
+    // The source file whose import attempt gave statusMessage (also a refusal before the tool
+    // started), or none when the message came from anything else (a failed add, a model file).
+    const std::optional<QString>& statusImportSource() const { return statusImportSource_; }
+    // Drops the waiting status message (the import card's close button).
+    void clearStatusMessage();
+    // Which tab the side panel shows: the clash list (true) or the layers.
+    bool clashTabOpen() const { return clashTabOpen_; }
+    void setClashTabOpen(bool open);
     LibraryImport* currentImport() const { return currentImport_.get(); }
     const std::optional<QString>& notesFolder() const { return notesFolder_; }
     // The ids the viewport was last told to show (or shows right after a mesh load); ascending,
@@ -325,6 +333,8 @@ private:
     std::shared_ptr<LibraryImport> currentImport_;
     std::optional<QString> importName_;
     std::optional<QString> statusMessage_;
+    std::optional<QString> statusImportSource_;
+    bool clashTabOpen_ = false;
     std::shared_ptr<ModelLibrary> library_;
     std::optional<QString> notesFolder_;
 

@@ -198,6 +198,33 @@ TEST(MmText, OneDecimalPointSeparatorAnyLocale) {
     std::setlocale(LC_ALL, "C");
 }
 
+TEST(FixedText, ExactTiesGoAwayFromZeroAndNearTiesFollowTheExactValue) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.25, 1, "0.3"},  // exactly halfway: away from zero (halfway-to-even would give 0.2)
+        {-0.25, 1, "-0.3"},
+        {0.75, 1, "0.8"},
+        {2.5, 0, "3"},
+        {0.35, 1, "0.3"},     // the double is 0.34999…: below the tie
+        {0.15, 1, "0.1"},     // 0.1499…
+        {1.45, 1, "1.4"},     // 1.4499…
+        {9.95, 1, "9.9"},     // 9.9499…
+        {99.96, 1, "100.0"},  // a carry through every digit
+        {0.04, 1, "0.0"},
+        {-0.04, 1, "0.0"},
+        {120.5, 1, "120.5"},
+        {1.0 / 3.0, 3, "0.333"},
+        {1e16, 1, "10000000000000000.0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::fixedText(c.value, c.decimals), QString::fromLatin1(c.text))
+            << c.value << " " << c.decimals;
+}
+
 // ---- JSON --------------------------------------------------------------------------------------
 
 MeasureEntity squarePlane(std::size_t pointsPerLoop, std::size_t loops) {
