@@ -87,8 +87,25 @@ TEST(AppInHost, SignsInAsANewUserShowsTheSampleAndSignsOutToTheFilledForm) {
     ASSERT_TRUE(runUntil([&] { return kLoaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
 
+    // The side panel shows the sample: its title without the extension, its size and the tabs, with
+    // the account button in the panel's title row.
+    const auto label = [&](const char* name) {
+        const auto* found = window.findChild<QLabel*>(QLatin1String(name));
+        return found && found->isVisible() ? found->text() : QString();
+    };
+    ASSERT_TRUE(runUntil([&] { return !label("model-title").isEmpty(); }));
+    EXPECT_EQ(label("model-title"), QStringLiteral("gemi_blok_B12"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ (nesne|objects) · \\d+\\.\\d × \\d+\\.\\d × \\d+\\.\\d m$"))
+                    .match(label("model-summary"))
+                    .hasMatch())
+        << label("model-summary").toStdString();
+    const auto* layersTab = window.findChild<QWidget*>(QStringLiteral("tab-layers"));
+    EXPECT_TRUE(layersTab && layersTab->isVisible());
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("model-list"))->isVisible());
+
     auto* account = window.findChild<QToolButton*>(QStringLiteral("account-open"));
     ASSERT_TRUE(account && account->isVisible());
+    EXPECT_EQ(account->parentWidget()->objectName(), QStringLiteral("viewer-buttons"));
     QTest::mouseClick(account, Qt::LeftButton);
     QPushButton* signOut = nullptr;
     ASSERT_TRUE(runUntil([&] {
