@@ -28,12 +28,6 @@ std::optional<std::int64_t> wholeNumber(const nlohmann::ordered_json& value) {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> wholeMember(const nlohmann::ordered_json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return 0;
-    return wholeNumber(*found);
-}
-
 std::optional<std::int64_t> clampedNumber(const nlohmann::ordered_json& value, std::int64_t low,
                                           std::int64_t high) {
     if (!value.is_number()) return std::nullopt;

@@ -14,10 +14,6 @@ namespace qv::detail {
 // 64-bit range and for unsigned values above its top.
 std::optional<std::int64_t> wholeNumber(const nlohmann::ordered_json& value);
 
-// Member `key` of `object` read as a whole number: 0 when absent or null, none when present with
-// another kind or out of range (the record holding it is then malformed).
-std::optional<std::int64_t> wholeMember(const nlohmann::ordered_json& object, const char* key);
-
 // A number clamped to [low, high] (a real cut toward zero first, out-of-range values to the nearer
 // end); none for other kinds.
 std::optional<std::int64_t> clampedNumber(const nlohmann::ordered_json& value, std::int64_t low,

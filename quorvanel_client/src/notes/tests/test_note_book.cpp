@@ -407,5 +407,19 @@ TEST_F(NoteBookLocal, AForeignCacheWithUnsentWorkIsMovedAsideAndFoundAgainByItsO
     EXPECT_EQ(ayse.notes().size(), 1u);
 }
 
+TEST_F(NoteBookLocal, AForeignCacheThatCannotBeMovedAsideIsNeverOverwritten) {
+    const ordered_json op{
+        {"op", "create"}, {"id", "m1"}, {"object", ""}, {"text", "Mehmet'in notu"}, {"time", 10}};
+    const std::string mehmets =
+        cacheOf("lic/mehmet", ordered_json::array(), ordered_json::array({op})).dump();
+    writeText(cachePath(), mehmets);
+    // Something in the way of the aside name: the move fails.
+    fs::create_directories(folder / NoteBook::asideCacheName("lic/mehmet", kModel) / "x");
+    NoteBook ayse(folder, NoteLevel::write, "ayse", kModel, "Ayşe", "lic/ayse", offlineSender(), timing());
+    ayse.create("", NoteKind::info, 0, NoteVisibility::firm, "", "Ayşe'nin notu");
+    EXPECT_EQ(ayse.notes().size(), 1u);  // works on, in memory
+    EXPECT_EQ(readText(cachePath()), mehmets);
+}
+
 }  // namespace
 }  // namespace qv::test
