@@ -181,6 +181,57 @@ TEST_F(NoteBookSync, RefusedOperationsLeaveTheOutboxAndTheirMessagesAreKept) {
     EXPECT_TRUE(mehmet->rejected().empty());
 }
 
+TEST_F(NoteBookSync, TheServerRefusesChangesTheLevelDoesNotAllow) {
+    auto lale = sharedBook("lale", otherFolder);
+    const std::string open = lale->create("", NoteKind::task, 0, NoteVisibility::firm, "", "Açık iş");
+    const std::string done = lale->create("", NoteKind::task, 0, NoteVisibility::firm, "", "Biten iş");
+    const std::string approved = lale->create("", NoteKind::task, 0, NoteVisibility::firm, "", "Onaylı iş");
+    syncNow(*lale);
+    lale->setStatus(*lale->byId(done), NoteStatus::done);
+    lale->setStatus(*lale->byId(approved), NoteStatus::approved);
+    syncNow(*lale);
+
+    auto ayse = sharedBook("ayse");
+    syncNow(*ayse);
+    ASSERT_EQ(ayse->notes().size(), 3u);
+    const Note openNote = *ayse->byId(open);
+    const Note doneNote = *ayse->byId(done);
+    const Note approvedNote = *ayse->byId(approved);
+    offline = true;
+    ayse->setStatus(openNote, NoteStatus::approved);
+    ayse->setStatus(doneNote, NoteStatus::open);
+    ayse->assign(openNote, "ayse");
+    ayse->remove(approvedNote);
+    ayse->edit(approvedNote, NoteKind::info, 0, "x", NoteVisibility::firm);
+    ayse->setStatus(openNote, NoteStatus::done);  // marking done is every writer's right
+    ayse->comment(openNote, "Bitti");
+    offline = false;
+    syncNow(*ayse);
+    EXPECT_EQ(ayse->rejected(), (std::vector<std::string>{
+                                    "Notu yalnızca yetkili onaylayabilir ya da onayını kaldırabilir.",
+                                    "Notu yalnızca yazan kişi ya da yetkili yeniden açabilir.",
+                                    "Atamayı yalnızca notu yazan ya da yetkili yapabilir.",
+                                    "Onaylanmış notu yalnızca yetkili silebilir.",
+                                    "Onaylanmış notu yalnızca yetkili değiştirebilir.",
+                                }));
+    // Refused changes leave no trace; the allowed ones are the server's now.
+    EXPECT_EQ(ayse->byId(open)->status, NoteStatus::done);
+    EXPECT_EQ(ayse->byId(open)->comments.size(), 1u);
+    EXPECT_EQ(ayse->byId(approved)->status, NoteStatus::approved);
+    EXPECT_EQ(ayse->byId(done)->status, NoteStatus::done);
+    EXPECT_EQ(ayse->byId(open)->assignee, "");
+
+    // A reader writes nothing.
+    notesService.setLevel("DEMO", "ayse", "read");
+    syncNow(*ayse);
+    offline = true;
+    ayse->comment(*ayse->byId(open), "Okuyucu");
+    offline = false;
+    ayse->clearRejected();
+    syncNow(*ayse);
+    EXPECT_EQ(ayse->rejected(), (std::vector<std::string>{"Not yazma yetkiniz yok."}));
+}
+
 TEST_F(NoteBookSync, RequestsDuringAPassMakeOneExtraPass) {
     auto ayse = sharedBook("ayse");
     syncNow(*ayse);
