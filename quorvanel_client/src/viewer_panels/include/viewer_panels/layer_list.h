@@ -2,6 +2,7 @@
 
 #include <model_package/model_package.h>
 #include <qcoro/qcorotask.h>
+#include <viewer_panels/layer_list_roles.h>
 
 #include <QColor>
 #include <QRect>
@@ -58,26 +59,6 @@ struct LayerListColors {
     QColor highlight{0x1E, 0x3A, 0x5C};
 };
 
-// Item data roles of the list's rows. Rows are painted, not widgets, so the keys of a row and of its
-// controls are roles: tests find a row by key and press the control at controlRect().
-enum LayerListRole : int {
-    // "layer-" + name, "tree-part-" + render id, "part-" + render id, "part-search-count" (the heading
-    // of a search); empty for a "more" row. Layer names may repeat, so keys are not unique.
-    kLayerListKeyRole = Qt::UserRole + 1,
-    kLayerListToggleKeyRole,   // "layer-toggle-" + name, only on a row with a toggle
-    kLayerListCountKeyRole,    // "layer-count-" + name, only while the count shows
-    kLayerListIsolateKeyRole,  // "layer-isolate-" + name, only while the isolate button shows
-    kLayerListCountRole,       // the count text of a layer row
-    kLayerListExpandedRole,    // whether a layer row is open
-    kLayerListHighlightRole,   // the focused layer's or the selected part's row
-    kLayerListSecondLineRole,  // a search hit's layer name
-    kLayerListLayerRole,       // the layer index of a layer row
-    kLayerListRenderIdRole,    // the render id of a part or hit row
-};
-
-// A control of a row, for controlRect().
-enum class LayerListControl { Row, Toggle, CheckBox, Isolate };
-
 // The layers tab of the model panel: a search field ("layer-search", with "layer-search-clear" while
 // a query is typed), in a search the count line ("layer-search-count"), and the scrolling list
 // ("layer-list") of the package's layer tree, or of the layers matching the query with their
@@ -118,6 +99,11 @@ public:
     // Where a control of a row is, in the list view's viewport coordinates; empty when the row does
     // not show it.
     QRect controlRect(int row, LayerListControl control) const;
+    // The same by the control's number, for callers that reach the list through its meta-object only
+    // (tests of the program, which holds its own copy of this class).
+    Q_INVOKABLE QRect controlRectAt(int row, int control) const {
+        return controlRect(row, static_cast<LayerListControl>(control));
+    }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
