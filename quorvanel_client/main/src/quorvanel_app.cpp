@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "main/app_support_folder.h"
+#include "main/layer_list_slot.h"
 #include "main/page_stack.h"
 #include "main/library_open_dialog.h"
 #include "main/sample_package.h"
@@ -114,6 +115,9 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
         // SEAM: the account button belongs in the model panel's title row, which is not built yet;
         // until it is, it sits in the header row of the panel's card.
         viewer->addPanelHeaderWidget(new AccountButton());
+        // SEAM: the layer list belongs in the model panel's layers tab, which is not built yet; until
+        // it is, it fills the rest of the panel's card.
+        addLayerList(*viewer);
         // Pages (the guide) lie over the viewer, under the update host.
         auto pages = std::make_unique<PageStack>(std::move(page));
         navigator->attach(pages.get());
