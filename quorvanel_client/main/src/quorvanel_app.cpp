@@ -17,6 +17,7 @@
 #include "main/app_support_folder.h"
 #include "main/page_stack.h"
 #include "main/library_open_dialog.h"
+#include "main/naming_services.h"
 #include "main/sample_package.h"
 #include "main/update_host.h"
 #include "main/viewer_screen.h"
@@ -85,8 +86,11 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.findImporter = [] { return findImporter(); };
     services.fileDialogs = makeChannelFileDialogs(messenger);
     services.openDialog = std::make_shared<WidgetOpenModelDialog>(dialogParent, services.fileDialogs);
-    // Not built yet, so left unset: the files kept beside a model (naming, ship reference, notes,
-    // measurements, saved views), the floor grid (G only flips the switch) and the bow direction per
+    // Of the files kept beside a model only part naming is built; the ship reference, notes,
+    // measurements and saved views are not yet.
+    services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
+    services.namingDialogs = makePartNamingDialogs(dialogParent);
+    // Not built yet, so left unset: the floor grid (G only flips the switch) and the bow direction per
     // model (views take the bow along +X).
     services.clashRunner = makeClashRunner();
     services.clashDialogs = makeClashTestDialogs(dialogParent);

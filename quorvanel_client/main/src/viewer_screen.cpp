@@ -86,6 +86,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     snackBar_->hide();
     connect(snackBar_, &SnackBar::shownChanged, this, &ViewerScreen::layoutChildren);
     buildViewMenu();
+    addNamingMenuItems();
 
     installShortcuts();
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);

@@ -138,6 +138,10 @@ public:
     // The status line's text for a state, translated: what the panel card shows until the model
     // panel does.
     static QString statusText(const ViewerScreenState& state);
+    // The view menu's items for the active model's part name and part tree (translated); empty
+    // without an active model.
+    static QString partNameItemText(const ViewerScreenState& state);
+    static QString treeItemText(const ViewerScreenState& state);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -175,6 +179,8 @@ private:
     void addHelpButtons();
     // On a start whose guide is still unseen: opens the guide once the first frame is painted.
     void openGuideAfterFirstFrame();
+    // The view menu's part-name and part-tree items (viewer_screen_naming.cpp).
+    void addNamingMenuItems();
 
     ViewerScreenState* state_;
     QWidget* stack_ = nullptr;
