@@ -2,7 +2,9 @@
 // grouping runs on a worker, the new layers, flags and visibility are installed on the UI thread.
 // Prints the time of each choice and the longest UI stall while it runs (goals: under 3 s, no stall
 // over 20 ms).
+#include <model_package/layer_grouping.h>
 #include <model_package/model_package.h>
+#include <part_naming/part_naming.h>
 #include <shipgen/ship_model.h>
 
 #include <QCoreApplication>
@@ -98,6 +100,35 @@ int main(int argc, char** argv) {
                     keys.isEmpty() ? "file layers" : qPrintable(keys.join(QStringLiteral(" > "))),
                     built ? "built" : "FAILED", model->package()->layers().size(), state.visibleIds().size(),
                     ms, longestGap);
+    }
+
+    // The parts on their own: the grouping as the worker builds it, then what the UI thread does with
+    // it (install it in the package, rebuild the layer flags and shown ids, send the visibility).
+    const QStringList keys{QStringLiteral("block"), QStringLiteral("panel")};
+    for (int run = 0; run < 3; ++run) {
+        clock.restart();
+        LayerGrouping grouping = groupObjectsFile(folder + QStringLiteral("/objects.jsonl"), keys);
+        const qint64 workerMs = clock.elapsed();
+        QElapsedTimer step;
+        step.start();
+        model->package()->setGrouping(std::move(grouping));
+        const double installMs = step.nsecsElapsed() / 1e6;
+        step.restart();
+        model->resetLayers();
+        const double flagsMs = step.nsecsElapsed() / 1e6;
+        step.restart();
+        finish(state.setTree(model, {}));
+        const double backMs = step.nsecsElapsed() / 1e6;
+        std::printf(
+            "grouping \"block > panel\" on the worker %lld ms; on the UI thread: install %.1f ms, "
+            "layer flags and shown ids %.1f ms; back to the file layers (all UI-thread steps) %.1f ms\n",
+            workerMs, installMs, flagsMs, backMs);
+    }
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer step;
+        step.start();
+        PartNaming::choose(*model->package(), folder, QStringLiteral("NCG_Part"));
+        std::printf("naming.json written in %.1f ms\n", step.nsecsElapsed() / 1e6);
     }
     return 0;
 }

@@ -169,11 +169,6 @@ TEST(PartNamingInHost, APersonChoosesATreeAndAPartNameAndFindsThemAgain) {
             << itemText(window, "view-part-name").toStdString();
         window.close();
     }
-    QFile naming(folder + QStringLiteral("/naming.json"));
-    ASSERT_TRUE(naming.open(QIODevice::ReadOnly));
-    EXPECT_EQ(naming.readAll(),
-              QByteArray(R"({"format":1,"tree":["block","panel"],"name_attribute":"NCG_Part"})"));
-
     // The next opening shows the model with both choices.
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},
@@ -183,6 +178,11 @@ TEST(PartNamingInHost, APersonChoosesATreeAndAPartNameAndFindsThemAgain) {
     EXPECT_TRUE(waitForItem(window, "view-part-name", ncgName))
         << itemText(window, "view-part-name").toStdString();
     window.close();
+    // Read after the opening, which waited for the writes of the first run.
+    QFile naming(folder + QStringLiteral("/naming.json"));
+    ASSERT_TRUE(naming.open(QIODevice::ReadOnly));
+    EXPECT_EQ(naming.readAll(),
+              QByteArray(R"({"format":1,"tree":["block","panel"],"name_attribute":"NCG_Part"})"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "main/naming_services.h"
+#include "pool_gate.h"
 #include "viewer_fixture.h"
 
 QT_BEGIN_NAMESPACE
@@ -301,8 +302,11 @@ TEST_F(PartNamingInViewer, BlankExamplesAreNotOffered) {
 TEST_F(PartNamingInViewer, OnlyTheLatestOfOverlappingTreesIsShownAndStored) {
     const QString folder = writeEbmxShip(QStringLiteral("ebmx"));
     open(folder);
+    // The workers wait until both requests are made.
+    PoolGate gate;
     QCoro::Task<bool> older = state->setTree(model(), {QStringLiteral("panel")});
     QCoro::Task<bool> newer = state->setTree(model(), {QStringLiteral("block"), QStringLiteral("subpanel")});
+    gate.open();
     EXPECT_TRUE(run(std::move(newer)));
     EXPECT_FALSE(run(std::move(older)));
     ASSERT_NE(package().grouping(), nullptr);
@@ -323,8 +327,10 @@ TEST_F(PartNamingInViewer, ATreeForAModelClosedMeanwhileTouchesNoScreenState) {
     ASSERT_TRUE(state->focusedLayer());
     const std::size_t callsBefore = callsOf("setVisible").size();
 
+    PoolGate gate;
     QCoro::Task<bool> pending = state->setTree(firstModel, {QStringLiteral("panel")});
     run(state->removeModel(firstModel));
+    gate.open();
     const std::size_t callsAfterRemove = callsOf("setVisible").size();
     EXPECT_FALSE(run(std::move(pending)));
     EXPECT_TRUE(state->focusedLayer());

@@ -6,9 +6,11 @@
 #include <model_package/model_package.h>
 #include <qcoro/qcorosignal.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFutureWatcher>
 #include <QHash>
+#include <QThreadPool>
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -61,13 +63,32 @@ void overtakeRunning(const ModelPackage* package) {
     if (found != requests.end()) ++found->latest;
 }
 
-Json readObject(const QString& folder) {
+// Writes of naming.json run one at a time, in the order asked, on a thread of their own: a safe
+// replace flushes the file to disk, which takes longer than a frame. Every read first waits for the
+// writes asked before it, so it never sees an older choice.
+QThreadPool& writerThread() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        // A choice made just before the program ends still reaches the disk.
+        qAddPostRoutine(&PartNaming::waitForWrites);
+        return made;
+    }();
+    return *pool;
+}
+
+Json readFile(const QString& folder) {
     std::optional<Json> object = readModelFileObject(PartNaming::file(folder));
     return object ? std::move(*object) : Json::object();
 }
 
-void writeEntries(const QString& folder, const Json& entries) {
-    Json content = readObject(folder);
+Json readObject(const QString& folder) {
+    PartNaming::waitForWrites();
+    return readFile(folder);
+}
+
+void writeNow(const QString& folder, const Json& entries) {
+    Json content = readFile(folder);
     if (!content.contains("format")) {
         Json ordered = Json::object();
         ordered["format"] = 1;
@@ -79,6 +100,10 @@ void writeEntries(const QString& folder, const Json& entries) {
     for (const auto& [key, value] : entries.items()) content[key] = value;
     // Replaced whole: a crash while writing must not lose the tree, the name and the modes.
     writeFileReplacing(PartNaming::file(folder), encodeModelFile(content));
+}
+
+void writeEntries(const QString& folder, Json entries) {
+    writerThread().start([folder, entries = std::move(entries)] { writeNow(folder, entries); });
 }
 
 std::string utf8(const QString& text) {
@@ -98,7 +123,8 @@ QCoro::Task<LayerGrouping> awaitGrouping(QFuture<LayerGrouping> future) {
         auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
         co_await std::move(finished);
     }
-    co_return future.result();
+    // Taken, not copied: a tree of many layers is large.
+    co_return future.takeResult();
 }
 
 }  // namespace
@@ -119,6 +145,10 @@ std::optional<PozMode> pozModeByName(const QString& name) {
     for (PozMode mode : {PozMode::always, PozMode::seen, PozMode::never})
         if (pozModeName(mode) == name) return mode;
     return std::nullopt;
+}
+
+void PartNaming::waitForWrites() {
+    writerThread().waitForDone();
 }
 
 QString PartNaming::file(const QString& folder) {
@@ -211,7 +241,7 @@ QCoro::Task<TreeOutcome> PartNaming::chooseTree(std::shared_ptr<ModelPackage> pa
         for (const QString& key : keys) tree.push_back(utf8(key));
         Json entries = Json::object();
         entries["tree"] = std::move(tree);
-        writeEntries(folder, entries);
+        writeEntries(folder, std::move(entries));
     }
     co_return outcome;
 }
@@ -220,7 +250,7 @@ void PartNaming::choose(ModelPackage& package, const QString& folder, std::optio
     package.setNameAttribute(attribute);
     Json entries = Json::object();
     entries["name_attribute"] = attribute ? Json(utf8(*attribute)) : Json(nullptr);
-    writeEntries(folder, entries);
+    writeEntries(folder, std::move(entries));
 }
 
 QMap<QString, PozMode> PartNaming::savedPoz(const QString& folder) {
@@ -242,7 +272,7 @@ void PartNaming::choosePoz(const QString& folder, const QMap<QString, PozMode>& 
         poz[utf8(it.key())] = utf8(pozModeName(it.value()));
     Json entries = Json::object();
     entries["poz"] = std::move(poz);
-    writeEntries(folder, entries);
+    writeEntries(folder, std::move(entries));
 }
 
 PozMode PartNaming::defaultPoz(const QString& layerName) {

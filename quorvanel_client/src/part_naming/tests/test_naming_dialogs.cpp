@@ -184,7 +184,8 @@ TEST(TreeDialog, ModelTextsArePlainAndCut) {
     ASSERT_NE(longRow, nullptr);
     auto* cut = longRow->findChild<QLabel*>(QStringLiteral("name"));
     EXPECT_TRUE(cut->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(cut->geometry().right(), longRow->findChild<QLabel*>(QStringLiteral("sample"))->geometry().left());
+    EXPECT_LE(cut->geometry().right(),
+              longRow->findChild<QLabel*>(QStringLiteral("sample"))->geometry().left());
     EXPECT_LE(longRow->width(), kTreeDialogWidth);
     // Tapping still chooses the whole name.
     tap(longRow);

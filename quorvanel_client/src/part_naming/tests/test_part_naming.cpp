@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include "pool_gate.h"
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -54,7 +56,9 @@ void run(QCoro::Task<> task) {
     if (!done) throw std::runtime_error("task did not finish");
 }
 
+// The file as it is once the writes asked so far are done.
 QByteArray readBytes(const QString& path) {
+    PartNaming::waitForWrites();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
@@ -245,6 +249,21 @@ TEST_F(PartNamingTest, AFileOfAnotherFormatIsReplacedByFormatAndTheNewEntry) {
     EXPECT_EQ(readBytes(PartNaming::file(fresh)), QByteArray(R"({"format":1,"name_attribute":"Poz"})"));
 }
 
+TEST_F(PartNamingTest, QuickSuccessiveChoicesLandInTheOrderMade) {
+    const QString folder = temp.path();
+    auto package = ModelPackage::load(writePlates(QStringLiteral("p"), "blok.3dm", {}));
+    for (int i = 0; i < 20; ++i) {
+        PartNaming::choose(*package, folder, QStringLiteral("Poz%1").arg(i));
+        PartNaming::choosePoz(folder, {{QStringLiteral("Katman%1").arg(i), PozMode::always}});
+    }
+    PartNaming::choose(*package, folder, std::nullopt);
+    // Each write starts from the one before, so nothing asked is lost and the last choice wins.
+    EXPECT_EQ(readBytes(PartNaming::file(folder)),
+              QByteArray(R"({"format":1,"name_attribute":null,"poz":{"Katman19":"always"}})"));
+    EXPECT_EQ(PartNaming::saved(folder).found, true);
+    EXPECT_EQ(PartNaming::saved(folder).attribute, std::nullopt);
+}
+
 // Seen by the write hook: what naming.json held while the new content waited to replace it.
 QByteArray g_contentDuringWrite;
 QString g_namingFile;
@@ -255,9 +274,13 @@ TEST_F(PartNamingTest, TheFileIsReplacedWholeNotRewrittenInPlace) {
     const QByteArray before = R"({"format":1,"tree":["Posta"],"name_attribute":"Poz","poz":{"A":"never"}})";
     writeBytes(PartNaming::file(folder), before);
     g_namingFile = PartNaming::file(folder);
-    detail::setBeforeReplaceHookForTests(
-        [](const QString&) { g_contentDuringWrite = readBytes(g_namingFile); });
+    // The hook runs on the writer thread, inside the write: the file is read directly there.
+    detail::setBeforeReplaceHookForTests([](const QString&) {
+        QFile file(g_namingFile);
+        if (file.open(QIODevice::ReadOnly)) g_contentDuringWrite = file.readAll();
+    });
     PartNaming::choose(*package, folder, QStringLiteral("Etiket"));
+    PartNaming::waitForWrites();
     detail::setBeforeReplaceHookForTests(nullptr);
     // Until the rename the old file is whole, so a crash mid-write loses nothing.
     EXPECT_EQ(g_contentDuringWrite, before);
@@ -329,8 +352,10 @@ TEST_F(PartNamingTest, AnOvertakenGroupingIsDroppedWithoutWriting) {
     const QStringList first{QStringLiteral("panel")};
     const QStringList second{QStringLiteral("block"), QStringLiteral("subpanel")};
     // Both run at once; whichever worker ends first, the later request wins.
+    testing::PoolGate gate;
     QCoro::Task<TreeOutcome> older = PartNaming::chooseTree(package, folder, first);
     QCoro::Task<TreeOutcome> newer = PartNaming::chooseTree(package, folder, second);
+    gate.open();
     EXPECT_EQ(run(std::move(newer)), TreeOutcome::built);
     EXPECT_EQ(run(std::move(older)), TreeOutcome::superseded);
     ASSERT_NE(package->grouping(), nullptr);
@@ -338,8 +363,10 @@ TEST_F(PartNamingTest, AnOvertakenGroupingIsDroppedWithoutWriting) {
     EXPECT_EQ(PartNaming::savedTree(folder), second);
 
     // Removing the tree overtakes a grouping still running.
+    testing::PoolGate held;
     QCoro::Task<TreeOutcome> running = PartNaming::chooseTree(package, folder, first);
     EXPECT_EQ(run(PartNaming::chooseTree(package, folder, {})), TreeOutcome::built);
+    held.open();
     EXPECT_EQ(run(std::move(running)), TreeOutcome::superseded);
     EXPECT_EQ(package->grouping(), nullptr);
     EXPECT_EQ(PartNaming::savedTree(folder), QStringList());

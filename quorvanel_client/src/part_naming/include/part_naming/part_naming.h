@@ -38,10 +38,11 @@ enum class TreeOutcome {
 // it does not set, in their order, and replaces the file whole (a crash mid-write leaves the old one).
 // Write failures are ignored: the choice stays in force while the model is open.
 //
-// Thread: the UI thread. Only the grouping runs on a worker; its result is installed on the UI
-// thread. Each package has a request counter: a grouping overtaken by a newer request for the same
-// package (a second tree choice, or removing the tree) is dropped without touching the package or
-// the file, so the last request always wins.
+// Thread: the UI thread. The grouping runs on a worker and its result is installed on the UI thread;
+// the file is written on a writer thread, one write after the other in the order asked (a safe
+// replace waits for the disk), and every read waits for the writes asked before it. Each package has a
+// request counter: a grouping overtaken by a newer request for the same package (a second tree choice, or
+// removing the tree) is dropped without touching the package or the file, so the last request always wins.
 class PartNaming {
 public:
     static constexpr const char* kFileName = "naming.json";
@@ -90,6 +91,8 @@ public:
 
     // The path of naming.json in `folder`.
     static QString file(const QString& folder);
+    // Waits until every write asked so far is on disk (or failed).
+    static void waitForWrites();
 };
 
 }  // namespace qv
