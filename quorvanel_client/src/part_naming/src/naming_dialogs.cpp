@@ -89,6 +89,16 @@ void fitList(QVBoxLayout* column) {
     if (scroll) scroll->setMinimumHeight(std::min(content->sizeHint().height(), kListMaxHeight));
 }
 
+// Grows the dialog to the height its content needs at its fixed width: the wrapped explanation's
+// height depends on the width, which a window's minimum size does not take into account.
+void fitHeight(QDialog& dialog) {
+    QLayout* layout = dialog.layout();
+    if (!layout) return;
+    const int needed =
+        std::max(layout->totalHeightForWidth(dialog.width()), layout->totalMinimumSize().height());
+    if (needed > dialog.height()) dialog.resize(dialog.width(), needed);
+}
+
 }  // namespace
 
 const QStringList& TreeDialog::breakdownAttributes() {
@@ -201,6 +211,11 @@ TreeDialog::TreeDialog(QStringList current, UserStrings examples, NamingDialogCo
 
 TreeDialog::~TreeDialog() = default;
 
+void TreeDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitHeight(*this);
+}
+
 void TreeDialog::toggle(const QString& attribute) {
     if (levels_.removeOne(attribute)) {
         refresh();
@@ -263,5 +278,10 @@ PartNameDialog::PartNameDialog(std::optional<QString> current, QString fileNameS
 }
 
 PartNameDialog::~PartNameDialog() = default;
+
+void PartNameDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitHeight(*this);
+}
 
 }  // namespace qv

@@ -148,6 +148,35 @@ TEST(TreeDialog, LevelsTheModelNoLongerOffersAreListedLastAndCanBeRemoved) {
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
+// Nothing overlaps: every child lies inside the dialog and the list ends above the buttons.
+void expectLaidOut(QDialog& dialog, const QString& buttonKey) {
+    auto* rows = dialog.findChild<QWidget*>(QStringLiteral("rows"));
+    auto* button = dialog.findChild<QWidget*>(buttonKey);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_LE(rows->geometry().bottom(), button->geometry().top()) << dialog.height();
+    EXPECT_LE(button->geometry().bottom(), dialog.height());
+}
+
+TEST(TreeDialog, ManyAttributesScrollBetweenTheChipsAndTheButtons) {
+    UserStrings many;
+    for (int i = 0; i < 30; ++i)
+        many.emplace_back(QStringLiteral("bilgi %1").arg(i), QStringLiteral("değer"));
+    many.emplace_back(QStringLiteral("block"), QStringLiteral("B12"));
+    many.emplace_back(QStringLiteral("panel"), QStringLiteral("P01"));
+    many.emplace_back(QStringLiteral("subpanel"), QStringLiteral("FR40-P"));
+    many.emplace_back(QStringLiteral("module"), QStringLiteral("M1"));
+    // Styled as in the program: padded buttons are taller and wider.
+    qApp->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 14px; font-size: 14px; }"));
+    auto tree = openTree({}, many);
+    expectLaidOut(*tree, QStringLiteral("tree-apply"));
+    PartNameDialog names(std::nullopt, QStringLiteral("FR40"), many);
+    names.show();
+    QApplication::processEvents();
+    expectLaidOut(names, QStringLiteral("part-name-cancel"));
+    qApp->setStyleSheet(QString());
+}
+
 TEST(TreeDialog, WithoutAttributesOnlyTheChipsTheEmptyTextAndTheFileLayers) {
     auto dialog = openTree({}, {});
     EXPECT_NE(child<QLabel>(*dialog, QStringLiteral("tree-empty")), nullptr);

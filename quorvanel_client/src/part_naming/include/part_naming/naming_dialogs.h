@@ -57,6 +57,9 @@ public:
     // The levels it closed with through "tree-apply"; none until then (and after a cancel).
     const std::optional<QStringList>& chosenLevels() const { return result_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
 
@@ -84,6 +87,9 @@ public:
     // The choice it closed with; none until then (and after a cancel), which tells a cancel apart
     // from choosing the name in the file.
     const std::optional<Choice>& chosen() const { return result_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::optional<Choice> result_;
