@@ -32,6 +32,13 @@ QString savedShotsFolder() {
     return qEnvironmentVariable("QV_SAVE_SCREENSHOTS");
 }
 
+// The item of the open menu with this key; items of earlier openings may still await deletion.
+QAction* menuItem(const QMenu& menu, const QString& key) {
+    for (QAction* action : menu.actions())
+        if (action->objectName() == key) return action;
+    return nullptr;
+}
+
 // Opens the view menu with its rail button and clicks the item `itemKey` in it, as a person would.
 bool chooseFromMenu(QWidget& window, const QString& itemKey) {
     // A dialog that just closed still blocks the window until it is gone.
@@ -42,7 +49,7 @@ bool chooseFromMenu(QWidget& window, const QString& itemKey) {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     if (!runUntil([&] { return menu->isVisible(); }, 10000)) return false;
     // The model's items are made as the menu opens.
-    auto* item = menu->findChild<QAction*>(itemKey);
+    QAction* item = menuItem(*menu, itemKey);
     if (!item) return false;
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     return runUntil([&] { return !menu->isVisible(); }, 10000);
@@ -55,7 +62,7 @@ QString itemText(QWidget& window, const char* key) {
     if (!button || !menu || !button->isVisible()) return {};
     if (!menu->isVisible()) QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     if (!runUntil([&] { return menu->isVisible(); }, 10000)) return {};
-    auto* item = menu->findChild<QAction*>(QLatin1String(key));
+    QAction* item = menuItem(*menu, QLatin1String(key));
     const QString text = item ? item->text() : QString();
     menu->close();
     runUntil([&] { return !menu->isVisible(); }, 10000);
