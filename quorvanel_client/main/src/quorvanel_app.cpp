@@ -112,6 +112,7 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
         auto navigator = std::make_shared<PageStackNavigator>();
         services.navigator = navigator;
         auto* viewer = new ViewerScreen(initialPath, std::move(services), context.texture_registrar());
+        viewer->addNamingMenuItems();
         auto* layout = new QGridLayout(page.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(viewer, 0, 0);

@@ -86,7 +86,6 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     snackBar_->hide();
     connect(snackBar_, &SnackBar::shownChanged, this, &ViewerScreen::layoutChildren);
     buildViewMenu();
-    addNamingMenuItems();
 
     installShortcuts();
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);

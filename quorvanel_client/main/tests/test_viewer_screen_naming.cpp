@@ -76,6 +76,7 @@ protected:
         services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
         services.namingDialogs = dialogs;
         screen = std::make_unique<ViewerScreen>(ship, std::move(services), &textures);
+        screen->addNamingMenuItems();
         screen->resize(1000, 600);
         screen->show();
         EXPECT_TRUE(waitUntil([&] { return screen->state()->activeModel() != nullptr; }));

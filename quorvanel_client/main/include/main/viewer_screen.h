@@ -142,6 +142,8 @@ public:
     // without an active model.
     static QString partNameItemText(const ViewerScreenState& state);
     static QString treeItemText(const ViewerScreenState& state);
+    // Puts the part-name and part-tree items into the view menu (viewer_screen_naming.cpp).
+    void addNamingMenuItems();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -179,8 +181,6 @@ private:
     void addHelpButtons();
     // On a start whose guide is still unseen: opens the guide once the first frame is painted.
     void openGuideAfterFirstFrame();
-    // The view menu's part-name and part-tree items (viewer_screen_naming.cpp).
-    void addNamingMenuItems();
 
     ViewerScreenState* state_;
     QWidget* stack_ = nullptr;

@@ -129,24 +129,6 @@ QCoro::Task<LayerGrouping> awaitGrouping(QFuture<LayerGrouping> future) {
 
 }  // namespace
 
-QString pozModeName(PozMode mode) {
-    switch (mode) {
-        case PozMode::always:
-            return QStringLiteral("always");
-        case PozMode::seen:
-            return QStringLiteral("seen");
-        case PozMode::never:
-            return QStringLiteral("never");
-    }
-    return QStringLiteral("seen");
-}
-
-std::optional<PozMode> pozModeByName(const QString& name) {
-    for (PozMode mode : {PozMode::always, PozMode::seen, PozMode::never})
-        if (pozModeName(mode) == name) return mode;
-    return std::nullopt;
-}
-
 void PartNaming::waitForWrites() {
     writerThread().waitForDone();
 }
@@ -260,7 +242,7 @@ QMap<QString, PozMode> PartNaming::savedPoz(const QString& folder) {
     if (found == object.end() || !found->is_object()) return modes;
     for (const auto& [layer, value] : found->items()) {
         if (!value.is_string()) continue;
-        if (const auto mode = pozModeByName(fromUtf8(value.get_ref<const std::string&>())))
+        if (const auto mode = pozModeNamed(fromUtf8(value.get_ref<const std::string&>())))
             modes.insert(fromUtf8(layer), *mode);
     }
     return modes;
@@ -269,7 +251,7 @@ QMap<QString, PozMode> PartNaming::savedPoz(const QString& folder) {
 void PartNaming::choosePoz(const QString& folder, const QMap<QString, PozMode>& modes) {
     Json poz = Json::object();
     for (auto it = modes.begin(); it != modes.end(); ++it)
-        poz[utf8(it.key())] = utf8(pozModeName(it.value()));
+        poz[utf8(it.key())] = utf8(name(it.value()));
     Json entries = Json::object();
     entries["poz"] = std::move(poz);
     writeEntries(folder, std::move(entries));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <section_drawing/drawing_records.h>
 
 #include <QMap>
 #include <QString>
@@ -11,14 +12,6 @@
 namespace qv {
 
 class ModelPackage;
-
-// Which parts of a source layer get position-number balloons in a section drawing. The names
-// ("always", "seen", "never") are what naming.json stores.
-enum class PozMode { always, seen, never };
-
-QString pozModeName(PozMode mode);
-// The mode of a stored name, or none for any other text.
-std::optional<PozMode> pozModeByName(const QString& name);
 
 // How a request for a part tree ended.
 enum class TreeOutcome {
@@ -33,7 +26,7 @@ enum class TreeOutcome {
 // has no state of its own apart from the request counter below.
 //
 // naming.json is a JSON object {"format": 1, "name_attribute": text or null, "tree": [texts],
-// "poz": {layer: mode}}; any key may be missing. A file that is missing, not JSON, not an object or
+// "poz": {layer: mode}} (PozMode by its stored name); any key may be missing. A file that is missing, not JSON, not an object or
 // of another "format" reads as empty; keys of a wrong type read as missing. A rewrite keeps the keys
 // it does not set, in their order, and replaces the file whole (a crash mid-write leaves the old one).
 // Write failures are ignored: the choice stays in force while the model is open.
