@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "fake_viewport_channel.h"
-#include "main/placeholder_services.h"
+#include "main/naming_services.h"
 #include "main/viewer_screen.h"
 
 QT_BEGIN_NAMESPACE
