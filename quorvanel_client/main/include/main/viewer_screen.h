@@ -138,6 +138,12 @@ public:
     // The status line's text for a state, translated: what the panel card shows until the model
     // panel does.
     static QString statusText(const ViewerScreenState& state);
+    // The view menu's items for the active model's part name and part tree (translated); empty
+    // without an active model.
+    static QString partNameItemText(const ViewerScreenState& state);
+    static QString treeItemText(const ViewerScreenState& state);
+    // Puts the part-name and part-tree items into the view menu (viewer_screen_naming.cpp).
+    void addNamingMenuItems();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <map>
 #include <memory>
@@ -226,6 +227,22 @@ public:
     // operations that nobody awaits (the section card, the context menu).
     QCoro::Task<> reportFailure(QCoro::Task<> task);
 
+    // --- Part tree and part names (viewer_part_naming.cpp) ---
+    // The view menu's part-tree item: asks for the levels of the active model's part tree and builds it.
+    QCoro::Task<> chooseTree();
+    // Builds the model's part tree from the user-string keys (none: the file's layers) and stores it;
+    // true when it was built. A tree that cannot be built shows a message and leaves the file's layers
+    // (the stored tree stays). Either way the model's layer flags start again from the layers' own
+    // flags, the focused layer goes, and a selected part of the model is read again; hidden and isolated
+    // parts stay. A request overtaken by a newer one for the same model, or ending after the model was
+    // closed, changes nothing and gives false.
+    QCoro::Task<bool> setTree(std::shared_ptr<SceneModel> model, QStringList keys);
+    // The view menu's part-name item: asks which attribute names the active model's parts.
+    QCoro::Task<> choosePartName();
+    // Names the model's parts by the attribute (none: the name in the file) and stores it; a selected
+    // part of the model is read again, so it shows its new name at once.
+    void setPartNameAttribute(const std::shared_ptr<SceneModel>& model, std::optional<QString> key);
+
     // --- Life cycle ---
     // The viewport exists: keeps its controller, sets the camera transition, starts the statistics
     // poll and opens the initial path.
@@ -310,6 +327,10 @@ private:
     // per package on a worker and kept while the package lives. Empty when the objects file cannot be
     // read.
     QCoro::Task<std::shared_ptr<const std::vector<PartBox>>> boxesOf(std::shared_ptr<ModelPackage> package);
+
+    // Reads the selected part again when it belongs to `model` (after its names or layers changed)
+    // and empties the multi-selection.
+    void rereadSelectionOf(const std::shared_ptr<SceneModel>& model);
 
     ViewerServices services_;
     std::optional<QString> initialPath_;
