@@ -163,11 +163,12 @@ QString MeasureBar::hintText(MeasureTool tool, AngleMode angleMode, EntityKind p
 MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("measure-bar"));
     const AppTheme& theme = quorVanelTheme();
-    const QString cardStyle =
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-            .arg(QStringLiteral("%1"), theme.colors.card.name(QColor::HexArgb),
-                 theme.colors.outlineVariant.name())
-            .arg(theme.shapes.overlayCardRadius);
+    // The card look of the viewer's overlay cards, for the frame named `key`.
+    const auto cardStyle = [&theme](const QString& key) {
+        return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+            .arg(key, theme.colors.card.name(QColor::HexArgb), theme.colors.outlineVariant.name(),
+                 QString::number(theme.shapes.overlayCardRadius));
+    };
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -176,7 +177,7 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
     // Result card.
     resultCard_ = new QFrame;
     resultCard_->setObjectName(QStringLiteral("measure-result"));
-    resultCard_->setStyleSheet(cardStyle.arg(resultCard_->objectName()));
+    resultCard_->setStyleSheet(cardStyle(resultCard_->objectName()));
     auto* result = new QVBoxLayout(resultCard_);
     result->setContentsMargins(10, 8, 10, 8);
     result->setSpacing(4);
@@ -224,7 +225,7 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
     // Tool card: one row that scrolls sideways.
     auto* toolCard = new QFrame;
     toolCard->setObjectName(QStringLiteral("measure-tools"));
-    toolCard->setStyleSheet(cardStyle.arg(toolCard->objectName()));
+    toolCard->setStyleSheet(cardStyle(toolCard->objectName()));
     auto* toolRow = new QHBoxLayout(toolCard);
     toolRow->setContentsMargins(6, 4, 6, 4);
     toolRow->setSpacing(2);
