@@ -5,6 +5,7 @@
 #include <model_package/package_error.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -557,6 +558,33 @@ TEST_F(ViewerMeasuring, MeasurementsAreWrittenAndComeBackWithoutRewriting) {
     state->measureSession().undo();
     EXPECT_FALSE(QFile::exists(measurementsFile(a)));
     EXPECT_EQ(files->opened, (std::vector<std::optional<QString>>{a, a}));
+}
+
+// A write that fails says so, and the next change writes the whole list again.
+TEST_F(ViewerMeasuring, AFailedWriteIsReportedAndTriedAgain) {
+    const QString a = writePlates(QStringLiteral("a"), {0, 0, 0}, 3);
+    std::vector<QString> messages;
+    adjustServices = [&](ViewerServices& services) {
+        services.showMessage = [&](const QString& text, std::chrono::milliseconds) {
+            messages.push_back(text);
+        };
+    };
+    start(a);
+    // A folder in the file's place: the new file cannot replace it.
+    ASSERT_TRUE(QDir(a).mkdir(QString::fromLatin1(kMeasurementsFileName)));
+    state->selectMeasureTool(MeasureTool::distance);
+    answers.snap = snapAt(SnapKind::vertex, {0, 0, 0});
+    tap();
+    answers.snap = snapAt(SnapKind::vertex, {0.5, 0, 0});
+    tap();
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Ölçümler kaydedilemedi.")});
+
+    ASSERT_TRUE(QDir(a).rmdir(QString::fromLatin1(kMeasurementsFileName)));
+    answers.snap = snapAt(SnapKind::vertex, {0, 0, 0});
+    tap();
+    answers.snap = snapAt(SnapKind::vertex, {0, 0.5, 0});
+    tap();
+    EXPECT_EQ(ModelNotes::loadMeasurements(a).size(), 2u);
 }
 
 TEST_F(ViewerMeasuring, TheSampleWritesNothing) {
