@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -184,7 +185,8 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
     auto* rowsLine = new QHBoxLayout;
     details_ = new QLabel;
     details_->setObjectName(QStringLiteral("measure-details"));
-    details_->setWordWrap(true);
+    // One line each: the screen places the bar from its size hint, which a wrapping label misstates.
+    details_->setWordWrap(false);
     details_->setTextFormat(Qt::RichText);
     rowsLine->addWidget(details_, 1);
     faceOn_ = new QPushButton;
@@ -207,7 +209,7 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
     });
     hint_ = new QLabel;
     hint_->setObjectName(QStringLiteral("measure-hint"));
-    hint_->setWordWrap(true);
+    hint_->setWordWrap(false);
     modeLine->addWidget(angleModes_);
     modeLine->addWidget(pickKinds_);
     modeLine->addWidget(hint_, 1);
@@ -215,7 +217,7 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
 
     pickHint_ = new QLabel;
     pickHint_->setObjectName(QStringLiteral("pick-hint"));
-    pickHint_->setWordWrap(true);
+    pickHint_->setWordWrap(false);
     const QColor tertiary =
         theme.colors.tertiary.isValid() ? theme.colors.tertiary : theme.colors.secondaryContainer;
     pickHint_->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name()));
@@ -386,6 +388,11 @@ void MeasureBar::rebuild() {
     undo_->setToolTip(qv::tr("Son noktayı / ölçümü geri al"));
     clear_->setEnabled(anything);
     clear_->setToolTip(qv::tr("Bütün ölçümleri sil"));
+    // Cards shown or hidden above change the bar's size at once, so the screen places it anew.
+    for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
+    layout()->invalidate();
+    layout()->activate();
+    updateGeometry();
 }
 
 }  // namespace qv

@@ -19,6 +19,8 @@ void ViewerScreen::installMeasuring() {
     });
     // Undo, clear and finish change the bar's size without a change of the state.
     connect(&state_->measureSession(), &MeasureSession::changed, this, &ViewerScreen::requestRefresh);
+    // At once, not with the queued refresh: a tap right after a tool was chosen already measures.
+    connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::refreshMeasuring);
 }
 
 void ViewerScreen::refreshMeasuring() {

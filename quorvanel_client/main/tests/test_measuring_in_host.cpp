@@ -117,6 +117,10 @@ std::optional<double> shownDistance(const QWidget& window) {
 
 void saveScreenshot(QWidget& window, const char* name) {
     if (!qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS")) return;
+    // The screen places its cards after the current events.
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     window.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name));
 }
 
@@ -129,7 +133,7 @@ TEST(MeasuringInHost, ADistanceBetweenTwoCornersIsShownAndKeptAfterARestart) {
     {
         quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},
                                          &quorvanel_host::RegisterHostPlugins);
-        ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(900, 640)))
+        ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1400, 800)))
             << window.ErrorText();
         ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
         ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
@@ -157,9 +161,11 @@ TEST(MeasuringInHost, ADistanceBetweenTwoCornersIsShownAndKeptAfterARestart) {
         const double ratio = viewport->devicePixelRatioF();
         const QPoint first(int(corners->first.x() / ratio), int(corners->first.y() / ratio));
         const QPoint second(int(corners->second.x() / ratio), int(corners->second.y() / ratio));
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, first);
+        // The screen follows the chosen tool: its hint shows.
         const auto* hint = window.findChild<QLabel*>(QStringLiteral("measure-hint"));
         ASSERT_NE(hint, nullptr);
+        ASSERT_TRUE(runUntil([&] { return hint->isVisible(); }));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, first);
         // "1 of 2" in either language, with the corner caught.
         const auto oneTaken = [&] {
             return hint->text().contains(QStringLiteral("1 tanesi")) ||
@@ -182,7 +188,7 @@ TEST(MeasuringInHost, ADistanceBetweenTwoCornersIsShownAndKeptAfterARestart) {
     // Started anew on the same folder: the measurement is back in the bar.
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},
                                      &quorvanel_host::RegisterHostPlugins);
-    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(900, 640)))
+    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1400, 800)))
         << window.ErrorText();
     // This device was signed in above and is remembered; the form shows only when it was not.
     const auto formShown = [&] {
@@ -190,7 +196,9 @@ TEST(MeasuringInHost, ADistanceBetweenTwoCornersIsShownAndKeptAfterARestart) {
         return field && field->isVisible();
     };
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch() || formShown(); }));
-    if (formShown()) ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
+    if (formShown()) {
+        ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
+    }
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
     ASSERT_TRUE(runUntil([&] { return shownDistance(window).has_value(); }));

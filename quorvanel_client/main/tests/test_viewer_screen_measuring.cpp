@@ -87,6 +87,7 @@ TEST_F(ScreenMeasuring, TheBarShowsWithAModelAndItsToolMakesTapsMeasure) {
     QCoreApplication::processEvents();
     EXPECT_EQ(snapQueries(), 0u);
 
+    // A tap right after choosing the tool already measures.
     distance->click();
     EXPECT_EQ(screen->state()->measureSession().tool(), MeasureTool::distance);
     EXPECT_TRUE(distance->isChecked());
