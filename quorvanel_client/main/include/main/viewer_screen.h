@@ -23,6 +23,7 @@ class TextureRegistrar;
 
 namespace qv {
 
+class MeasureBar;
 class QuorVanelViewport;
 class RailButton;
 class RailScroll;
@@ -161,6 +162,10 @@ private:
     void buildRail();
     void buildViewMenu();
     void refreshRail();
+    // The measure bar in its region, following the state (viewer_screen_measuring.cpp); the viewport
+    // gets the measuring tap and hover callbacks only while a tool is active.
+    void installMeasuring();
+    void refreshMeasuring();
     void refreshViewMenu();
     void fillViewMenuSections();
     void toggleViewMenu();
@@ -205,6 +210,8 @@ private:
     std::function<void(QPoint, std::int64_t)> onContext_;
     SectionDrawingHooks drawingHooks_;
     std::vector<std::function<void(ViewerLayoutFacts&)>> factFillers_;
+    MeasureBar* measureBar_ = nullptr;
+    bool measuring_ = false;
     ViewerLayoutPresence presence_;
     bool refreshPending_ = false;
     bool layoutPending_ = false;
