@@ -105,6 +105,13 @@ Detail detail_for(int level) {
     return {8, 14, 6, 32, 12};
 }
 
+// The attributes of an EBMX export for one structural part: its frame bay's panel and its subpanel (a
+// name in the frame system); the position number is given in order of writing.
+struct EbmxNames {
+    int bay = -1;  // -1: outfitting, no panel
+    std::string subpanel;
+};
+
 class ShipBuilder {
 public:
     ShipBuilder(const std::filesystem::path& folder, const ShipOptions& options)
@@ -176,10 +183,30 @@ private:
         return "FR" + std::to_string(frame_number(i)) + "-FR" + std::to_string(frame_number(i + 1));
     }
 
-    const WrittenObject& add(ObjectSpec spec, MeshBuilder&& mesh) {
+    // `value` with leading zeros to `digits` digits.
+    static std::string padded(int value, std::size_t digits) {
+        const std::string number = std::to_string(value);
+        return std::string(digits > number.size() ? digits - number.size() : 0, '0') + number;
+    }
+
+    static std::string panel_name(int bay) { return "P" + padded(bay + 1, 2); }
+
+    static std::string side_letter(int side) { return side > 0 ? "P" : "S"; }
+
+    const WrittenObject& add(ObjectSpec spec, MeshBuilder&& mesh, const EbmxNames& ebmx = {}) {
         spec.positions_mm = std::move(mesh.positions);
         spec.indices = std::move(mesh.indices);
         spec.user_strings.insert(spec.user_strings.begin(), {"Blok", "B12"});
+        if (options_.flavour == ShipOptions::Flavour::ebmx) {
+            std::vector<std::pair<std::string, std::string>> names = {{"block", "B12"}};
+            if (ebmx.bay >= 0) {
+                const std::string panel = panel_name(std::min(ebmx.bay, bays_ - 1));
+                names.push_back({"panel", panel});
+                if (!ebmx.subpanel.empty()) names.push_back({"subpanel", ebmx.subpanel});
+                names.push_back({"NCG_Part", "B12-" + panel + "-" + padded(++part_numbers_[panel], 3)});
+            }
+            spec.user_strings.insert(spec.user_strings.begin(), names.begin(), names.end());
+        }
         return writer_->add(spec);
     }
 
@@ -201,7 +228,8 @@ private:
         spec.color = {170, 120, 90, 255};
         spec.user_strings = {{"Posta", "FR" + std::to_string(frame_number(i))}, {"Profil", "T 300x12"},
                              {"Malzeme", "AH36"}};
-        const auto& w = add(std::move(spec), std::move(m));
+        const auto& w = add(std::move(spec), std::move(m),
+                            {i, "FR" + std::to_string(frame_number(i)) + "-" + side_letter(side)});
         frames_[{i, side}] = w.id;
     }
 
@@ -234,7 +262,7 @@ private:
         spec.color = {120, 130, 150, 255};
         spec.user_strings = {{"Posta", bay_name(i)}, {"Sıra", "S" + std::to_string(s + 1)},
                              {"Malzeme", "AH36"}, {"Kalınlık", "12 mm"}};
-        add(std::move(spec), std::move(m));
+        add(std::move(spec), std::move(m), {i, "S" + std::to_string(s + 1) + side_letter(side)});
     }
 
     void stiffener(int i, int s, double where, int side) {
@@ -257,7 +285,10 @@ private:
         spec.layer = kLongitudinals;
         spec.color = {140, 160, 110, 255};
         spec.user_strings = {{"Posta", bay_name(i)}, {"Profil", "L 200x80x12"}};
-        add(std::move(spec), std::move(m));
+        // Named by its distance from the centre line, on its side.
+        const double off_centre = std::abs(hull_.at(x0, f, kWebInner, 0, side)[1]);
+        add(std::move(spec), std::move(m),
+            {i, "L" + std::to_string(static_cast<long>(std::lround(off_centre))) + side_letter(side)});
     }
 
     // Deck half (port or starboard) between two frames; `camber` raises the centre line.
@@ -281,7 +312,8 @@ private:
         spec.layer = kDecks;
         spec.color = {180, 180, 170, 255};
         spec.user_strings = {{"Posta", bay_name(i)}, {"Güverte", deck}};
-        const auto& w = add(std::move(spec), std::move(m));
+        const std::string height = std::to_string(static_cast<long>(std::lround(z)));
+        const auto& w = add(std::move(spec), std::move(m), {i, "BL" + height + "-" + side_letter(side)});
         if (deck == "İç dip") inner_bottom_plates_[{i, side}] = w.id;
     }
 
@@ -302,7 +334,8 @@ private:
         spec.layer = kBrackets;
         spec.color = {200, 160, 80, 255};
         spec.user_strings = {{"Posta", "FR" + std::to_string(frame_number(i))}, {"Kalınlık", "12 mm"}};
-        add(std::move(spec), std::move(m));
+        // Not a frame plate: its subpanel keeps the frame number out of the frame pattern.
+        add(std::move(spec), std::move(m), {i, "BR" + std::to_string(frame_number(i)) + side_letter(side)});
     }
 
     void girder(int i) {
@@ -314,7 +347,7 @@ private:
         spec.layer = kCentreLine;
         spec.color = {160, 110, 160, 255};
         spec.user_strings = {{"Posta", bay_name(i)}, {"Kalınlık", "15 mm"}};
-        add(std::move(spec), std::move(m));
+        add(std::move(spec), std::move(m), {i, "CL0"});
     }
 
     double pipe_z() const { return inner_bottom_ + 700.0; }
@@ -499,6 +532,7 @@ private:
     Hull hull_{};
     double inner_bottom_ = 0, second_deck_ = 0, camber_ = 0;
     int pumps_ = 0, panels_ = 0;
+    std::map<std::string, int> part_numbers_;  // position numbers given so far, per panel
     std::unique_ptr<PackageWriter> writer_;
     ShipPackage result_;
     std::map<std::pair<int, int>, Uuid> frames_;

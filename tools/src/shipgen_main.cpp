@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "  --seed <n>         seed for ids (default 1)\n"
     "  --detail <1|2|3>   mesh density (default 2)\n"
     "  --source-name <s>  source file name recorded in the manifest\n"
+    "  --flavour <f>      rhino (default) or ebmx: also the attributes of EBMX exports (block, panel,\n"
+    "                     subpanel, NCG_Part) and, without --source-name, gemi_blok_B12.ebmx\n"
     "  --corrupt <kind>   damage the written package in one way (see --list-corruptions)\n"
     "  --list-corruptions print the corruption kinds and exit\n"
     "  --quiet            print nothing on success\n";
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
         std::string folder;
         std::string corrupt;
         bool quiet = false;
+        bool named = false;
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             const auto value = [&]() -> const char* {
@@ -57,6 +60,14 @@ int main(int argc, char** argv) {
                 if (options.detail < 1 || options.detail > 3) throw std::runtime_error("--detail must be 1, 2 or 3");
             } else if (arg == "--source-name") {
                 options.source_file_name = value();
+                named = true;
+            } else if (arg == "--flavour") {
+                const std::string flavour = value();
+                if (flavour == "ebmx") {
+                    options.flavour = kv::shipgen::ShipOptions::Flavour::ebmx;
+                } else if (flavour != "rhino") {
+                    throw std::runtime_error("--flavour must be rhino or ebmx");
+                }
             } else if (arg == "--corrupt") {
                 corrupt = value();
             } else if (arg == "--list-corruptions") {
@@ -74,6 +85,8 @@ int main(int argc, char** argv) {
             }
         }
         if (folder.empty()) throw std::runtime_error(kUsage);
+        if (options.flavour == kv::shipgen::ShipOptions::Flavour::ebmx && !named)
+            options.source_file_name = "gemi_blok_B12.ebmx";
 
         const kv::shipgen::ShipPackage ship = kv::shipgen::writeShipPackage(folder, options);
         if (!corrupt.empty()) {

@@ -14,8 +14,10 @@
 #include <cstdio>
 
 #include "main/app_support_folder.h"
+#include "main/layer_list_slot.h"
 #include "main/page_stack.h"
 #include "main/library_open_dialog.h"
+#include "main/naming_services.h"
 #include "main/sample_package.h"
 #include "main/update_host.h"
 #include "main/viewer_screen.h"
@@ -84,8 +86,11 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.findImporter = [] { return findImporter(); };
     services.fileDialogs = makeChannelFileDialogs(messenger);
     services.openDialog = std::make_shared<WidgetOpenModelDialog>(dialogParent, services.fileDialogs);
-    // Not built yet, so left unset: the files kept beside a model (naming, ship reference, notes,
-    // measurements, saved views), the floor grid (G only flips the switch) and the bow direction per
+    // Of the files kept beside a model only part naming is built; the ship reference, notes,
+    // measurements and saved views are not yet.
+    services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
+    services.namingDialogs = makePartNamingDialogs(dialogParent);
+    // Not built yet, so left unset: the floor grid (G only flips the switch) and the bow direction per
     // model (views take the bow along +X).
     services.clashRunner = makeClashRunner();
     services.clashDialogs = makeClashTestDialogs(dialogParent);
@@ -107,9 +112,12 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
         auto navigator = std::make_shared<PageStackNavigator>();
         services.navigator = navigator;
         auto* viewer = new ViewerScreen(initialPath, std::move(services), context.texture_registrar());
+        viewer->addNamingMenuItems();
         auto* layout = new QGridLayout(page.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(viewer, 0, 0);
+        // The layer list fills the model panel's layers tab.
+        addLayerList(*viewer);
         // Pages (the guide) lie over the viewer, under the update host.
         auto pages = std::make_unique<PageStack>(std::move(page));
         navigator->attach(pages.get());

@@ -60,10 +60,7 @@ QCoro::Task<> ViewerScreenState::openModel(std::optional<QString> path, bool add
         }
         if (!self || !alive()) co_return;
         co_await openPackage(folder, adding);
-        if (!adding && self && alive()) {
-            notesFolder_ = path;
-            if (services_.folderFiles) services_.folderFiles->openModelFiles(path);
-        }
+        if (!adding && self && alive()) loadNotes(path);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -248,6 +245,7 @@ QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) 
         isolatedIds_->removeIf(inModel);
         if (isolatedIds_->isEmpty()) isolatedIds_.reset();
     }
+    resetMeasuringOnRemove(model);
     emit changed();
 
     co_await controller->removeObjects(model->idBase() + 1, model->package()->objectCount());
@@ -267,6 +265,7 @@ QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) 
 
 void ViewerScreenState::closeAll() {
     notesFolder_.reset();
+    resetMeasuringOnCloseAll();
     openScene_.clear();
     modelInfo_.clear();
     activeModel_.reset();

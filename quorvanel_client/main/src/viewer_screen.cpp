@@ -117,6 +117,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     buildViewMenu();
 
     installShortcuts();
+    installMeasuring();
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }
@@ -363,6 +364,7 @@ void ViewerScreen::refresh() {
     if (shown.fps)
         fps_->setText(qv::tr(QString::number(*state_->framesPerSecond()) + QStringLiteral(" FPS")));
 
+    refreshMeasuring();
     refreshRail();
     refreshViewMenu();
     layoutChildren();

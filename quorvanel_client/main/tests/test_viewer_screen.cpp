@@ -105,7 +105,10 @@ protected:
         return found && found->isVisible();
     }
     // Puts a stand-in widget of a fixed size into a region, as the feature that owns it will.
+    // What the feature itself put there (the measure bar) steps aside, so the stand-in alone sizes it.
     QWidget* fill(ViewerScreen& screen, ViewerRegion region, QSize size) {
+        for (QWidget* present : screen.region(region)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            present->hide();
         auto* content = new QLabel(QStringLiteral("x"));
         content->setFixedSize(size);
         screen.region(region)->layout()->addWidget(content);
@@ -643,7 +646,9 @@ TEST_F(Screen, MessagesShowInTheSnackBarOneAtATime) {
     settle();
     EXPECT_EQ(child<QLabel>(*screen, "snack-bar-text")->text(), QStringLiteral("ikinci"));
     const QRect bar = child(*screen, "snack-bar")->geometry();
-    EXPECT_EQ(bar.bottom() + 1, 600 - 16);
+    // Above the measuring bar, which shows with the opened model.
+    ASSERT_TRUE(shown(*screen, "measure-bar-slot"));
+    EXPECT_EQ(bar.bottom() + 1, child(*screen, "measure-bar-slot")->geometry().top() - 8);
     EXPECT_LE(std::abs(bar.center().x() - 500), 1);
     // The caller's own message function still hears every message.
     EXPECT_EQ(messages, QStringList({"birinci", "ikinci"}));

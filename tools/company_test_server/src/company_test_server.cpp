@@ -249,6 +249,13 @@ std::optional<TestAccount> CompanyTestServer::account(const std::string& firm,
     return std::nullopt;
 }
 
+std::vector<TestAccount> CompanyTestServer::accountsOf(const std::string& firm) const {
+    std::vector<TestAccount> result;
+    for (const TestAccount& a : state_->accounts)
+        if (lower(a.firm) == lower(firm)) result.push_back(a);
+    return result;
+}
+
 void CompanyTestServer::handle(const std::string& path, Handler handler) {
     handlers_[path] = std::move(handler);
 }

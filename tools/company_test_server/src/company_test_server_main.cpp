@@ -18,6 +18,7 @@
 
 #include "company_test_server/app_sign_in.h"
 #include "company_test_server/company_test_server.h"
+#include "company_test_server/notes_sync_service.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     try {
         QDir().mkpath(QString::fromStdString(options.dataFolder.string()));
         qv::test::CompanyTestServer server(options);
+        qv::test::NotesSyncService notes(server);
         std::printf("QUENMOOR_SERVER_URL=%s\nQUENMOOR_SERVER_KEY=%s\n",
                     server.baseAddress().toString().toUtf8().constData(), server.publicKeyBase64().c_str());
         if (!serverJson.isEmpty() &&

@@ -26,6 +26,13 @@ struct ShipOptions {
     // Mesh density: 1 coarse, 2 normal, 3 fine (more triangles per plate, frame and pipe).
     int detail = 2;
     std::string source_file_name = "gemi_blok_B12.3dm";
+    // The exporter the attributes imitate. rhino: the Turkish user strings only. ebmx: first the
+    // attributes of EBMX exports on every object, "block" ("B12"), and on structure "panel" (one per
+    // frame bay, "P01", …), "subpanel" (named after the frame system: "FR44-P", "L3250S",
+    // "BL1500-P", "CL0", …) and "NCG_Part" (the position number, "B12-P01-001"); outfitting has no
+    // panel, subpanel or position number. Give such a ship an .ebmx source file name.
+    enum class Flavour { rhino, ebmx };
+    Flavour flavour = Flavour::rhino;
 };
 
 struct ExpectedClash {

@@ -23,6 +23,7 @@ class TextureRegistrar;
 
 namespace qv {
 
+class MeasureBar;
 class QuorVanelViewport;
 class RailButton;
 class ImportCard;
@@ -142,6 +143,12 @@ public:
 
     // The one-line status summary of a state, translated (the hidden [viewer-status] line).
     static QString statusText(const ViewerScreenState& state);
+    // The view menu's items for the active model's part name and part tree (translated); empty
+    // without an active model.
+    static QString partNameItemText(const ViewerScreenState& state);
+    static QString treeItemText(const ViewerScreenState& state);
+    // Puts the part-name and part-tree items into the view menu (viewer_screen_naming.cpp).
+    void addNamingMenuItems();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -161,6 +168,10 @@ private:
     void buildRail();
     void buildViewMenu();
     void refreshRail();
+    // The measure bar in its region, following the state (viewer_screen_measuring.cpp); the viewport
+    // gets the measuring tap and hover callbacks only while a tool is active.
+    void installMeasuring();
+    void refreshMeasuring();
     void refreshViewMenu();
     void fillViewMenuSections();
     void toggleViewMenu();
@@ -202,6 +213,8 @@ private:
     std::function<void(QPoint, std::int64_t)> onContext_;
     SectionDrawingHooks drawingHooks_;
     std::vector<std::function<void(ViewerLayoutFacts&)>> factFillers_;
+    MeasureBar* measureBar_ = nullptr;
+    bool measuring_ = false;
     ViewerLayoutPresence presence_;
     bool refreshPending_ = false;
     bool layoutPending_ = false;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <clash_report/clash_report.h>
+#include <measure/measure_session.h>
+#include <measure_overlay/hover_preview.h>
 #include <clash_review/clash_review.h>
 #include <model_import/clash_test_spec.h>
 #include <model_import/clash_tool_runner.h>
@@ -12,14 +14,17 @@
 #include <viewport/quorvanel_viewport_controller.h>
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "main/angle_mode.h"
 #include "main/section_request.h"
 #include "main/standard_view.h"
 #include "main/viewer_services.h"
@@ -234,6 +239,55 @@ public:
     // operations that nobody awaits (the section card, the context menu).
     QCoro::Task<> reportFailure(QCoro::Task<> task);
 
+    // --- Part tree and part names (viewer_part_naming.cpp) ---
+    // The view menu's part-tree item: asks for the levels of the active model's part tree and builds it.
+    QCoro::Task<> chooseTree();
+    // Builds the model's part tree from the user-string keys (none: the file's layers) and stores it;
+    // true when it was built. A tree that cannot be built shows a message and leaves the file's layers
+    // (the stored tree stays). Either way the model's layer flags start again from the layers' own
+    // flags, the focused layer goes, and a selected part of the model is read again; hidden and isolated
+    // parts stay. A request overtaken by a newer one for the same model, or ending after the model was
+    // closed, changes nothing and gives false.
+    QCoro::Task<bool> setTree(std::shared_ptr<SceneModel> model, QStringList keys);
+    // The view menu's part-name item: asks which attribute names the active model's parts.
+    QCoro::Task<> choosePartName();
+    // Names the model's parts by the attribute (none: the name in the file) and stores it; a selected
+    // part of the model is read again, so it shows its new name at once.
+    void setPartNameAttribute(const std::shared_ptr<SceneModel>& model, std::optional<QString> key);
+
+    // --- Measuring (viewer_measuring.cpp) ---
+    MeasureSession& measureSession() { return measureSession_; }
+    const MeasureSession& measureSession() const { return measureSession_; }
+    bool snapping() const { return snapping_; }
+    bool circleCentres() const { return circleCentres_; }
+    EntityKind pickKind() const { return pickKind_; }
+    AngleMode angleMode() const { return angleMode_; }
+    // The snap kind of the last accepted pick (center when a circle centre was taken).
+    const std::optional<SnapKind>& lastSnapKind() const { return lastSnapKind_; }
+    // Why the last pick could not be used (Turkish), or none.
+    const std::optional<QString>& measureHint() const { return measureHint_; }
+    // The first part picked by the objects tool, until the second.
+    const std::optional<SceneId>& objectTapFirst() const { return objectTapFirst_; }
+    // What the active tool would take under the pointer.
+    HoverPreviewValue& hoverPreview() { return hoverPreview_; }
+    bool hoverRunning() const { return hoverRunning_; }
+
+    // Selects a tool, or ends measuring when it is the active one; drops the pending input.
+    void selectMeasureTool(MeasureTool tool);
+    void setPickKind(EntityKind kind);
+    // Changes the angle tool's mode and restarts its input.
+    void setAngleMode(AngleMode mode);
+    void setSnapping(bool on);
+    void setCircleCentres(bool on);
+    // A tap on the viewport while a tool is active (physical pixels).
+    QCoro::Task<> onMeasureTap(int x, int y);
+    // The pointer moved over the viewport (physical pixels) or left it (none).
+    void onHover(std::optional<QPointF> position);
+    // What the active tool would take at a pixel, or null.
+    QCoro::Task<HoverPreviewPtr> previewAt(int x, int y);
+    // Turns the camera square to a three-point angle, to its other side when its vertex is covered.
+    QCoro::Task<> viewAngleFaceOn(MeasurementPtr measurement);
+
     // --- Life cycle ---
     // The viewport exists: keeps its controller, sets the camera transition, starts the statistics
     // poll and opens the initial path.
@@ -319,6 +373,30 @@ private:
     // read.
     QCoro::Task<std::shared_ptr<const std::vector<PartBox>>> boxesOf(std::shared_ptr<ModelPackage> package);
 
+    // Reads the selected part again when it belongs to `model` (after its names or layers changed)
+    // and empties the multi-selection.
+    void rereadSelectionOf(const std::shared_ptr<SceneModel>& model);
+
+    // Writes the session's measurements into the notes folder when the list changed.
+    void saveMeasurements();
+    // Loads the measurements (and through the folder files the rest) of a model that replaced the
+    // open ones; none for the sample.
+    void loadNotes(std::optional<QString> folder);
+    // Makes every measuring answer still on its way stale.
+    void raiseMeasureEpoch() { ++measureEpoch_; }
+    bool measureCurrent(const QPointer<ViewerScreenState>& self, std::uint64_t epoch) const {
+        return self && alive() && epoch == measureEpoch_;
+    }
+    QCoro::Task<> onObjectTap(int x, int y);
+    QCoro::Task<> runHover();
+    // A plane entity at a snapped face, with the face's outline when it belongs to the snapped part.
+    QCoro::Task<std::optional<MeasureEntity>> planeAt(int x, int y, SnapPoint snap);
+    Vec3d toMm(const Vec3d& sceneM) const { return openScene_.toWorldMm(sceneM); }
+    OutlineLoops loopsMm(const std::vector<std::vector<Vec3d>>& loops) const;
+    // The measuring resets of closing everything and of removing one model.
+    void resetMeasuringOnCloseAll();
+    void resetMeasuringOnRemove(const std::shared_ptr<SceneModel>& model);
+
     ViewerServices services_;
     std::optional<QString> initialPath_;
     bool disposed_ = false;
@@ -389,6 +467,26 @@ private:
     std::map<QString, std::map<QString, PozMode>> pozByFolder_;
     std::map<SceneId, std::optional<QString>> drawingNames_;
     qint64 drawingNamesKey_ = -1;
+
+    MeasureSession measureSession_;
+    bool snapping_ = true;
+    bool circleCentres_ = true;
+    EntityKind pickKind_ = EntityKind::point;
+    AngleMode angleMode_ = AngleMode::faces;
+    std::optional<SnapKind> lastSnapKind_;
+    std::optional<QString> measureHint_;
+    std::optional<SceneId> objectTapFirst_;
+    HoverPreviewValue hoverPreview_;
+    bool hoverRunning_ = false;
+    bool hoverInside_ = false;
+    std::optional<QPointF> hoverPosition_;
+    // The list last written or loaded. Holding the records keeps them alive, so a new record can
+    // never share an address with one of them.
+    std::vector<MeasurementPtr> savedMeasurements_;
+    bool measurementsListening_ = false;
+    // Raised by every change that makes a measuring answer on its way meaningless (another model,
+    // tool, mode or pick kind); answers of an older epoch add and publish nothing.
+    std::uint64_t measureEpoch_ = 0;
 
     std::optional<ViewportStats> lastStats_;
     std::optional<int> framesPerSecond_;

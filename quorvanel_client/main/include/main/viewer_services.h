@@ -14,6 +14,7 @@
 #include "main/clash_services.h"
 #include "main/model_folder_files.h"
 #include "main/model_library.h"
+#include "main/naming_services.h"
 #include "main/open_model_dialog.h"
 #include "main/page_stack.h"
 
@@ -59,6 +60,8 @@ struct ViewerServices {
     // or open no dialog.
     std::shared_ptr<ClashRunner> clashRunner;
     std::shared_ptr<ClashTestDialogs> clashDialogs;
+    // The tree and part-name dialogs; without them choosing a part tree or a part name opens nothing.
+    std::shared_ptr<PartNamingDialogs> namingDialogs;
     // Period of the frame-statistics poll.
     std::chrono::milliseconds statsInterval{1000};
 };

@@ -125,6 +125,7 @@ struct ModelPackage::Impl {
     std::optional<LayerGrouping> grouping;
     std::optional<QString> nameAttribute;
     int nameRevision = 0;
+    int groupingRevision = 0;
 
     // Least recently used first.
     mutable std::list<std::pair<qint64, ModelObject>> cache;
@@ -232,7 +233,12 @@ void ModelPackage::setGrouping(std::optional<LayerGrouping> grouping) {
         return;
     }
     impl_->grouping = std::move(grouping);
+    ++impl_->groupingRevision;
     impl_->clearCache();
+}
+
+int ModelPackage::groupingRevision() const {
+    return impl_->groupingRevision;
 }
 
 const std::optional<QString>& ModelPackage::nameAttribute() const {
@@ -407,6 +413,19 @@ std::optional<ModelObject> ModelPackage::objectById(const QString& uuid) const {
         }
     }
     return std::nullopt;
+}
+
+std::vector<ModelPackage::LineRange> ModelPackage::objectLineRanges() const {
+    const detail::ObjectIndex& index = impl_->index;
+    std::vector<LineRange> ranges(static_cast<size_t>(index.count()));
+    for (qint64 i = 0; i < index.count(); ++i) {
+        const std::uint64_t start = index.lineOffset(i);
+        const std::uint64_t end = i + 1 < index.count() ? index.lineOffset(i + 1) : index.endOffset();
+        if (end >= start && end - start <= kMaxLineBytes) {
+            ranges[static_cast<size_t>(i)] = {start, end};
+        }
+    }
+    return ranges;
 }
 
 ModelPackage::ObjectSequence ModelPackage::objects() const {

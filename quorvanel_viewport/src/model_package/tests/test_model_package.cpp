@@ -474,6 +474,49 @@ TEST_F(PackageTest, GroupingReplacesLayers) {
     EXPECT_EQ(package->layers().size(), 4u);
 }
 
+TEST_F(PackageTest, LineRangesComeFromTheIndexAndBadOnesAreEmpty) {
+    PackageFiles files = buildPackageFiles(smallPackage());
+    const auto package = ModelPackage::load(write(files));
+    const auto ranges = package->objectLineRanges();
+    ASSERT_EQ(ranges.size(), 7u);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ranges[i].start, i == 0 ? 0u : ranges[i - 1].end);
+        const std::string line = files.objects.substr(ranges[i].start, ranges[i].end - ranges[i].start);
+        EXPECT_EQ(line.back(), '\n');
+        EXPECT_EQ(line.find('\n'), line.size() - 1);
+    }
+    EXPECT_EQ(ranges.back().end, files.objects.size());
+
+    // Object 0's range runs backwards and the last one's end is far beyond any line.
+    putU64(files.index, 16, 1000000);
+    putU64(files.index, 16 + 32 * 7, 1ull << 62);
+    const auto corrupt = ModelPackage::load(write(files, QStringLiteral("corrupt")))->objectLineRanges();
+    EXPECT_EQ(corrupt[0], (ModelPackage::LineRange{0, 0}));
+    EXPECT_EQ(corrupt[1], ranges[1]);
+    EXPECT_EQ(corrupt[6], (ModelPackage::LineRange{0, 0}));
+}
+
+TEST_F(PackageTest, GroupingRevisionRisesWithEveryNewGrouping) {
+    const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
+    std::vector<qv::UserStrings> strings;
+    for (const qv::ModelObject& object : package->objects()) strings.push_back(object.userStrings);
+    EXPECT_EQ(package->groupingRevision(), 0);
+    package->setGrouping(std::nullopt);
+    EXPECT_EQ(package->groupingRevision(), 0) << "same value: no change";
+    package->setGrouping(qv::LayerGrouping::build({QStringLiteral("BLOK")}, strings));
+    EXPECT_EQ(package->groupingRevision(), 1);
+    const qv::LayerGrouping* first = package->grouping();
+    package->setGrouping(qv::LayerGrouping::build({QStringLiteral("POZ")}, strings));
+    EXPECT_EQ(package->groupingRevision(), 2);
+    // The new grouping sits where the old one did: its address cannot tell them apart.
+    EXPECT_EQ(package->grouping(), first);
+    package->setGrouping(qv::LayerGrouping::build({QStringLiteral("POZ")}, strings));
+    EXPECT_EQ(package->groupingRevision(), 2);
+    package->setGrouping(std::nullopt);
+    EXPECT_EQ(package->groupingRevision(), 3);
+}
+
 TEST_F(PackageTest, AttributeExamples) {
     const auto package = ModelPackage::load(write(buildPackageFiles(smallPackage())));
     const qv::UserStrings expected = {{QStringLiteral("BLOK"), QStringLiteral("B1")},

@@ -166,6 +166,8 @@ public:
     // saves accounts.json. Firm comparison at sign-in ignores case; the account keeps its spelling.
     void addAccount(TestAccount account, const std::string& password);
     std::optional<TestAccount> account(const std::string& firm, const std::string& user) const;
+    // Every account of a company (firm compared ignoring case), in the order they were added.
+    std::vector<TestAccount> accountsOf(const std::string& firm) const;
 
     // Answers `path` with `handler` from now on (replacing any earlier one, built-in ones included).
     void handle(const std::string& path, Handler handler);

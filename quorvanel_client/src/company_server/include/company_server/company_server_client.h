@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
@@ -116,6 +117,11 @@ public:
     // downloadable() fails with ServerUnreachable "yanıt okunamadı" before any request.
     QCoro::Task<> downloadModel(SessionToken token, RemoteModel model, QString target,
                                 TransferProgress progress, StoreTransferLimits transfer = {}) const;
+
+    // "/v1/notes/sync" with the session fields, "model_id", "since" and "ops" (the outbox operations
+    // of one batch, without their "time"); the reply as post() gives it.
+    QCoro::Task<nlohmann::ordered_json> syncNotes(SessionToken token, std::string model, nlohmann::ordered_json ops,
+                                                  std::int64_t since) const;
 
 private:
     DeviceIdentity identity_;

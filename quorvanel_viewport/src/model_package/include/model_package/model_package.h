@@ -70,6 +70,9 @@ public:
     // Installs a grouping (none removes it). A grouping whose objectLayer is not objectCount() long
     // counts as none. When the value changes, the object cache is emptied.
     void setGrouping(std::optional<LayerGrouping> grouping);
+    // Starts at 0 and rises by 1 whenever setGrouping changes the value. A new grouping lives at the
+    // same address as the one it replaces, so views of the layers key on this, not on grouping().
+    int groupingRevision() const;
 
     // The user-string key whose value labels objects, or none.
     const std::optional<QString>& nameAttribute() const;
@@ -99,6 +102,17 @@ public:
     // meshIndexes() and boxesAt() touch no cache or setting, only what load() read and the objects
     // file, so a worker thread may call them while the owning thread keeps using the package.
     std::vector<qint64> meshIndexes() const;
+
+    // The byte range [start, end) of every object's line in objects.jsonl, by object index, from the
+    // index: entry i is object i whatever the lines hold. A range the index gives backwards, or longer
+    // than any real line, is empty ({0, 0}). For readers of the whole file on another thread, which
+    // must still check the ends against the file's size.
+    struct LineRange {
+        quint64 start = 0;
+        quint64 end = 0;
+        friend bool operator==(const LineRange&, const LineRange&) = default;
+    };
+    std::vector<LineRange> objectLineRanges() const;
 
     // All objects in index order, each read when reached and not cached.
     class ObjectSequence;
