@@ -1,4 +1,5 @@
 #include "main/viewer_screen.h"
+#include "main/viewer_context_menu.h"
 
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
@@ -89,6 +90,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
 
     installShortcuts();
     installMeasuring();
+    installViewportContextMenu(this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }
