@@ -22,6 +22,7 @@
 
 #include "detached_task.h"
 #include "main/app_theme.h"
+#include "main/viewer_selection_cards.h"
 #include "view_menu.h"
 
 namespace qv {
@@ -91,6 +92,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     installShortcuts();
     installMeasuring();
     installViewportContextMenu(this);
+    installSelectionCards(*this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }
