@@ -19,6 +19,7 @@
 #include "fake_viewport_channel.h"
 #include "main/viewer_context_menu.h"
 #include "main/viewer_screen.h"
+#include "screen_fixture.h"
 
 namespace qv::testing {
 namespace {
@@ -26,32 +27,17 @@ namespace {
 class ContextMenuTest : public ::testing::Test {
 protected:
     ContextMenuTest() {
-        kv::shipgen::ShipOptions options;
-        options.target_objects = 40;
-        options.detail = 1;
-        ship = temp.filePath(QStringLiteral("ship"));
-        kv::shipgen::writeShipPackage(ship.toStdString(), options);
+        ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 40);
         channel->responder = [this](const std::string& method,
                                     const EncodableMap& arguments) -> EncodableValue {
-            if (method == "loadPackage")
-                return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(40))},
-                                    {EncodableValue("triangles"), EncodableValue(std::int32_t(400))},
-                                    {EncodableValue("loadMs"), EncodableValue(3.0)}};
+            if (method == "loadPackage") return loadedPackageReply(40);
             if (method == "pick") return EncodableValue(std::int32_t(nextPick));
             return liveViewportReply(method, arguments);
         };
     }
 
     std::unique_ptr<ViewerScreen> openedScreen() {
-        ViewerServices services;
-        services.makeController = [this](int w, int h) {
-            return QuorVanelViewportController::create(channel, w, h);
-        };
-        services.extractSample = [this]() -> QCoro::Task<QString> {
-            QString folder = ship;
-            co_return folder;
-        };
-        services.statsInterval = std::chrono::hours(1);
+        ViewerServices services = screenServices(channel, ship);
         services.showMessage = [](const QString&, std::chrono::milliseconds) {};
         auto screen = std::make_unique<ViewerScreen>(std::nullopt, std::move(services), &textures);
         screen->resize(900, 600);
@@ -67,12 +53,6 @@ protected:
         return screen;
     }
 
-    bool waitUntil(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
     void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }

@@ -24,6 +24,7 @@
 #include "fake_viewport_channel.h"
 #include "main/app_theme.h"
 #include "main/viewer_screen.h"
+#include "screen_fixture.h"
 
 namespace qv::testing {
 namespace {
@@ -31,18 +32,12 @@ namespace {
 class Screen : public ::testing::Test {
 protected:
     Screen() {
-        kv::shipgen::ShipOptions options;
-        options.target_objects = 40;
-        options.detail = 1;
-        ship = temp.filePath(QStringLiteral("ship"));
-        kv::shipgen::writeShipPackage(ship.toStdString(), options);
+        ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 40);
         channel->responder = [this](const std::string& method,
                                     const EncodableMap& arguments) -> EncodableValue {
             if (method == "loadPackage") {
                 if (refuseLoads) throw ViewportCallError("load_failed", "corrupt mesh file: empty record");
-                return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(40))},
-                                    {EncodableValue("triangles"), EncodableValue(std::int32_t(400))},
-                                    {EncodableValue("loadMs"), EncodableValue(3.0)}};
+                return loadedPackageReply(40);
             }
             if (method == "stats")
                 return EncodableMap{{EncodableValue("frames"), EncodableValue(std::int64_t(statsFrames))},
@@ -56,28 +51,13 @@ protected:
 
     std::unique_ptr<ViewerScreen> makeScreen(std::optional<QString> initialPath,
                                              QSize size = QSize(800, 500)) {
-        ViewerServices services;
-        services.makeController = [this](int w, int h) {
-            return QuorVanelViewportController::create(channel, w, h);
-        };
-        services.extractSample = [this]() -> QCoro::Task<QString> {
-            QString folder = ship;
-            co_return folder;
-        };
-        services.statsInterval = std::chrono::hours(1);
+        ViewerServices services = screenServices(channel, ship);
         services.showMessage = [this](const QString& text, std::chrono::milliseconds) { messages << text; };
         if (adjustServices) adjustServices(services);
         auto screen = std::make_unique<ViewerScreen>(std::move(initialPath), std::move(services), &textures);
         screen->resize(size);
         screen->show();
         return screen;
-    }
-
-    bool waitUntil(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
     }
 
     QString statusOf(const ViewerScreen& screen) {
@@ -285,7 +265,8 @@ TEST_F(Screen, TheSelectedPartsCardActsOnTheSelectionAndTheDockTakesOverWhenNarr
     const auto object = screen->state()->selectedObject();
     ASSERT_TRUE(object);
     ASSERT_TRUE(shown(*screen, "selection-card"));
-    EXPECT_EQ(child<QLabel>(*screen, "selection-card-name")->toolTip(), object->displayName().toHtmlEscaped());
+    EXPECT_EQ(child<QLabel>(*screen, "selection-card-name")->toolTip(),
+              object->displayName().toHtmlEscaped());
     ASSERT_TRUE(object->hasMesh);
     QTest::mouseClick(child<QAbstractButton>(*screen, "selection-card-hide"), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return screen->state()->hiddenIds().size() == 1; }));
