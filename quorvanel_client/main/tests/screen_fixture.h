@@ -1,8 +1,7 @@
 #pragma once
 
-// What the viewer screen's widget tests share: a small generated ship, the plug-in's answer to
-// loading it, screen services over a scripted viewport channel, and a wait that keeps the event loop
-// running.
+// What the viewer screen's widget tests share: a small generated ship, screen services over a
+// scripted viewport channel, and a wait that keeps the event loop running.
 
 #include <shipgen/ship_model.h>
 #include <viewport/quorvanel_viewport.h>
@@ -26,13 +25,6 @@ inline QString writeSmallShip(const QString& folder, std::uint64_t objects,
     options.detail = 1;
     kv::shipgen::writeShipPackage(folder.toStdString(), options);
     return folder;
-}
-
-// The plug-in's answer to "loadPackage" for a package of `objects` parts, ten triangles each.
-inline EncodableValue loadedPackageReply(std::int32_t objects, double loadMs = 3.0) {
-    return EncodableMap{{EncodableValue("objects"), EncodableValue(objects)},
-                        {EncodableValue("triangles"), EncodableValue(std::int32_t(objects * 10))},
-                        {EncodableValue("loadMs"), EncodableValue(loadMs)}};
 }
 
 // Services of a screen whose controllers talk to `channel` and whose sample is the package in

@@ -30,7 +30,7 @@ protected:
         ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 40);
         channel->responder = [this](const std::string& method,
                                     const EncodableMap& arguments) -> EncodableValue {
-            if (method == "loadPackage") return loadedPackageReply(40);
+            if (method == "loadPackage") return loadPackageReply(40, 400, 3.0);
             if (method == "pick") return EncodableValue(std::int32_t(nextPick));
             return liveViewportReply(method, arguments);
         };

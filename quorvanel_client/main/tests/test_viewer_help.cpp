@@ -53,7 +53,7 @@ protected:
     Help() {
         ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 30);
         channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-            if (method == "loadPackage") return loadedPackageReply(30, 2.0);
+            if (method == "loadPackage") return loadPackageReply(30, 300, 2.0);
             return liveViewportReply(method, arguments);
         };
         settings = temp.filePath(QStringLiteral("support/settings.json"));

@@ -37,7 +37,7 @@ protected:
                                     const EncodableMap& arguments) -> EncodableValue {
             if (method == "loadPackage") {
                 if (refuseLoads) throw ViewportCallError("load_failed", "corrupt mesh file: empty record");
-                return loadedPackageReply(40);
+                return loadPackageReply(40, 400, 3.0);
             }
             if (method == "stats")
                 return EncodableMap{{EncodableValue("frames"), EncodableValue(std::int64_t(statsFrames))},

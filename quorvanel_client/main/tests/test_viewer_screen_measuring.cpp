@@ -23,7 +23,7 @@ protected:
     ScreenMeasuring() {
         ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 20);
         channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-            if (method == "loadPackage") return loadedPackageReply(20);
+            if (method == "loadPackage") return loadPackageReply(20, 200, 3.0);
             // Every snap hits a corner at the scene origin.
             if (method == "query" && arguments.at(EncodableValue("kind")).IntegerValue() == 1)
                 return std::vector<double>{3, 4, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -60,7 +60,7 @@ protected:
         options.source_file_name = "blok.ebmx";
         ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 40, options);
         channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-            if (method == "loadPackage") return loadedPackageReply(40);
+            if (method == "loadPackage") return loadPackageReply(40, 400, 3.0);
             return liveViewportReply(method, arguments);
         };
         ViewerServices services = screenServices(channel, ship);
