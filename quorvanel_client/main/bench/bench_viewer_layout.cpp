@@ -30,10 +30,7 @@ int main(int argc, char** argv) {
 
     auto channel = std::make_shared<FakeViewportChannel>();
     channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-        if (method == "loadPackage")
-            return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(0))},
-                                {EncodableValue("triangles"), EncodableValue(std::int32_t(0))},
-                                {EncodableValue("loadMs"), EncodableValue(1.0)}};
+        if (method == "loadPackage") return loadPackageReply(0, 0, 1.0);
         return liveViewportReply(method, arguments);
     };
     ViewerServices services;

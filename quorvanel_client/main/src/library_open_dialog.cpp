@@ -457,20 +457,26 @@ QCoro::Task<> LibraryOpenDialog::deleteEntry(LibraryEntry entry) {
     loadList();
 }
 
-QCoro::Task<> LibraryOpenDialog::pickModelFile() {
+QCoro::Task<std::optional<QString>> LibraryOpenDialog::askForFile(std::vector<FileTypeGroup> groups) {
     QPointer<LibraryOpenDialog> self(this);
     std::shared_ptr<FileDialogs> dialogs = fileDialogs_;
-    // Named values: GCC 12 mishandles braced temporaries inside co_await expressions.
-    std::vector<FileTypeGroup> groups{
-        FileTypeGroup{qv::tr("Quenmoor modeli"), {QStringLiteral("quenmoor"), QStringLiteral("quorvanel")}}};
     std::optional<QString> file;
     try {
         if (dialogs) file = co_await dialogs->openFile(std::move(groups));
     } catch (const FileDialogError&) {
         if (self) setError(QStringLiteral("Dosya seçme penceresi açılamadı."));
-        co_return;
+        co_return std::nullopt;
     }
-    if (!file || !self || !showing()) co_return;
+    if (!self || !showing()) co_return std::nullopt;
+    co_return file;
+}
+
+QCoro::Task<> LibraryOpenDialog::pickModelFile() {
+    // Named values: GCC 12 mishandles braced temporaries inside co_await expressions.
+    std::vector<FileTypeGroup> groups{
+        FileTypeGroup{qv::tr("Quenmoor modeli"), {QStringLiteral("quenmoor"), QStringLiteral("quorvanel")}}};
+    const std::optional<QString> file = co_await askForFile(std::move(groups));
+    if (!file) co_return;
     OpenChoice choice;
     choice.kind = OpenChoice::Kind::modelFile;
     choice.path = *file;
@@ -480,21 +486,14 @@ QCoro::Task<> LibraryOpenDialog::pickModelFile() {
 
 QCoro::Task<> LibraryOpenDialog::pickImportFile() {
     QPointer<LibraryOpenDialog> self(this);
-    std::shared_ptr<FileDialogs> dialogs = fileDialogs_;
     // The type labels are names of file formats, shown as they are.
     std::vector<FileTypeGroup> groups{
         FileTypeGroup{QStringLiteral("Model dosyası (3DM, EBMX)"),
                       {QStringLiteral("3dm"), QStringLiteral("ebmx")}},
         FileTypeGroup{QStringLiteral("Rhino 3DM"), {QStringLiteral("3dm")}},
         FileTypeGroup{QStringLiteral("Cadmatic eBrowser"), {QStringLiteral("ebmx")}}};
-    std::optional<QString> file;
-    try {
-        if (dialogs) file = co_await dialogs->openFile(std::move(groups));
-    } catch (const FileDialogError&) {
-        if (self) setError(QStringLiteral("Dosya seçme penceresi açılamadı."));
-        co_return;
-    }
-    if (!file || !self || !showing()) co_return;
+    const std::optional<QString> file = co_await askForFile(std::move(groups));
+    if (!file) co_return;
     std::shared_ptr<ListLoad> load = list_;
     ListAwaiter listed{load};
     co_await listed;

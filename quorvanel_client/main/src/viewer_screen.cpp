@@ -1,4 +1,5 @@
 #include "main/viewer_screen.h"
+#include "main/viewer_context_menu.h"
 
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
@@ -24,6 +25,7 @@
 
 #include "detached_task.h"
 #include "main/app_theme.h"
+#include "main/viewer_selection_cards.h"
 #include "view_menu.h"
 
 namespace qv {
@@ -118,6 +120,8 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
 
     installShortcuts();
     installMeasuring();
+    installViewportContextMenu(this);
+    installSelectionCards(*this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }

@@ -6,7 +6,6 @@
 #include <viewer_panels/layer_list_roles.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
@@ -22,42 +21,11 @@
 namespace {
 
 using qv::LayerListControl;
+using qv::test::changedShare;
 using qv::test::kStageData;
 using qv::test::runUntil;
 using qv::test::statusLine;
-
-// The viewport's picture once `done` holds for it (at most 30 s) and it has then stayed the same for
-// two seconds (frames come slowly from the software renderer, and camera moves are animated).
-QImage waitFor(QWidget& viewport, const std::function<bool(const QImage&)>& done) {
-    QImage last = viewport.grab().toImage();
-    QElapsedTimer timer;
-    timer.start();
-    QElapsedTimer stable;
-    stable.start();
-    while (timer.elapsed() < 30000 && !(done(last) && stable.elapsed() >= 2000)) {
-        QElapsedTimer pause;
-        pause.start();
-        while (pause.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QImage now = viewport.grab().toImage();
-        if (now != last) stable.restart();
-        last = std::move(now);
-    }
-    return last;
-}
-
-// The share of pixels that differ between two pictures of one size.
-double changedShare(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.isNull()) return 1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    qint64 changed = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) changed += p[col] != q[col];
-    }
-    return double(changed) / (double(x.width()) * x.height());
-}
+using qv::test::waitFor;
 
 // The program's layer list, reached by its keys and meta-object (the program holds its own copy of
 // the list's code, so its objects are not cast to this test's LayerList).

@@ -25,17 +25,10 @@
 #include "main/page_stack.h"
 #include "main/update_host.h"
 #include "main/viewer_screen.h"
+#include "screen_fixture.h"
 
 namespace qv::testing {
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // An update host whose updater answers as the test says.
 class ScriptedUpdateHost : public UpdateHost {
@@ -58,16 +51,9 @@ public:
 class Help : public ::testing::Test {
 protected:
     Help() {
-        kv::shipgen::ShipOptions options;
-        options.target_objects = 30;
-        options.detail = 1;
-        ship = temp.filePath(QStringLiteral("ship"));
-        kv::shipgen::writeShipPackage(ship.toStdString(), options);
+        ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 30);
         channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-            if (method == "loadPackage")
-                return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(30))},
-                                    {EncodableValue("triangles"), EncodableValue(std::int32_t(300))},
-                                    {EncodableValue("loadMs"), EncodableValue(2.0)}};
+            if (method == "loadPackage") return loadPackageReply(30, 300, 2.0);
             return liveViewportReply(method, arguments);
         };
         settings = temp.filePath(QStringLiteral("support/settings.json"));
@@ -78,15 +64,7 @@ protected:
     // The app's arrangement: an update host (scripted when `host` is given) around the page stack
     // around the viewer screen; returns the root, shown.
     std::unique_ptr<QWidget> start(ScriptedUpdateHost** host = nullptr) {
-        ViewerServices services;
-        services.makeController = [this](int w, int h) {
-            return QuorVanelViewportController::create(channel, w, h);
-        };
-        services.extractSample = [this]() -> QCoro::Task<QString> {
-            QString folder = ship;
-            co_return folder;
-        };
-        services.statsInterval = std::chrono::hours(1);
+        ViewerServices services = screenServices(channel, ship);
         auto navigator = std::make_shared<PageStackNavigator>();
         services.navigator = navigator;
         services.showMessage = [this](const QString& text, std::chrono::milliseconds duration) {

@@ -9,6 +9,7 @@
 #include <viewer_cards/rail_button.h>
 #include <viewport/quorvanel_viewport.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "fake_viewport_channel.h"
 #include "main/app_theme.h"
 #include "main/viewer_screen.h"
+#include "screen_fixture.h"
 
 namespace qv::testing {
 namespace {
@@ -31,18 +33,12 @@ namespace {
 class Screen : public ::testing::Test {
 protected:
     Screen() {
-        kv::shipgen::ShipOptions options;
-        options.target_objects = 40;
-        options.detail = 1;
-        ship = temp.filePath(QStringLiteral("ship"));
-        kv::shipgen::writeShipPackage(ship.toStdString(), options);
+        ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 40);
         channel->responder = [this](const std::string& method,
                                     const EncodableMap& arguments) -> EncodableValue {
             if (method == "loadPackage") {
                 if (refuseLoads) throw ViewportCallError("load_failed", "corrupt mesh file: empty record");
-                return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(40))},
-                                    {EncodableValue("triangles"), EncodableValue(std::int32_t(400))},
-                                    {EncodableValue("loadMs"), EncodableValue(3.0)}};
+                return loadPackageReply(40, 400, 3.0);
             }
             if (method == "stats")
                 return EncodableMap{{EncodableValue("frames"), EncodableValue(std::int64_t(statsFrames))},
@@ -56,28 +52,13 @@ protected:
 
     std::unique_ptr<ViewerScreen> makeScreen(std::optional<QString> initialPath,
                                              QSize size = QSize(800, 500)) {
-        ViewerServices services;
-        services.makeController = [this](int w, int h) {
-            return QuorVanelViewportController::create(channel, w, h);
-        };
-        services.extractSample = [this]() -> QCoro::Task<QString> {
-            QString folder = ship;
-            co_return folder;
-        };
-        services.statsInterval = std::chrono::hours(1);
+        ViewerServices services = screenServices(channel, ship);
         services.showMessage = [this](const QString& text, std::chrono::milliseconds) { messages << text; };
         if (adjustServices) adjustServices(services);
         auto screen = std::make_unique<ViewerScreen>(std::move(initialPath), std::move(services), &textures);
         screen->resize(size);
         screen->show();
         return screen;
-    }
-
-    bool waitUntil(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
     }
 
     QString statusOf(const ViewerScreen& screen) {
@@ -230,7 +211,12 @@ TEST_F(Screen, ASelectedPartShowsInTheDockBelowNineHundredAndInTheCardFromNineHu
     settle();
     EXPECT_FALSE(shown(*screen, "selection-dock-slot"));
     EXPECT_TRUE(shown(*screen, "selection-card-slot"));
-    EXPECT_EQ(child(*screen, "selection-card-slot")->geometry(), QRect(330 + (290 - 240) / 2, 12, 240, 60));
+    // The slot holds the stand-in and the real card; it is placed from their size, centred over the
+    // free width beside the panel.
+    QWidget* cardSlot = child(*screen, "selection-card-slot");
+    const QSize hint = cardSlot->sizeHint();
+    const int width = std::min(hint.width(), 290);
+    EXPECT_EQ(cardSlot->geometry(), QRect(330 + (290 - width) / 2, 12, width, hint.height()));
 }
 
 TEST_F(Screen, PanelContentHangsBelowTheStandInsAndAListTakesTheCardsHeight) {
@@ -300,6 +286,53 @@ TEST_F(Screen, AFeatureAddsItsFactsAndTheRegionsFollow) {
     EXPECT_FALSE(shown(*screen, "selection-dock-slot"));
     EXPECT_TRUE(shown(*screen, "orientation-card-slot"));
     EXPECT_EQ(child(*screen, "orientation-card-slot")->geometry().bottom() + 1, 500 - 96);
+}
+
+TEST_F(Screen, TheSelectedPartsCardActsOnTheSelectionAndTheDockTakesOverWhenNarrow) {
+    auto screen = openedScreen(QSize(1000, 600));
+    fill(*screen, ViewerRegion::measureBar, QSize(300, 40));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("selection-card")));
+    selectFirstPart(*screen);
+    const auto object = screen->state()->selectedObject();
+    ASSERT_TRUE(object);
+    ASSERT_TRUE(shown(*screen, "selection-card"));
+    EXPECT_EQ(child<QLabel>(*screen, "selection-card-name")->toolTip(),
+              object->displayName().toHtmlEscaped());
+    ASSERT_TRUE(object->hasMesh);
+    QTest::mouseClick(child<QAbstractButton>(*screen, "selection-card-hide"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return screen->state()->hiddenIds().size() == 1; }));
+    settle();
+    EXPECT_FALSE(screen->state()->selectedObject());
+    EXPECT_FALSE(shown(*screen, "selection-card-slot"));
+
+    // Narrow: the dock, with show-all naming the hidden part.
+    screen->resize(800, 600);
+    selectFirstPart(*screen);
+    ASSERT_TRUE(screen->state()->selectedObject());
+    EXPECT_FALSE(shown(*screen, "selection-card-slot"));
+    ASSERT_TRUE(shown(*screen, "selection-dock"));
+    auto* showAll = child<QAbstractButton>(*screen, "dock-show-all");
+    ASSERT_TRUE(showAll);
+    EXPECT_EQ(showAll->text(), QStringLiteral("Hepsini göster (1 gizli)"));
+    QTest::mouseClick(child<QAbstractButton>(*screen, "dock-close"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !screen->state()->selectedObject(); }));
+    settle();
+    EXPECT_FALSE(shown(*screen, "selection-dock-slot"));
+}
+
+TEST_F(Screen, TheMultiSelectCardShowsInTheRailAndItsSwitchEndsTheMode) {
+    auto screen = openedScreen(QSize(1000, 600));
+    screen->state()->setMultiSelect(true);
+    settle();
+    ASSERT_TRUE(shown(*screen, "multi-select-card"));
+    EXPECT_EQ(child<QLabel>(*screen, "multi-select-count")->text(), QStringLiteral("Parçalara dokunun"));
+    EXPECT_FALSE(child<QAbstractButton>(*screen, "multi-hide")->isEnabled());
+    selectFirstPart(*screen);
+    EXPECT_EQ(child<QLabel>(*screen, "multi-select-count")->text(), QStringLiteral("1 parça seçili"));
+    EXPECT_TRUE(child<QAbstractButton>(*screen, "multi-hide")->isEnabled());
+    child<QAbstractButton>(*screen, "multi-select-toggle")->click();
+    settle();
+    EXPECT_FALSE(screen->state()->multiSelect());
 }
 
 TEST_F(Screen, RegionContentSurvivesRefreshes) {
@@ -606,7 +639,10 @@ TEST_F(Screen, MultiSelectButtonTurnsTheModeOnAndGivesWayToItsCard) {
     EXPECT_FALSE(shown(*screen, "multi-select-open"));
     EXPECT_TRUE(shown(*screen, "multi-select-card-slot"));
     // The card's content is placed from its size, inside the rail.
-    EXPECT_EQ(child(*screen, "multi-select-card-slot")->size(), QSize(200, 80));
+    // (the slot holds the stand-in above and the real card below it)
+    QWidget* multiSlot = child(*screen, "multi-select-card-slot");
+    EXPECT_EQ(multiSlot->size(), multiSlot->sizeHint());
+    EXPECT_GE(multiSlot->height(), 80);
     EXPECT_GE(child(*screen, "rail")->width(), 200);
     awaitTask(screen->state()->clearSelection());
     settle();

@@ -13,6 +13,7 @@
 
 #include "fake_viewport_channel.h"
 #include "main/viewer_screen.h"
+#include "screen_fixture.h"
 
 namespace qv::testing {
 namespace {
@@ -20,16 +21,9 @@ namespace {
 class ScreenMeasuring : public ::testing::Test {
 protected:
     ScreenMeasuring() {
-        kv::shipgen::ShipOptions options;
-        options.target_objects = 20;
-        options.detail = 1;
-        ship = temp.filePath(QStringLiteral("ship"));
-        kv::shipgen::writeShipPackage(ship.toStdString(), options);
+        ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 20);
         channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-            if (method == "loadPackage")
-                return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(20))},
-                                    {EncodableValue("triangles"), EncodableValue(std::int32_t(200))},
-                                    {EncodableValue("loadMs"), EncodableValue(3.0)}};
+            if (method == "loadPackage") return loadPackageReply(20, 200, 3.0);
             // Every snap hits a corner at the scene origin.
             if (method == "query" && arguments.at(EncodableValue("kind")).IntegerValue() == 1)
                 return std::vector<double>{3, 4, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -39,26 +33,11 @@ protected:
     }
 
     std::unique_ptr<ViewerScreen> makeScreen() {
-        ViewerServices services;
-        services.makeController = [this](int w, int h) {
-            return QuorVanelViewportController::create(channel, w, h);
-        };
-        services.extractSample = [this]() -> QCoro::Task<QString> {
-            QString folder = ship;
-            co_return folder;
-        };
-        services.statsInterval = std::chrono::hours(1);
+        ViewerServices services = screenServices(channel, ship);
         auto screen = std::make_unique<ViewerScreen>(std::nullopt, std::move(services), &textures);
         screen->resize(900, 600);
         screen->show();
         return screen;
-    }
-
-    bool waitUntil(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
     }
 
     std::size_t snapQueries() const {

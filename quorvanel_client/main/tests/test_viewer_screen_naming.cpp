@@ -14,6 +14,7 @@
 #include "fake_viewport_channel.h"
 #include "main/naming_services.h"
 #include "main/viewer_screen.h"
+#include "screen_fixture.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -55,24 +56,14 @@ class NamingMenu : public ::testing::Test {
 protected:
     NamingMenu() {
         kv::shipgen::ShipOptions options;
-        options.target_objects = 40;
-        options.detail = 1;
         options.flavour = kv::shipgen::ShipOptions::Flavour::ebmx;
         options.source_file_name = "blok.ebmx";
-        ship = temp.filePath(QStringLiteral("ship"));
-        kv::shipgen::writeShipPackage(ship.toStdString(), options);
+        ship = writeSmallShip(temp.filePath(QStringLiteral("ship")), 40, options);
         channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-            if (method == "loadPackage")
-                return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(40))},
-                                    {EncodableValue("triangles"), EncodableValue(std::int32_t(400))},
-                                    {EncodableValue("loadMs"), EncodableValue(3.0)}};
+            if (method == "loadPackage") return loadPackageReply(40, 400, 3.0);
             return liveViewportReply(method, arguments);
         };
-        ViewerServices services;
-        services.makeController = [this](int w, int h) {
-            return QuorVanelViewportController::create(channel, w, h);
-        };
-        services.statsInterval = std::chrono::hours(1);
+        ViewerServices services = screenServices(channel, ship);
         services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
         services.namingDialogs = dialogs;
         screen = std::make_unique<ViewerScreen>(ship, std::move(services), &textures);
@@ -83,12 +74,6 @@ protected:
         settle();
     }
 
-    bool waitUntil(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
     void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }

@@ -49,10 +49,7 @@ protected:
         kv::shipgen::writeShipPackage(ship.toStdString(), options);
         channel->responder = [this](const std::string& method,
                                     const EncodableMap& arguments) -> EncodableValue {
-            if (method == "loadPackage")
-                return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(30))},
-                                    {EncodableValue("triangles"), EncodableValue(std::int32_t(300))},
-                                    {EncodableValue("loadMs"), EncodableValue(3.0)}};
+            if (method == "loadPackage") return loadPackageReply(30, 300, 3.0);
             if (method == "pick") return EncodableValue(pickReply);
             return liveViewportReply(method, arguments);
         };

@@ -37,10 +37,7 @@ TEST_F(Stats, FrameRateFollowsBusySecondsAndKeepsTheLastBusyRate) {
                                     {EncodableValue("width"), EncodableValue(std::int32_t(640))},
                                     {EncodableValue("height"), EncodableValue(std::int32_t(480))}};
             }
-            if (method == "loadPackage")
-                return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(1))},
-                                    {EncodableValue("triangles"), EncodableValue(std::int32_t(1))},
-                                    {EncodableValue("loadMs"), EncodableValue(1.0)}};
+            if (method == "loadPackage") return loadPackageReply(1, 1, 1.0);
             return liveViewportReply(method, arguments);
         };
         start();
@@ -65,10 +62,7 @@ TEST_F(Stats, TheTimerPollsOnceTheViewportIsReady) {
                                 {EncodableValue("width"), EncodableValue(std::int32_t(640))},
                                 {EncodableValue("height"), EncodableValue(std::int32_t(480))}};
         }
-        if (method == "loadPackage")
-            return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(1))},
-                                {EncodableValue("triangles"), EncodableValue(std::int32_t(1))},
-                                {EncodableValue("loadMs"), EncodableValue(1.0)}};
+        if (method == "loadPackage") return loadPackageReply(1, 1, 1.0);
         return liveViewportReply(method, arguments);
     };
     ViewerServices services;

@@ -54,9 +54,7 @@ ViewerFixture::ViewerFixture() {
             const std::string path = std::get<std::string>(arguments.at(EncodableValue("path")));
             if (failingMeshFiles.count(path))
                 throw ViewportCallError("load_failed", "corrupt mesh file: empty record");
-            return EncodableMap{{EncodableValue("objects"), EncodableValue(std::int32_t(10))},
-                                {EncodableValue("triangles"), EncodableValue(std::int32_t(120))},
-                                {EncodableValue("loadMs"), EncodableValue(2.5)}};
+            return loadPackageReply(10, 120, 2.5);
         }
         return liveViewportReply(method, arguments);
     };

@@ -72,6 +72,9 @@ private:
     void setError(QString error);
     void choose(OpenChoice choice);
     QCoro::Task<> deleteEntry(LibraryEntry entry);
+    // Asks the platform's file dialog for one file of `groups`; none when cancelled, when the dialog
+    // cannot be shown (the error line says so) or when this dialog was closed meanwhile.
+    QCoro::Task<std::optional<QString>> askForFile(std::vector<FileTypeGroup> groups);
     QCoro::Task<> pickModelFile();
     QCoro::Task<> pickImportFile();
     // Whether the dialog still waits for a choice (not closed, not gone).

@@ -138,16 +138,18 @@ void NoteBook::remove(const Note& note) {
     push(ordered_json{{"op", "delete"}, {"id", note.id}});
 }
 
+void NoteBook::settleLocally() {
+    // A local book sends nothing: its operations are applied at once and become the base.
+    rebuild();
+    baseNotes_.clear();
+    for (const Note& note : notes_) baseNotes_.emplace(note.id, note);
+    outbox_.clear();
+}
+
 void NoteBook::push(ordered_json op) {
     op["time"] = now();
     outbox_.push_back(std::move(op));
-    if (!shared()) {
-        // Local: the operation is applied at once and nothing waits to be sent.
-        rebuild();
-        baseNotes_.clear();
-        for (const Note& note : notes_) baseNotes_.emplace(note.id, note);
-        outbox_.clear();
-    }
+    if (!shared()) settleLocally();
     rebuild();
     save();
     notify();

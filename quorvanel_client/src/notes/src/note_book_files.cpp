@@ -128,12 +128,7 @@ void NoteBook::adoptLegacy() {
         op["time"] = now();
         outbox_.push_back(std::move(op));
     }
-    if (!shared()) {
-        rebuild();
-        baseNotes_.clear();
-        for (const Note& note : notes_) baseNotes_.emplace(note.id, note);
-        outbox_.clear();
-    }
+    if (!shared()) settleLocally();
     rebuild();
     if (!save()) {
         // The adopted notes exist nowhere but in memory: drop them from this session (they were

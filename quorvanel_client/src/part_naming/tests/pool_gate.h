@@ -5,32 +5,40 @@
 
 #include <QSemaphore>
 #include <QThreadPool>
+#include <memory>
 
 namespace qv::testing {
 
 class PoolGate {
 public:
     PoolGate() : threads_(QThreadPool::globalInstance()->maxThreadCount()) {
+        // Shared with the holding tasks: they may still be leaving the semaphore after the gate is gone.
+        std::shared_ptr<State> state = state_;
         for (int i = 0; i < threads_; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                started_.release();
-                opened_.acquire();
+            QThreadPool::globalInstance()->start([state] {
+                state->started.release();
+                state->opened.acquire();
             });
         }
-        started_.acquire(threads_);
+        state_->started.acquire(threads_);
     }
     ~PoolGate() { open(); }
+    PoolGate(const PoolGate&) = delete;
+    PoolGate& operator=(const PoolGate&) = delete;
 
     void open() {
         if (isOpen_) return;
         isOpen_ = true;
-        opened_.release(threads_);
+        state_->opened.release(threads_);
     }
 
 private:
+    struct State {
+        QSemaphore started;
+        QSemaphore opened;
+    };
     int threads_;
-    QSemaphore started_;
-    QSemaphore opened_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     bool isOpen_ = false;
 };
 

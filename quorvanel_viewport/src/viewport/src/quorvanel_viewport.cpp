@@ -149,9 +149,10 @@ QCoro::Task<> QuorVanelViewport::onContext(QPointF local, QPoint global) {
     QuorVanelViewportController* controller = controller_.get();
     std::int64_t id = 0;
     if (!measureTap_) {
-        // The tapped object becomes the only selection; empty space clears it.
+        // The tapped object becomes the only selection unless it is already highlighted (a
+        // multi-selection stays for the menu's actions); empty space clears it.
         const auto before = controller->highlightedRenderIds();
-        id = co_await controller->selectAt(x, y);
+        id = co_await controller->contextSelectAt(x, y);
         if (self && controller_ && !sameSet(before, controller_->highlightedRenderIds()) &&
             callbacks_.onSelectionChanged)
             callbacks_.onSelectionChanged(id);

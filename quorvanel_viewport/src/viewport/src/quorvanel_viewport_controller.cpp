@@ -325,4 +325,17 @@ QCoro::Task<std::int64_t> QuorVanelViewportController::selectAt(int x, int y, bo
     co_return id;
 }
 
+QCoro::Task<std::int64_t> QuorVanelViewportController::contextSelectAt(int x, int y) {
+    QPointer<QuorVanelViewportController> self(this);
+    const std::int64_t id = co_await pick(x, y);
+    if (!self) co_return id;
+    if (disposed_) co_return primaryId_;
+    if (id != 0 && contains(highlighted_, id)) co_return id;
+    primaryId_ = id;
+    std::vector<std::int64_t> newSet;
+    if (id != 0) newSet.push_back(id);
+    reportFailure(setHighlights(std::move(newSet)), "highlight update");
+    co_return id;
+}
+
 }  // namespace qv

@@ -72,6 +72,13 @@ inline EncodableValue liveViewportReply(const std::string& method, const Encodab
     return EncodableValue();
 }
 
+// The plug-in's answer to "loadPackage": the package's part and triangle counts and its load time.
+inline EncodableValue loadPackageReply(std::int32_t objects, std::int32_t triangles, double loadMs) {
+    return EncodableMap{{EncodableValue("objects"), EncodableValue(objects)},
+                        {EncodableValue("triangles"), EncodableValue(triangles)},
+                        {EncodableValue("loadMs"), EncodableValue(loadMs)}};
+}
+
 // Runs a task to its end on the event loop and returns its value or rethrows its exception.
 template <typename T>
 T awaitTask(QCoro::Task<T> task) {

@@ -268,6 +268,34 @@ TEST_F(ViewportElementTest, MeasureTapsAndContextTaps) {
     EXPECT_EQ(selections, (std::vector<std::int64_t>{9}));
 }
 
+TEST_F(ViewportElementTest, ContextTapKeepsTheMultiSelectionItHits) {
+    auto viewport = makeViewport();
+    settle();
+    awaitTask(viewport->controller()->highlightOnly({4, 9, 12}));
+    settle();
+    ASSERT_EQ(viewport->controller()->highlightedRenderIds(), (std::vector<std::int64_t>{4, 9, 12}));
+
+    // A part of the selection: the selection stays and the menu gets that part.
+    nextPick = 9;
+    click(viewport.get(), Qt::RightButton, {3, 4});
+    EXPECT_EQ(viewport->controller()->highlightedRenderIds(), (std::vector<std::int64_t>{4, 9, 12}));
+    EXPECT_EQ(contexts, (std::vector<std::int64_t>{9}));
+    EXPECT_TRUE(selections.empty());
+
+    // A part outside it becomes the only selection.
+    nextPick = 7;
+    click(viewport.get(), Qt::RightButton, {3, 4});
+    EXPECT_EQ(viewport->controller()->highlightedRenderIds(), (std::vector<std::int64_t>{7}));
+    EXPECT_EQ(viewport->controller()->primaryId(), 7);
+    EXPECT_EQ(selections, (std::vector<std::int64_t>{7}));
+
+    // Empty space clears it.
+    nextPick = 0;
+    click(viewport.get(), Qt::RightButton, {3, 4});
+    EXPECT_TRUE(viewport->controller()->highlightedRenderIds().empty());
+    EXPECT_EQ(contexts, (std::vector<std::int64_t>{9, 7, 0}));
+}
+
 }  // namespace
 }  // namespace qv
 

@@ -161,6 +161,7 @@ private:
     void adoptLegacy();
     bool save();
     void rebuild();
+    void settleLocally();
     void replay(std::map<std::string, Note>& map, const nlohmann::ordered_json& op) const;
     void push(nlohmann::ordered_json op);
     void notify();

@@ -72,6 +72,9 @@ public:
     QCoro::Task<PackageLoadStats> loadMeshes(QString path, LoadMeshesOptions options = {});
     QCoro::Task<std::int64_t> pick(int x, int y);
     QCoro::Task<std::int64_t> selectAt(int x, int y, bool add = false);
+    // For a secondary click: picks, and replaces the selection by the picked part unless that part
+    // is already highlighted, so a multi-selection survives a secondary click on one of its parts.
+    QCoro::Task<std::int64_t> contextSelectAt(int x, int y);
     QCoro::Task<ViewportStats> stats();
     QCoro::Task<std::int64_t> setGrid(GridSpec grid);
     QCoro::Task<> clearGrid();
