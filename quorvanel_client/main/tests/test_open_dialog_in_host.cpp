@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -148,6 +149,32 @@ TEST(OpenDialogInHost, ListsTheLibraryAndOpensALibraryModelAndAModelFile) {
                                   QStringLiteral("/meshes.bin")));
     QTest::qWait(1500);
     save(window.grab().toImage(), "3-model-file.png");
+
+    // With "add" on, a library model joins the open one: the side panel lists both, the added one
+    // active; tapping the first row makes that model the active one again.
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] {
+        dialog = findShown<QDialog>(QStringLiteral("open-model-dialog"));
+        return dialog && dialog->findChild<QAbstractButton*>(QStringLiteral("library-beta.ebmx"));
+    }));
+    auto* addSwitch = dialog->findChild<QAbstractButton*>(QStringLiteral("open-add"));
+    ASSERT_NE(addSwitch, nullptr);
+    addSwitch->setChecked(true);
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("library-beta.ebmx")), Qt::LeftButton);
+    const auto title = [&] {
+        const auto* found = window.findChild<QLabel*>(QStringLiteral("model-title"));
+        return found && found->isVisible() ? found->text() : QString();
+    };
+    ASSERT_TRUE(runUntil([&] {
+        const auto* list = window.findChild<QWidget*>(QStringLiteral("model-list"));
+        return list && list->isVisible() && window.findChild<QWidget*>(QStringLiteral("model-1")) &&
+               title() == QStringLiteral("beta");
+    })) << title().toStdString() << " / " << statusLine(window).toStdString();
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("model-2")), nullptr);
+    QTest::qWait(1500);
+    save(window.grab().toImage(), "4-two-models.png");
+    QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("model-0")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return title() == QStringLiteral("gama"); })) << title().toStdString();
     window.close();
 }
 
