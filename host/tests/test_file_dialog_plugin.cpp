@@ -3,7 +3,9 @@
 #include <file_dialog_plugin/file_dialog_plugin.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <deque>
 
@@ -141,6 +143,48 @@ TEST_F(FileDialogPluginTest, BadArgumentsUnknownMethodsAndASecondDialog) {
     script->open_dialog(std::string("/a"));
     ASSERT_TRUE(RunUntil([&] { return first->done; }));
     EXPECT_EQ(first->value, EncodableValue("/a"));
+}
+
+// The platform's save dialog adds the first type's extension to a bare name (and asks before it
+// replaces that file); an open dialog adds none.
+TEST(QtFileDialogsTest, SaveDialogsAddTheFirstTypesExtension) {
+    struct Case {
+        FileDialogRequest::Kind kind;
+        std::vector<TypeGroup> groups;
+        QString suffix;
+    };
+    const Case cases[] = {
+        {FileDialogRequest::Kind::SaveFile, {{"PNG görüntüsü", {"png", "PNG"}}, {"Hepsi", {"jpg"}}}, "png"},
+        {FileDialogRequest::Kind::SaveFile, {{"Her şey", {}}}, ""},
+        {FileDialogRequest::Kind::SaveFile, {}, ""},
+        {FileDialogRequest::Kind::OpenFile, {{"PNG görüntüsü", {"png"}}}, ""},
+    };
+    const auto dialogs = MakeQtFileDialogs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix.toStdString() + " " + std::to_string(c.groups.size()));
+        FileDialogRequest request;
+        request.kind = c.kind;
+        request.type_groups = c.groups;
+        request.suggested_name = "gemi 2026-01-02 03.04.05.png";
+        bool answered = false;
+        std::optional<std::string> answer = std::string("unset");
+        dialogs->Show(request, [&](std::optional<std::string> path) {
+            answered = true;
+            answer = std::move(path);
+        });
+        QFileDialog* shown = nullptr;
+        ASSERT_TRUE(RunUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                    shown = dialog;
+            return shown != nullptr;
+        }));
+        EXPECT_EQ(shown->defaultSuffix(), c.suffix);
+        shown->reject();
+        ASSERT_TRUE(RunUntil([&] { return answered; }));
+        EXPECT_FALSE(answer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ public:
         }
         if (request.kind != FileDialogRequest::Kind::Directory && !request.type_groups.empty())
             dialog->setNameFilters(NameFilters(request.type_groups));
+        // A save dialog adds the first type's extension to a name typed without one, so the file it
+        // asks about before replacing is the file that will be written.
+        if (request.kind == FileDialogRequest::Kind::SaveFile && !request.type_groups.empty() &&
+            !request.type_groups.front().extensions.empty())
+            dialog->setDefaultSuffix(ToQString(request.type_groups.front().extensions.front()));
         QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int code) {
             const QStringList files = dialog->selectedFiles();
             if (code == QDialog::Accepted && !files.isEmpty())

@@ -86,8 +86,8 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.findImporter = [] { return findImporter(); };
     services.fileDialogs = makeChannelFileDialogs(messenger);
     services.openDialog = std::make_shared<WidgetOpenModelDialog>(dialogParent, services.fileDialogs);
-    // Of the files kept beside a model only part naming is built; the ship reference, notes,
-    // measurements and saved views are not yet.
+    // Of the files kept beside a model part naming is applied here; measurements and saved views are
+    // kept by the screen's state; the ship reference and notes are not built yet.
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
     services.namingDialogs = makePartNamingDialogs(dialogParent);
     // Not built yet, so left unset: the floor grid (G only flips the switch) and the bow direction per

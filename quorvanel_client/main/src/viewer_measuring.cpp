@@ -368,6 +368,7 @@ void ViewerScreenState::loadNotes(std::optional<QString> folder) {
     }
     measureSession_.restore(folder ? ModelNotes::loadMeasurements(*folder) : std::vector<MeasurementPtr>());
     savedMeasurements_ = measureSession_.measurements();
+    loadViews(folder);
     notesFolder_ = folder;
     emit changed();
     if (services_.folderFiles) services_.folderFiles->openModelFiles(folder);

@@ -25,6 +25,7 @@
 
 #include "detached_task.h"
 #include "main/app_theme.h"
+#include "main/save_view_dialog.h"
 #include "main/viewer_selection_cards.h"
 #include "view_menu.h"
 
@@ -79,6 +80,12 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
         if (given) given(text, duration);
         if (snack) snack->showMessage(text, duration);
     };
+    // Views are named in the screen's own dialog unless the caller gives another.
+    if (!services.askViewName) {
+        services.askViewName = [screen = QPointer<QWidget>(this)](QString proposal) {
+            return askViewName(screen, std::move(proposal));
+        };
+    }
     QuorVanelViewport::ControllerFactory factory = services.makeController;
     state_ = new ViewerScreenState(std::move(initialPath), std::move(services), this);
 
@@ -120,6 +127,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
 
     installShortcuts();
     installMeasuring();
+    installSavedViews();
     installViewportContextMenu(this);
     installSelectionCards(*this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);

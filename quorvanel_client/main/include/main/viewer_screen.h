@@ -172,6 +172,9 @@ private:
     // gets the measuring tap and hover callbacks only while a tool is active.
     void installMeasuring();
     void refreshMeasuring();
+    // The view menu's saved views, the rail's screenshot button and the capture widget
+    // (viewer_screen_views.cpp).
+    void installSavedViews();
     void refreshViewMenu();
     void fillViewMenuSections();
     void toggleViewMenu();

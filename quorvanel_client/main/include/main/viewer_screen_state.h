@@ -6,6 +6,7 @@
 #include <clash_review/clash_review.h>
 #include <model_import/clash_test_spec.h>
 #include <model_import/clash_tool_runner.h>
+#include <model_files/saved_view.h>
 #include <model_orientation/bow_axis.h>
 #include <scene/model_scene.h>
 #include <section/section_cut.h>
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 #include <map>
 #include <memory>
 #include <optional>
@@ -288,6 +290,35 @@ public:
     // Turns the camera square to a three-point angle, to its other side when its vertex is covered.
     QCoro::Task<> viewAngleFaceOn(MeasurementPtr measurement);
 
+    // --- Saved views and screenshots (viewer_saved_views.cpp) ---
+    // The saved views in menu order: those of the model last opened on its own (kept in its folder's
+    // views.json), applied to and taken from whichever model is active.
+    const std::vector<SavedView>& views() const { return views_; }
+    // The name the save dialog proposes: "Görünüm " and the number of views + 1, raised past every
+    // number already taken by a view of that name.
+    static QString proposedViewName(const std::vector<SavedView>& views);
+    // The view menu's save item: asks for a name and saves the current view under it.
+    QCoro::Task<> promptSaveView();
+    // Stores the active model's current look under `name` (trimmed), replacing a view of that name and
+    // putting it last; writes views.json when the views belong to a folder. None (nothing changes)
+    // without an active model, a camera answer or a name.
+    QCoro::Task<std::optional<SavedView>> saveCurrentView(QString name);
+    // Brings back a saved view on the active model: layers (when the part tree matches, else the
+    // layers' defaults), hidden and isolated parts by UUID (those the model no longer has are
+    // skipped), projection and camera. The selection stays.
+    QCoro::Task<> applyView(SavedView view);
+    // Removes the view (the first equal one) and rewrites views.json (deleted when none is left).
+    QCoro::Task<> deleteView(SavedView view);
+    // The widget a screenshot captures: the viewport stack with its overlays. Set by the screen.
+    void setCaptureKey(QWidget* widget) { captureKey_ = widget; }
+    // PNG bytes of the capture widget in physical pixels with the caption painted at its bottom
+    // left; none without the widget or when encoding fails.
+    QCoro::Task<std::optional<QByteArray>> captureView();
+    // Writes a captioned screenshot to `targetPath`, or where the user chooses in the save dialog;
+    // reports the outcome on the snack bar. The written path, or none (cancelled, nothing captured,
+    // a write error).
+    QCoro::Task<std::optional<QString>> saveScreenshot(std::optional<QString> targetPath = std::nullopt);
+
     // --- Life cycle ---
     // The viewport exists: keeps its controller, sets the camera transition, starts the statistics
     // poll and opens the initial path.
@@ -382,6 +413,11 @@ private:
     // Loads the measurements (and through the folder files the rest) of a model that replaced the
     // open ones; none for the sample.
     void loadNotes(std::optional<QString> folder);
+    // The views of the folder (none: the sample, whose views live in memory only).
+    void loadViews(const std::optional<QString>& folder);
+    // Writes views.json into the notes folder, when there is one; a failure is not reported.
+    void writeViews();
+    QDateTime now() const;
     // Makes every measuring answer still on its way stale.
     void raiseMeasureEpoch() { ++measureEpoch_; }
     bool measureCurrent(const QPointer<ViewerScreenState>& self, std::uint64_t epoch) const {
@@ -487,6 +523,12 @@ private:
     // Raised by every change that makes a measuring answer on its way meaningless (another model,
     // tool, mode or pick kind); answers of an older epoch add and publish nothing.
     std::uint64_t measureEpoch_ = 0;
+
+    std::vector<SavedView> views_;
+    // The loaded views.json when it held something the reader could not take (another format, broken
+    // JSON, refused entries): set aside under another name before it is first replaced.
+    std::optional<QString> unreadViewsFile_;
+    QPointer<QWidget> captureKey_;
 
     std::optional<ViewportStats> lastStats_;
     std::optional<int> framesPerSecond_;

@@ -6,6 +6,7 @@
 #include <ship_reference/ship_reference.h>
 #include <viewport/quorvanel_viewport.h>
 
+#include <QDateTime>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -62,6 +63,11 @@ struct ViewerServices {
     std::shared_ptr<ClashTestDialogs> clashDialogs;
     // The tree and part-name dialogs; without them choosing a part tree or a part name opens nothing.
     std::shared_ptr<PartNamingDialogs> namingDialogs;
+    // The save-view dialog: the name typed over `proposal`, or none when the user cancelled; none:
+    // views cannot be saved from the view menu.
+    std::function<QCoro::Task<std::optional<QString>>(QString proposal)> askViewName;
+    // The local date and time of screenshot names and captions; none: the system clock.
+    std::function<QDateTime()> clock;
     // Period of the frame-statistics poll.
     std::chrono::milliseconds statsInterval{1000};
 };

@@ -1,6 +1,7 @@
 #include <model_package/model_package.h>
 
 #include <QFile>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cctype>
@@ -388,6 +389,23 @@ std::optional<ModelObject> ModelPackage::objectByRenderId(qint64 renderId) const
 }
 
 std::optional<ModelObject> ModelPackage::objectById(const QString& uuid) const {
+    const std::optional<qint64> renderId = renderIdById(uuid);
+    if (!renderId) {
+        return std::nullopt;
+    }
+    return objectAt(*renderId - 1);
+}
+
+std::optional<QString> ModelPackage::idOfRenderId(qint64 renderId) const {
+    const detail::ObjectIndex& index = impl_->index;
+    if (renderId < 1 || renderId > index.count()) {
+        return std::nullopt;
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(index.uuid(renderId - 1)), 16);
+    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+}
+
+std::optional<qint64> ModelPackage::renderIdById(const QString& uuid) const {
     const auto wanted = uuidBytes(uuid);
     if (!wanted) {
         return std::nullopt;
@@ -404,7 +422,7 @@ std::optional<ModelObject> ModelPackage::objectById(const QString& uuid) const {
         }
         const int order = std::memcmp(index.uuid(record), wanted->data(), 16);
         if (order == 0) {
-            return objectAt(record);
+            return qint64(record) + 1;
         }
         if (order < 0) {
             low = middle + 1;

@@ -338,6 +338,27 @@ TEST_F(PackageTest, LookupByUuid) {
     EXPECT_FALSE(package->objectById(QString()));
 }
 
+// The index-only look-ups agree with the records both ways and read no record.
+TEST_F(PackageTest, IndexOnlyLookupsMatchTheRecords) {
+    const auto files = buildPackageFiles(smallPackage());
+    const auto package = ModelPackage::load(write(files));
+    for (qint64 renderId = 1; renderId <= 7; ++renderId) {
+        SCOPED_TRACE(renderId);
+        const std::optional<QString> id = package->idOfRenderId(renderId);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(*id, QString::fromStdString(uuidText(files.ids[static_cast<size_t>(renderId - 1)])));
+        EXPECT_EQ(package->renderIdById(*id), renderId);
+        EXPECT_EQ(package->renderIdById(id->toUpper().remove(u'-')), renderId);
+    }
+    EXPECT_EQ(package->cachedObjectCount(), 0);
+    const auto object = package->objectByRenderId(3);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(package->idOfRenderId(3), object->objectId);
+    for (const qint64 outside : {qint64(0), qint64(-1), qint64(8)}) EXPECT_FALSE(package->idOfRenderId(outside));
+    EXPECT_FALSE(package->renderIdById(QStringLiteral("ffffffff-ffff-ffff-ffff-ffffffffffff")));
+    EXPECT_FALSE(package->renderIdById(QStringLiteral("not a uuid")));
+}
+
 TEST_F(PackageTest, CacheKeepsThe512MostRecent) {
     FixturePackage big;
     for (int i = 0; i < 600; ++i) {

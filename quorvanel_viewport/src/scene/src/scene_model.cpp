@@ -52,6 +52,21 @@ void SceneModel::setLayerVisible(int layerIndex, bool visible) {
     emit changed();
 }
 
+void SceneModel::setLayerFlags(const std::vector<bool>& flags) {
+    bool differs = false;
+    for (size_t i = 0; i < flags.size() && i < layerVisible_.size(); ++i) {
+        if (layerVisible_[i] != flags[i]) {
+            layerVisible_[i] = flags[i];
+            differs = true;
+        }
+    }
+    if (!differs) {
+        return;
+    }
+    refresh();
+    emit changed();
+}
+
 void SceneModel::resetLayers() {
     layerVisible_.clear();
     for (const ModelLayer& layer : package_->layers()) {

@@ -165,6 +165,17 @@ TEST_F(SceneTest, VisibleAndShownIds) {
     EXPECT_EQ(first->visibleIds(), (Ids{}));
     first->resetLayers();
     EXPECT_EQ(first->visibleIds(), (Ids{2, 3, 4}));
+    // All flags at once: one notice for a change, none for the same flags; extra entries ignored.
+    const int beforeFlags = sceneChanges.count();
+    const std::size_t layerCount = first->layerVisible().size();
+    first->setLayerFlags({true, false, true, true, true, true, true, true, true, true, false});
+    EXPECT_EQ(first->visibleIds(), (Ids{3}));
+    EXPECT_EQ(first->layerVisible()[1], false);
+    EXPECT_EQ(first->layerVisible().size(), layerCount);
+    first->setLayerFlags(first->layerVisible());
+    EXPECT_EQ(sceneChanges.count(), beforeFlags + 1);
+    first->setLayerFlags({true, true});
+    EXPECT_EQ(first->visibleIds(), (Ids{2, 3, 4}));
 
     scene.remove(second.get());
     const int before = sceneChanges.count();

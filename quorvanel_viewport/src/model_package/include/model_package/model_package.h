@@ -88,6 +88,11 @@ public:
     // By UUID text: hyphens optional, hexadecimal in either case; none for another form or no match.
     // A binary search over the index's sorted section; throws PackageFormatError for a corrupt entry.
     std::optional<ModelObject> objectById(const QString& uuid) const;
+    // Index-only forms of the two look-ups, reading no record (for thousands of parts at a time):
+    // the render id of the object with that UUID (forms and errors as objectById), and the UUID of a
+    // render id as lower-case hyphenated text (none outside the package).
+    std::optional<qint64> renderIdById(const QString& uuid) const;
+    std::optional<QString> idOfRenderId(qint64 renderId) const;
 
     // The box (bounds_mm minimum and maximum) of each object index, in the order given, read with one
     // open file and without the cache: none for an index outside the package, an object without box,

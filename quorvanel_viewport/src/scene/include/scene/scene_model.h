@@ -37,6 +37,9 @@ public:
     const std::vector<bool>& layerVisible() const;
     // Sets one flag; a different value recomputes visibleIds(). An index outside the list is ignored.
     void setLayerVisible(int layerIndex, bool visible);
+    // Sets every flag at once (entries beyond the list are ignored, missing ones stay); one
+    // recomputation of visibleIds() when any flag differs.
+    void setLayerFlags(const std::vector<bool>& flags);
     // Rebuilds the flags from the package's current layers (also after a grouping was installed).
     void resetLayers();
 
