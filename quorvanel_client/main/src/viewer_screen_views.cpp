@@ -70,7 +70,7 @@ void ViewerScreen::installSavedViews() {
             row->setStyleSheet(QStringLiteral("#saved-view-row:hover { background: %1; }")
                                    .arg(colors.secondaryContainer.name()));
             auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(12, 2, 6, 2);
+            layout->setContentsMargins(27, 2, 6, 2);
             auto* name = new QLabel(view.name);
             name->setTextFormat(Qt::PlainText);
             layout->addWidget(name, 1);

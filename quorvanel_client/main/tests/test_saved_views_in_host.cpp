@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -150,10 +151,23 @@ TEST(SavedViewsInHost, AViewComesBackFromTheMenuAndAScreenshotIsCaptioned) {
         EXPECT_TRUE(
             QFileInfo(dialog->selectedFiles().value(0)).fileName().startsWith(QStringLiteral("gemi_blok ")));
         const QString chosen = temp.filePath(QStringLiteral("ekran"));
-        dialog->selectFile(chosen);
-        dialog->accept();
+        QPointer<QFileDialog> guard(dialog);
+        // The person goes to the folder and types a name without extension over the proposal.
+        dialog->setDirectory(temp.path());
+        auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameField, nullptr);
+        nameField->selectAll();
+        QTest::keyClicks(nameField, QStringLiteral("ekran"));
+        // The dialog's own accept, as its save button or Enter in the name field does.
+        QMetaObject::invokeMethod(dialog, "accept");
         const QString written = chosen + QStringLiteral(".png");
-        ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(written); }));
+        const bool wrote = runUntil([&] { return QFileInfo::exists(written); });
+        if (!wrote) {
+            const auto* snack = window.findChild<QWidget*>(QStringLiteral("snack-bar-text"));
+            ADD_FAILURE() << "dialog visible " << (guard ? int(guard->isVisible()) : -1) << " snack "
+                          << (snack ? snack->property("text").toString().toStdString() : std::string("-"));
+        }
+        ASSERT_TRUE(wrote);
         QImage shot;
         ASSERT_TRUE(runUntil([&] { return shot.load(written, "PNG"); }, 5000));
         keep(shot, "3-screenshot.png");
@@ -187,6 +201,7 @@ TEST(SavedViewsInHost, AViewComesBackFromTheMenuAndAScreenshotIsCaptioned) {
     QAction* item = menuItem(*menu, QStringLiteral("saved-view-0"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("Pruva"));
+    keep(menu->grab().toImage(), "4-menu.png");
     menu->close();
     window.close();
 }
