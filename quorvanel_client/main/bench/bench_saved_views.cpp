@@ -1,6 +1,7 @@
 // Saving and applying a view that hides 50,000 parts of a generated ship of about 100,000 parts over
 // a scripted viewport, with the views written to the package folder. Prints the time of each (goal:
 // under 100 ms each).
+#include <model_files/model_notes.h>
 #include <model_package/model_package.h>
 #include <shipgen/ship_model.h>
 
@@ -77,8 +78,14 @@ int main(int argc, char** argv) {
                         saved ? saved->hidden.size() : 0, static_cast<long long>(state.hiddenIds().size()));
             return 1;
         }
-        std::printf("round %d: apply %d hidden parts %.1f ms, save %.1f ms (goal: under 100 ms each)\n",
-                    round, count, applyMs, saveMs);
+        // The file write alone (JSON, temporary file, sync, rename), part of the save above.
+        clock.restart();
+        ModelNotes::saveViews(folder, state.views());
+        const double writeMs = double(clock.nsecsElapsed()) / 1e6;
+        std::printf(
+            "round %d: apply %d hidden parts %.1f ms, save %.1f ms, of which views.json %.1f ms "
+            "(goal: under 100 ms each)\n",
+            round, count, applyMs, saveMs, writeMs);
     }
     return 0;
 }

@@ -37,21 +37,31 @@ void openForReading(QFile& file) {
 }
 
 // The 16 bytes of a UUID text with or without hyphens, in either case; none for another form.
+// Parsed by hand: look-ups of tens of thousands of saved UUIDs run on the UI thread.
 std::optional<std::array<unsigned char, 16>> uuidBytes(const QString& text) {
-    QString hex = text;
-    hex.remove(u'-');
-    if (hex.size() != 32) {
-        return std::nullopt;
-    }
+    const auto digit = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
+    };
     std::array<unsigned char, 16> bytes{};
-    for (int i = 0; i < 16; ++i) {
-        bool ok = false;
-        const uint value = QStringView(hex).mid(2 * i, 2).toUInt(&ok, 16);
-        // toUInt accepts a sign or blank in front; only two hexadecimal digits make a byte here.
-        if (!ok || !isxdigit(hex[2 * i].toLatin1()) || !isxdigit(hex[2 * i + 1].toLatin1())) {
+    int nibbles = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'-') {
+            continue;
+        }
+        const int value = digit(c);
+        if (value < 0 || nibbles >= 32) {
             return std::nullopt;
         }
-        bytes[static_cast<size_t>(i)] = static_cast<unsigned char>(value);
+        bytes[static_cast<size_t>(nibbles / 2)] = static_cast<unsigned char>(
+            (nibbles % 2 == 0) ? value << 4 : bytes[static_cast<size_t>(nibbles / 2)] | value);
+        ++nibbles;
+    }
+    if (nibbles != 32) {
+        return std::nullopt;
     }
     return bytes;
 }
