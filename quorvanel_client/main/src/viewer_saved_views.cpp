@@ -65,9 +65,11 @@ QString ViewerScreenState::proposedViewName(const std::vector<SavedView>& views)
         return std::any_of(views.begin(), views.end(),
                            [&name](const SavedView& v) { return v.name == name; });
     };
+    // In the language shown, as the user will read and most likely keep it.
+    const auto nameOf = [](std::size_t n) { return qv::tr(QStringLiteral("Görünüm %1").arg(n)); };
     std::size_t n = views.size() + 1;
-    while (taken(QStringLiteral("Görünüm %1").arg(n))) ++n;
-    return QStringLiteral("Görünüm %1").arg(n);
+    while (taken(nameOf(n))) ++n;
+    return nameOf(n);
 }
 
 QCoro::Task<> ViewerScreenState::promptSaveView() {

@@ -1,6 +1,7 @@
 // The screenshot's file name, caption, caption box and file write.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -160,6 +161,22 @@ TEST_F(ScreenshotFile, AFailedWriteKeepsTheOldImageAndLeavesNothing) {
 
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->isEmpty());
+    EXPECT_EQ(readAll(path), QByteArray("old image"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList{QStringLiteral("shot.png")});
+}
+
+TEST_F(ScreenshotFile, AReadOnlyFolderKeepsTheOldImage) {
+    // The super-user writes into read-only folders; the file-size test above covers it then.
+    if (geteuid() == 0) GTEST_SKIP() << "running as the super-user";
+    const QString path = temp.filePath(QStringLiteral("shot.png"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old image");
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(temp.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const std::optional<QString> error = writeScreenshotFile(path, "new image");
+    QFile::setPermissions(temp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(error);
     EXPECT_EQ(readAll(path), QByteArray("old image"));
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList{QStringLiteral("shot.png")});
 }

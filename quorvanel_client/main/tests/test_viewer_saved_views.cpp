@@ -1,5 +1,6 @@
 // Saved views of the viewer over a scripted viewport channel, on generated packages with nested
 // layers and a part tree: what a view stores, where it is written, and what applying it restores.
+#include <l10n/app_locale.h>
 #include <model_files/model_notes.h>
 #include <model_package/model_package.h>
 #include <shipgen/ship_model.h>
@@ -119,6 +120,16 @@ TEST(SavedViewNames, TheProposalSkipsTakenNumbers) {
         for (int n : row.taken) views.push_back(named(QStringLiteral("Görünüm %1").arg(n)));
         EXPECT_EQ(ViewerScreenState::proposedViewName(views), row.proposed) << row.taken.size();
     }
+    // In English the proposal is in English, and English names are the ones it skips.
+    AppLocale& locale = AppLocale::instance();
+    const AppLanguage before = locale.language();
+    locale.setLanguage(AppLanguage::en);
+    EXPECT_EQ(ViewerScreenState::proposedViewName({named(QStringLiteral("View 2"))}),
+              QStringLiteral("View 3"));
+    EXPECT_EQ(ViewerScreenState::proposedViewName(
+                  {named(QStringLiteral("View 2")), named(QStringLiteral("View 3"))}),
+              QStringLiteral("View 4"));
+    locale.setLanguage(before);
     // Other names count toward the number but take none.
     EXPECT_EQ(ViewerScreenState::proposedViewName(
                   {named(QStringLiteral("Pruva")), named(QStringLiteral("Görünüm"))}),

@@ -294,8 +294,8 @@ public:
     // The saved views in menu order: those of the model last opened on its own (kept in its folder's
     // views.json), applied to and taken from whichever model is active.
     const std::vector<SavedView>& views() const { return views_; }
-    // The name the save dialog proposes: "Görünüm " and the number of views + 1, raised past every
-    // number already taken by a view of that name.
+    // The name the save dialog proposes: "Görünüm " and the number of views + 1 (translated), raised
+    // past every number already taken by a view of that name.
     static QString proposedViewName(const std::vector<SavedView>& views);
     // The view menu's save item: asks for a name and saves the current view under it.
     QCoro::Task<> promptSaveView();
