@@ -1,0 +1,368 @@
+#include "measure_overlay/measure_items.h"
+
+#include <measure/measure_geometry.h>
+#include <measure/measure_vector.h>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <functional>
+#include <cmath>
+#include <numbers>
+
+namespace qv::measure_overlay {
+
+namespace {
+
+constexpr double kDiscRadiusMm = 40;
+constexpr int kDiscPoints = 28;
+constexpr int kArcSteps = 32;    // a measured arc is drawn through 33 points
+constexpr int kWedgeSteps = 24;  // an angle's wedge through 25
+constexpr QRgb kDark = 0xE6000000;
+constexpr QRgb kLabelText = 0xFFFFD54F;
+
+void addEntityItems(std::vector<Item>& items, const MeasureEntity& entity, Tone tone) {
+    switch (entity.kind()) {
+        case EntityKind::point:
+            items.push_back(Item::marker(entity.point(), tone));
+            return;
+        case EntityKind::line:
+            if (const auto& segment = entity.segmentMm())
+                items.push_back(Item::line({(*segment)[0], (*segment)[1]}, tone, 5));
+            return;
+        case EntityKind::plane: {
+            if (const auto& outline = entity.outlineMm(); outline && !outline->empty()) {
+                items.push_back(Item::fill(*outline, tone, entity.outlinePlanar()));
+                return;
+            }
+            // Read back without its outline: a small disc in the plane shows where it was picked.
+            if (!entity.direction()) return;
+            const Vec3d& n = *entity.direction();
+            const Vec3d r = std::abs(n[0]) >= 0.9 ? Vec3d{0, 1, 0} : Vec3d{1, 0, 0};
+            const Vec3d c = vec::cross(n, r);
+            const Vec3d a = vec::scale(c, 1 / vec::norm(c));
+            const Vec3d b = vec::cross(n, a);
+            std::vector<Vec3d> disc;
+            disc.reserve(kDiscPoints);
+            for (int j = 0; j < kDiscPoints; ++j) {
+                const double angle = j * 2 * std::numbers::pi / kDiscPoints;
+                disc.push_back(vec::add(entity.point(), vec::add(vec::scale(a, kDiscRadiusMm * std::cos(angle)),
+                                                                 vec::scale(b, kDiscRadiusMm * std::sin(angle)))));
+            }
+            items.push_back(Item::fill({std::move(disc)}, tone, true));
+            return;
+        }
+    }
+}
+
+void addAngleItems(std::vector<Item>& items, const Vec3d& p0, const Vec3d& m, const Vec3d& p2, const QString& text) {
+    Item arms = Item::line({p0, m, p2}, Tone::result, 3);
+    const Vec3d a = vec::sub(p0, m);
+    const Vec3d b = vec::sub(p2, m);
+    const double la = vec::norm(a);
+    const double lb = vec::norm(b);
+    if (la > 0 && lb > 0) {
+        const Vec3d ua = vec::scale(a, 1 / la);
+        const Vec3d ub = vec::scale(b, 1 / lb);
+        const double theta = std::acos(std::clamp(vec::dot(ua, ub), -1.0, 1.0));
+        const double s = std::sin(theta);
+        const double rho = 0.6 * std::min(la, lb);
+        if (s >= 1e-6) {
+            const auto arcPoint = [&](double t) {
+                return vec::add(m, vec::scale(vec::add(vec::scale(ua, std::sin((1 - t) * theta)),
+                                                       vec::scale(ub, std::sin(t * theta))),
+                                              rho / s));
+            };
+            std::vector<Vec3d> arc;
+            arc.reserve(kWedgeSteps + 1);
+            for (int i = 0; i <= kWedgeSteps; ++i) arc.push_back(arcPoint(double(i) / kWedgeSteps));
+            std::vector<Vec3d> wedge{m};
+            wedge.insert(wedge.end(), arc.begin(), arc.end());
+            items.push_back(Item::fill({std::move(wedge)}, Tone::result, true));
+            items.push_back(std::move(arms));
+            items.push_back(Item::line(std::move(arc), Tone::result, 2.5));
+            items.push_back(Item::label(arcPoint(0.5), text, m));
+            return;
+        }
+    }
+    // A zero arm or a straight angle: no wedge to draw, the label at the vertex.
+    items.push_back(std::move(arms));
+    items.push_back(Item::label(m, text));
+}
+
+void addMeasurementItems(std::vector<Item>& items, const Measurement& measurement) {
+    if (const auto& entities = measurement.entities()) {
+        addEntityItems(items, (*entities)[0], Tone::first);
+        addEntityItems(items, (*entities)[1], Tone::second);
+    }
+    const auto& points = measurement.points();
+    if (measurement.tool() == MeasureTool::angle && points.size() == 3) {
+        addAngleItems(items, points[0], points[1], points[2], measurement.label());
+        if (!measurement.entities())
+            for (const Vec3d& p : points) items.push_back(Item::marker(p, Tone::result));
+        return;
+    }
+    if (points.empty()) return;
+    const auto& arc = measurement.arc();
+    if (arc) {
+        std::vector<Vec3d> through;
+        through.reserve(kArcSteps + 1);
+        for (int i = 0; i <= kArcSteps; ++i) through.push_back(arc->pointAt(double(i) / kArcSteps));
+        items.push_back(Item::line(std::move(through), Tone::result, 2.5));
+    } else {
+        items.push_back(Item::line(points, Tone::result, 2.5));
+    }
+    for (const Vec3d& p : points) items.push_back(Item::marker(p, Tone::result));
+    Vec3d anchor;
+    if (arc) anchor = arc->pointAt(0.5);
+    else if (measurement.tool() == MeasureTool::length) anchor = points.back();
+    else anchor = vec::scale(vec::add(points.front(), points.back()), 0.5);
+    items.push_back(Item::label(anchor, measurement.label()));
+}
+
+QPointF logical(const ScreenPoint& p, double ratio) {
+    return QPointF(p[0] / ratio, p[1] / ratio);
+}
+
+void paintFill(QPainter& painter, const Item& item, const std::vector<std::vector<ScreenPoint>>& loops, double ratio,
+               const QColor& colour) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const auto& loop : loops) {
+        if (loop.size() < 3) continue;
+        QPolygonF polygon;
+        polygon.reserve(qsizetype(loop.size()));
+        for (const ScreenPoint& p : loop) polygon << logical(p, ratio);
+        path.addPolygon(polygon);
+        path.closeSubpath();
+    }
+    if (path.isEmpty()) return;
+    if (item.filled) {
+        QColor wash = colour;
+        wash.setAlphaF(item.tone == Tone::hover ? 0.22f : 0.34f);
+        painter.fillPath(path, wash);
+    }
+    QPen pen(colour, 2);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.strokePath(path, pen);
+}
+
+void paintLine(QPainter& painter, const Item& item, const std::vector<ScreenPoint>& loop, double ratio,
+               const QColor& colour) {
+    if (loop.size() < 2) return;
+    std::vector<QLineF> segments;
+    segments.reserve(loop.size() - 1);
+    for (std::size_t i = 1; i < loop.size(); ++i)
+        segments.emplace_back(logical(loop[i - 1], ratio), logical(loop[i], ratio));
+    // The dark under-stroke first, so the line reads on light and dark parts alike.
+    QPen under(QColor::fromRgba(kDark), item.width + 2, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(under);
+    painter.drawLines(segments.data(), int(segments.size()));
+    QPen over(colour, item.width, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(over);
+    painter.drawLines(segments.data(), int(segments.size()));
+}
+
+void paintMarker(QPainter& painter, const Item& item, const QPointF& p, const QColor& colour) {
+    const QColor dark = QColor::fromRgba(kDark);
+    const auto dot = [&](double darkRadius, double colourRadius) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dark);
+        painter.drawEllipse(p, darkRadius, darkRadius);
+        painter.setBrush(colour);
+        painter.drawEllipse(p, colourRadius, colourRadius);
+    };
+    const auto stroked = [&](const std::function<void()>& shape) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(dark, 4.5));
+        shape();
+        painter.setPen(QPen(colour, 2.5));
+        shape();
+    };
+    if (!item.snap) {
+        dot(5, 3.5);
+        return;
+    }
+    switch (*item.snap) {
+        case SnapKind::face:
+            dot(4, 2.5);
+            return;
+        case SnapKind::vertex:
+            stroked([&] { painter.drawRect(QRectF(p.x() - 7.5, p.y() - 7.5, 15, 15)); });
+            return;
+        case SnapKind::edge:
+            stroked([&] { painter.drawEllipse(p, 6, 6); });
+            return;
+        case SnapKind::midpoint: {
+            const QPolygonF triangle{QPointF(p.x(), p.y() - 10), QPointF(p.x() + 9, p.y() + 6),
+                                     QPointF(p.x() - 9, p.y() + 6)};
+            stroked([&] { painter.drawPolygon(triangle); });
+            return;
+        }
+        case SnapKind::center:
+            stroked([&] {
+                painter.drawEllipse(p, 8, 8);
+                painter.drawLine(QPointF(p.x() - 12, p.y()), QPointF(p.x() + 12, p.y()));
+                painter.drawLine(QPointF(p.x(), p.y() - 12), QPointF(p.x(), p.y() + 12));
+            });
+            return;
+    }
+}
+
+void paintLabel(QPainter& painter, QSize size, const Item& item, const std::vector<std::vector<ScreenPoint>>& loops,
+                double ratio, const PaintStyle& style) {
+    if (loops.empty() || loops[0].empty()) return;
+    QPointF anchor = logical(loops[0][0], ratio);
+    std::optional<QPointF> awayPoint;
+    if (loops.size() > 1 && !loops[1].empty()) awayPoint = logical(loops[1][0], ratio);
+    const bool large =
+        item.away && (!awayPoint || std::hypot(anchor.x() - awayPoint->x(), anchor.y() - awayPoint->y()) >= 26);
+    QFont font = large ? style.largeTitle : style.largeLabel;
+    if (large) font.setWeight(QFont::Bold);
+    const QSizeF padding = large ? QSizeF(12, 6) : QSizeF(6, 3);
+    const QFontMetricsF metrics(font);
+    const QSizeF text = metrics.boundingRect(QRectF(), Qt::AlignLeft | Qt::TextDontClip, item.text).size();
+    const double w = text.width() + 2 * padding.width();
+    const double h = text.height() + 2 * padding.height();
+    QPointF topLeft;
+    if (large) {
+        const QPointF d = awayPoint ? anchor - *awayPoint : QPointF();
+        const double length = std::hypot(d.x(), d.y());
+        if (length > 1) {
+            const QPointF u = d / length;
+            anchor += u * (std::abs(u.x()) * w / 2 + std::abs(u.y()) * h / 2 + 10);
+        }
+        topLeft = anchor - QPointF(w / 2, h / 2);
+    } else {
+        topLeft = QPointF(anchor.x() + 8, anchor.y() - h - 4);
+    }
+    topLeft.setX(std::clamp(topLeft.x(), 4.0, std::max(4.0, size.width() - w - 4)));
+    topLeft.setY(std::clamp(topLeft.y(), 4.0, std::max(4.0, size.height() - h - 4)));
+    const QRectF box(topLeft, QSizeF(w, h));
+    const double radius = large ? 10 : 6;
+    painter.setBrush(QColor::fromRgba(kDark));
+    if (large) {
+        const double inset = 0.75;  // half the border, so the border lies inside the box
+        painter.setPen(QPen(QColor::fromRgba(kLabelText), 1.5));
+        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(box, radius, radius);
+    }
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(kLabelText));
+    painter.drawText(QRectF(topLeft + QPointF(padding.width(), padding.height()), text),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, item.text);
+}
+
+}  // namespace
+
+QRgb toneColour(Tone tone) {
+    switch (tone) {
+        case Tone::result: return 0xFFFFD54F;
+        case Tone::first: return 0xFFFF8A3D;
+        case Tone::second: return 0xFF3DB2FF;
+        case Tone::hover: return 0xFFB8F4FF;
+    }
+    return 0xFFFFD54F;
+}
+
+Item Item::line(std::vector<Vec3d> points, Tone tone, double width) {
+    Item item;
+    item.kind = Kind::line;
+    item.loops.push_back(std::move(points));
+    item.tone = tone;
+    item.width = width;
+    return item;
+}
+
+Item Item::marker(const Vec3d& point, Tone tone, std::optional<SnapKind> snap) {
+    Item item;
+    item.kind = Kind::marker;
+    item.loops.push_back({point});
+    item.tone = tone;
+    item.snap = snap;
+    return item;
+}
+
+Item Item::label(const Vec3d& point, QString text, std::optional<Vec3d> awayFrom) {
+    Item item;
+    item.kind = Kind::label;
+    item.loops.push_back({point});
+    if (awayFrom) item.loops.push_back({*awayFrom});
+    item.text = std::move(text);
+    item.away = awayFrom.has_value();
+    return item;
+}
+
+Item Item::fill(std::vector<std::vector<Vec3d>> loops, Tone tone, bool filled) {
+    Item item;
+    item.kind = Kind::fill;
+    item.loops = std::move(loops);
+    item.tone = tone;
+    item.filled = filled;
+    return item;
+}
+
+std::vector<Item> build(const std::vector<MeasurementPtr>& measurements, const std::vector<Vec3d>& pendingPointsMm,
+                        const std::vector<MeasureEntity>& pendingEntities, const HoverPreview* hover) {
+    std::vector<Item> items;
+    for (const MeasurementPtr& measurement : measurements)
+        if (measurement) addMeasurementItems(items, *measurement);
+
+    bool onlyPoints = true;
+    for (const MeasureEntity& entity : pendingEntities) {
+        if (entity.kind() == EntityKind::point) continue;
+        onlyPoints = false;
+        addEntityItems(items, entity, Tone::first);
+    }
+    if (!pendingPointsMm.empty() && onlyPoints) {
+        items.push_back(Item::line(pendingPointsMm, Tone::result));
+        for (const Vec3d& p : pendingPointsMm) items.push_back(Item::marker(p, Tone::result));
+    }
+
+    if (hover) {
+        if (!hover->outlineMm.empty()) items.push_back(Item::fill(hover->outlineMm, Tone::hover, hover->outlinePlanar));
+        if (hover->segmentMm)
+            items.push_back(Item::line({(*hover->segmentMm)[0], (*hover->segmentMm)[1]}, Tone::hover, 4));
+        if (hover->pointMm && hover->kind) items.push_back(Item::marker(*hover->pointMm, Tone::hover, hover->kind));
+    }
+    return items;
+}
+
+std::vector<Item> build(const MeasureSession& session, const HoverPreview* hover) {
+    return build(session.measurements(), session.pendingPointsMm(), session.pendingEntities(), hover);
+}
+
+void paint(QPainter& painter, QSize size, const std::vector<Item>& items, const ItemProjections& projections,
+           double ratio, const PaintStyle& style) {
+    painter.save();
+    painter.setClipRect(QRect(QPoint(0, 0), size));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double scale = ratio > 0 ? ratio : 1;
+    const std::size_t count = std::min(items.size(), projections.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Item& item = items[i];
+        const auto& loops = projections[i];
+        const QColor colour = QColor::fromRgba(toneColour(item.tone));
+        switch (item.kind) {
+            case Kind::fill:
+                paintFill(painter, item, loops, scale, colour);
+                break;
+            case Kind::line:
+                if (!loops.empty()) paintLine(painter, item, loops[0], scale, colour);
+                break;
+            case Kind::marker:
+                if (!loops.empty() && !loops[0].empty()) paintMarker(painter, item, logical(loops[0][0], scale), colour);
+                break;
+            case Kind::label:
+                paintLabel(painter, size, item, loops, scale, style);
+                break;
+        }
+    }
+    painter.restore();
+}
+
+}  // namespace qv::measure_overlay

@@ -1,0 +1,257 @@
+// The measure overlay widget: which projection answers it takes, what it sends, when it listens
+// anew, and its painting checked by sampled pixels on an offscreen image.
+#include <measure_overlay/measure_overlay.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include "fake_viewport_channel.h"
+
+namespace qv {
+namespace {
+
+using namespace qv::testing;
+using measure_overlay::Item;
+using measure_overlay::Tone;
+
+EncodableValue loopsReply(const std::vector<std::vector<ScreenPoint>>& loops) {
+    std::vector<double> values{double(loops.size())};
+    for (const auto& loop : loops) values.push_back(double(loop.size()));
+    for (const auto& loop : loops)
+        for (const ScreenPoint& p : loop) values.insert(values.end(), p.begin(), p.end());
+    return EncodableValue(values);
+}
+
+class Overlay : public ::testing::Test {
+protected:
+    Overlay() {
+        channel->responder = liveViewportReply;
+        channel->held = {"query"};
+        controller = awaitTask(QuorVanelViewportController::create(channel, 640, 480));
+        overlay = std::make_unique<MeasureOverlay>(measure_overlay::PaintStyle{QFont(), QFont()});
+        overlay->resize(320, 240);
+    }
+
+    std::vector<std::size_t> projections() const {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < channel->calls.size(); ++i)
+            if (channel->calls[i].method == "query" && channel->argument(i, "kind") == EncodableValue(std::int32_t(5)))
+                found.push_back(i);
+        return found;
+    }
+    void settle() { QCoreApplication::processEvents(); }
+
+    std::shared_ptr<FakeViewportChannel> channel = std::make_shared<FakeViewportChannel>();
+    std::unique_ptr<QuorVanelViewportController> controller;
+    ModelScene scene;
+    MeasureSession session;
+    HoverPreviewValue hover;
+    std::unique_ptr<MeasureOverlay> overlay;
+};
+
+TEST_F(Overlay, NothingToDrawSendsNoQueryAndClearsTheDrawing) {
+    overlay->setInputs(controller.get(), &scene, &session, &hover);
+    settle();
+    EXPECT_TRUE(projections().empty());
+    EXPECT_EQ(overlay->generation(), 1);
+    EXPECT_TRUE(overlay->items().empty());
+    EXPECT_TRUE(overlay->projections().empty());
+}
+
+TEST_F(Overlay, SendsAllLoopsInOneQueryAndDrawsOnlyTheNewestAnswer) {
+    overlay->setInputs(controller.get(), &scene, &session, &hover);
+    session.add(std::make_shared<const Measurement>(MeasureTool::distance,
+                                                    std::vector<Vec3d>{{0, 0, 0}, {2000, 0, 0}}));
+    ASSERT_EQ(projections().size(), 1u);
+    // Four items (line, two markers, label): four open loops in scene metres.
+    const auto& args = std::get<std::vector<double>>(channel->argument(projections()[0], "args"));
+    EXPECT_EQ(std::vector<double>(args.begin(), args.begin() + 9), (std::vector<double>{4, 2, 0, 1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(std::vector<double>(args.begin() + 9, args.begin() + 15), (std::vector<double>{0, 0, 0, 2, 0, 0}));
+
+    // The camera moves while the first answer is pending: only the second answer is drawn.
+    awaitTask(controller->orbit(0.1, 0));
+    ASSERT_EQ(projections().size(), 2u);
+    const std::vector<std::vector<ScreenPoint>> newest{{{10, 10}, {50, 10}}, {{10, 10}}, {{50, 10}}, {{30, 10}}};
+    channel->answer(projections()[1], loopsReply(newest));
+    settle();
+    ASSERT_EQ(overlay->projections().size(), 4u);
+    EXPECT_EQ(overlay->projections()[0][0], newest[0]);
+    EXPECT_EQ(overlay->projections()[3][0], newest[3]);
+    channel->answer(projections()[0], loopsReply({{{1, 1}, {2, 2}}, {{1, 1}}, {{2, 2}}, {{3, 3}}}));
+    settle();
+    EXPECT_EQ(overlay->projections()[0][0], newest[0]);
+
+    // A hover preview adds its items; an answer with a wrong loop count keeps the last drawing.
+    auto preview = std::make_shared<HoverPreview>();
+    preview->kind = SnapKind::vertex;
+    preview->pointMm = Vec3d{0, 0, 0};
+    preview->outlineMm = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}};
+    hover.set(preview);
+    ASSERT_EQ(projections().size(), 3u);
+    const auto& hoverArgs = std::get<std::vector<double>>(channel->argument(projections()[2], "args"));
+    EXPECT_EQ(hoverArgs[0], 6);
+    EXPECT_EQ(hoverArgs[9], 3);   // the fill's loop ...
+    EXPECT_EQ(hoverArgs[10], 1);  // ... is closed
+    channel->answer(projections()[2], loopsReply(newest));
+    settle();
+    EXPECT_EQ(overlay->items().size(), 4u);
+    EXPECT_EQ(overlay->projections()[0][0], newest[0]);
+}
+
+TEST_F(Overlay, ListensAnewOnlyWhenAnInputObjectChanges) {
+    overlay->setInputs(controller.get(), &scene, &session, &hover);
+    session.add(std::make_shared<const Measurement>(MeasureTool::distance, std::vector<Vec3d>{{0, 0, 0}, {1, 0, 0}}));
+    const std::size_t before = projections().size();
+    ModelScene otherScene;
+    overlay->setInputs(controller.get(), &otherScene, &session, &hover);
+    EXPECT_EQ(projections().size(), before);  // a new scene alone does not project
+
+    HoverPreviewValue otherHover;
+    overlay->setInputs(controller.get(), &otherScene, &session, &otherHover);
+    EXPECT_EQ(projections().size(), before + 1);
+    hover.set(std::make_shared<HoverPreview>());  // the old value no longer reaches the overlay
+    EXPECT_EQ(projections().size(), before + 1);
+    otherHover.set(std::make_shared<HoverPreview>());
+    EXPECT_EQ(projections().size(), before + 2);
+}
+
+// --- Painting ---
+
+constexpr QRgb kBackground = 0xFFFFFFFF;
+
+class Painting : public ::testing::Test {
+protected:
+    QImage paint(const std::vector<Item>& items, const measure_overlay::ItemProjections& projected, double ratio = 1,
+                 QSize size = QSize(400, 200)) {
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(kBackground);
+        QPainter painter(&image);
+        measure_overlay::paint(painter, size, items, projected, ratio, style);
+        return image;
+    }
+    static bool isColour(const QImage& image, int x, int y, QRgb colour, int tolerance = 24) {
+        const QColor c = image.pixelColor(x, y);
+        const QColor want = QColor::fromRgba(colour);
+        return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
+               std::abs(c.blue() - want.blue()) <= tolerance;
+    }
+    static bool isDark(const QImage& image, int x, int y) { return image.pixelColor(x, y).lightness() < 60; }
+    static Item label(const QString& text, bool away) {
+        return Item::label({0, 0, 0}, text, away ? std::optional<Vec3d>(Vec3d{1, 0, 0}) : std::nullopt);
+    }
+
+    measure_overlay::PaintStyle style{[] {
+                                          QFont f;
+                                          f.setPixelSize(22);
+                                          return f;
+                                      }(),
+                                      [] {
+                                          QFont f;
+                                          f.setPixelSize(14);
+                                          return f;
+                                      }()};
+};
+
+TEST_F(Painting, ALabelNearTheRightEdgeStaysFourPixelsInside) {
+    const QImage image = paint({label(QStringLiteral("12345 mm"), false)}, {{{{395, 100}}}});
+    // The small box would start at 403; it is pulled left so its right edge is at 396.
+    EXPECT_TRUE(isDark(image, 394, 90));
+    EXPECT_TRUE(isColour(image, 398, 90, kBackground, 2));
+    EXPECT_TRUE(isColour(image, 399, 90, kBackground, 2));
+}
+
+TEST_F(Painting, LargeLabelFarFromItsAwayPointSmallBelowThat) {
+    const QString text = QStringLiteral("90°");
+    QFont bold = style.largeTitle;
+    bold.setWeight(QFont::Bold);
+    const double largeHeight = QFontMetricsF(bold).boundingRect(QRectF(), Qt::AlignLeft, text).height() + 12;
+    const double smallHeight = QFontMetricsF(style.largeLabel).boundingRect(QRectF(), Qt::AlignLeft, text).height() + 6;
+    struct Row {
+        const char* name;
+        double gap;  // |P - A|, A straight below P at (200, 100 + gap)
+        bool large;
+    };
+    for (const Row& row : {Row{"30 px away: large", 30, true}, Row{"26 px away: large", 26, true},
+                           Row{"20 px away: small", 20, false}}) {
+        SCOPED_TRACE(row.name);
+        const QImage image = paint({label(text, true)}, {{{{200, 100}}, {{200, 100 + row.gap}}}});
+        if (row.large) {
+            // Pushed up, away from A: the box ends 10 px above P and is centred on x = 200.
+            EXPECT_TRUE(isColour(image, 200, 92, kBackground, 2));
+            EXPECT_TRUE(isColour(image, 200, 89, 0xFFFFD54F, 60));  // the border
+            EXPECT_TRUE(isDark(image, 200, int(90 - largeHeight + 4)));
+            EXPECT_TRUE(isColour(image, 200, int(90 - largeHeight - 3), kBackground, 2));
+        } else {
+            // Right of P and above it: the box spans x from 208 and ends 4 px above P.
+            EXPECT_TRUE(isColour(image, 205, 93, kBackground, 2));
+            EXPECT_TRUE(isDark(image, 220, 95));  // in the padding below the text, clear of the corners
+            EXPECT_TRUE(isDark(image, 220, int(96 - smallHeight + 1)));
+            EXPECT_TRUE(isColour(image, 220, int(96 - smallHeight - 3), kBackground, 2));
+        }
+    }
+}
+
+TEST_F(Painting, EachSnapKindHasItsMarkerShape) {
+    const QRgb colour = measure_overlay::toneColour(Tone::result);
+    struct Row {
+        const char* name;
+        std::optional<SnapKind> snap;
+        std::vector<QPoint> inColour;    // offsets from the point drawn in the tone's colour
+        std::vector<QPoint> untouched;   // offsets left as the background
+    };
+    const Row rows[] = {
+        {"dot", std::nullopt, {{0, 0}, {2, 0}}, {{7, 0}, {0, 7}}},
+        {"face dot", SnapKind::face, {{0, 0}, {1, 0}}, {{6, 0}, {0, 6}}},
+        {"vertex square", SnapKind::vertex, {{7, 0}, {-8, 0}, {0, 7}, {7, 7}}, {{0, 0}, {11, 0}}},
+        {"edge circle", SnapKind::edge, {{6, 0}, {-6, 0}, {0, 6}}, {{0, 0}, {6, 6}, {10, 0}}},
+        {"midpoint triangle", SnapKind::midpoint, {{0, -10}, {0, 6}, {5, 6}}, {{0, 0}, {0, -15}, {10, -8}}},
+        {"centre circle and cross", SnapKind::center, {{0, 0}, {8, 0}, {11, 0}, {0, -11}}, {{3, 3}, {15, 0}, {-9, -9}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage image = paint({Item::marker({0, 0, 0}, Tone::result, row.snap)}, {{{{100, 100}}}});
+        for (const QPoint& d : row.inColour)
+            EXPECT_TRUE(isColour(image, 100 + d.x(), 100 + d.y(), colour)) << d.x() << "," << d.y();
+        for (const QPoint& d : row.untouched)
+            EXPECT_TRUE(isColour(image, 100 + d.x(), 100 + d.y(), kBackground, 2)) << d.x() << "," << d.y();
+    }
+}
+
+TEST_F(Painting, LinesHaveADarkRimAndFillsTheirWash) {
+    const QRgb colour = measure_overlay::toneColour(Tone::first);
+    const QImage image = paint({Item::line({}, Tone::first, 5), Item::fill({{}}, Tone::hover, true)},
+                               {{{{20, 50.5}, {200, 50.5}}}, {{{250, 20}, {350, 20}, {350, 120}, {250, 120}}}});
+    EXPECT_TRUE(isColour(image, 100, 50, colour, 8));
+    // The line covers rows 48 to 52; the under-stroke one pixel more on each side.
+    EXPECT_TRUE(isDark(image, 100, 53));
+    EXPECT_TRUE(isDark(image, 100, 47));
+    EXPECT_TRUE(isColour(image, 100, 55, kBackground, 2));
+    // Inside the fill: the hover colour at 22 % over white; its edge in the full colour.
+    const QColor hover = QColor::fromRgba(measure_overlay::toneColour(Tone::hover));
+    const QColor inside = image.pixelColor(300, 70);
+    EXPECT_NEAR(inside.red(), 255 - 0.22 * (255 - hover.red()), 2);
+    EXPECT_TRUE(isColour(image, 250, 70, measure_overlay::toneColour(Tone::hover), 8));
+}
+
+TEST_F(Painting, PhysicalPointsAreDividedByTheDevicePixelRatio) {
+    const QRgb colour = measure_overlay::toneColour(Tone::result);
+    const QImage image = paint({Item::marker({0, 0, 0}, Tone::result, SnapKind::edge)}, {{{{200, 100}}}}, 2);
+    // Logical (100, 50): the circle of radius 6 logical is 12 physical pixels out.
+    EXPECT_TRUE(isColour(image, 200 + 12, 100, colour));
+    EXPECT_TRUE(isColour(image, 200, 100, kBackground, 2));
+    EXPECT_TRUE(isColour(image, 400 + 12, 200, kBackground, 2));
+}
+
+}  // namespace
+}  // namespace qv
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
