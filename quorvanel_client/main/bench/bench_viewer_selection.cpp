@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     };
     services.statsInterval = std::chrono::hours(1);
     // A grid maker, so that opening takes the grid box over the shown parts as it does with a grid.
-    services.makeFloorGrid = [](const BoundsMm&) -> std::optional<FloorGridPlan> { return std::nullopt; };
+    services.makeFloorGrid = [](const BoundsMm&) -> std::optional<FloorGrid> { return std::nullopt; };
     auto controller = awaitTask(services.makeController(640, 480));
     ViewerScreenState state(folder, std::move(services));
     clock.restart();

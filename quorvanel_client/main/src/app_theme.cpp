@@ -49,6 +49,7 @@ AppTheme buildTheme() {
 
     // Sizes and spacings of the usual dark scheme's type scale, with the app's weights and spacings.
     ThemeTextStyles& t = theme.text;
+    t.titleLarge = {22, 500, 0, 0, {}};
     t.titleMedium = {16, 600, 0.1, 0, {}};
     t.titleSmall = {14, 600, 0.2, 0, {}};
     t.labelLarge = {14, 600, 0.1, 0, {}};

@@ -90,8 +90,9 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     // kept by the screen's state; the ship reference and notes are not built yet.
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
     services.namingDialogs = makePartNamingDialogs(dialogParent);
-    // Not built yet, so left unset: the floor grid (G only flips the switch) and the bow direction per
-    // model (views take the bow along +X).
+    services.makeFloorGrid = [](const BoundsMm& box) { return FloorGrid::around(box.min, box.max); };
+    // Not built yet, so left unset: the bow direction per model (views take the bow along +X, and
+    // the floor grid shows no ship-side words).
     services.clashRunner = makeClashRunner();
     services.clashDialogs = makeClashTestDialogs(dialogParent);
     return services;

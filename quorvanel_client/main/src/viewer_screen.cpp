@@ -26,6 +26,7 @@
 #include "detached_task.h"
 #include "main/app_theme.h"
 #include "main/save_view_dialog.h"
+#include "main/viewer_overlays.h"
 #include "main/viewer_selection_cards.h"
 #include "view_menu.h"
 
@@ -130,6 +131,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     installSavedViews();
     installViewportContextMenu(this);
     installSelectionCards(*this);
+    installViewportOverlays(*this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }

@@ -81,7 +81,7 @@ VisibilityChange visibilityChange(const std::vector<SceneId>& wanted, const std:
 
 std::optional<QString> ViewerScreenState::floorGridKey() const {
     if (!floorGrid_) return std::nullopt;
-    return floorGrid_->key;
+    return floorGrid_->key();
 }
 
 std::vector<SceneId> ViewerScreenState::selectedSceneIds() const {
@@ -158,19 +158,27 @@ QCoro::Task<> ViewerScreenState::syncGrid() {
         gridBoxMm_ = box;
     }
 
-    std::optional<FloorGridPlan> grid;
+    std::optional<FloorGrid> grid;
     if (gridVisible_ && gridBoxMm_ && services_.makeFloorGrid) grid = services_.makeFloorGrid(*gridBoxMm_);
-    const std::optional<QString> key = grid ? std::optional<QString>(grid->key) : std::nullopt;
+    const std::optional<QString> key = grid ? std::optional<QString>(grid->key()) : std::nullopt;
     if (key == floorGridKey()) co_return;
     floorGrid_ = grid;
     emit changed();
     if (!grid) {
         co_await controller->clearGrid();
-    } else if (grid->apply) {
-        // A copy in this frame: a later sync may replace floorGrid_ while this one is sent.
-        const FloorGridPlan plan = *grid;
-        co_await plan.apply(*controller, openScene_);
+        co_return;
     }
+    // A copy in this frame: a later sync may replace floorGrid_ while this one is sent.
+    const FloorGrid sent = *grid;
+    const std::int64_t lines = co_await sent.apply(*controller, openScene_);
+    if (lines > 0 || !self || !alive() || !controller) co_return;
+    // The viewport refused the grid (too many lines, say, for a stray part far away) and kept the
+    // one it drew before; that one would lie under the new grid's words and scale. Clear it, and
+    // show no grid, unless a later sync has already replaced this one.
+    if (floorGridKey() != sent.key()) co_return;
+    floorGrid_.reset();
+    emit changed();
+    co_await controller->clearGrid();
 }
 
 QCoro::Task<std::optional<BoundsMm>> ViewerScreenState::shownBoundsMm() {

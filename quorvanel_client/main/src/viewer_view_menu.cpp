@@ -116,9 +116,9 @@ void ViewerScreen::refreshViewMenu() {
     parallel->setText(qv::tr("Paralel bakış"));
     parallel->setChecked(state_->parallel());
     auto* grid = viewMenu_->findChild<QCheckBox*>(QStringLiteral("view-grid"));
-    const auto& plan = state_->floorGrid();
-    const bool scale = state_->gridVisible() && plan && !plan->scaleLabel.isEmpty();
-    grid->setText(scale ? qv::tr(QStringLiteral("Zemin ızgarası (") + plan->scaleLabel + QLatin1Char(')'))
+    const auto& floorGrid = state_->floorGrid();
+    const bool scale = state_->gridVisible() && floorGrid;
+    grid->setText(scale ? qv::tr(QStringLiteral("Zemin ızgarası (") + floorGrid->scaleLabel() + QLatin1Char(')'))
                         : qv::tr("Zemin ızgarası"));
     grid->setChecked(state_->gridVisible());
 }

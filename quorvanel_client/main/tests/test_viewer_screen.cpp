@@ -2,6 +2,8 @@
 // loading state, the opened model and a failed open's error on one line; the layout's breakpoints,
 // rail, view menu, regions and snack bar, driven through the real widgets.
 #include <embedding/texture_registrar.h>
+#include <floor_grid/floor_grid_labels.h>
+#include <measure_overlay/measure_overlay.h>
 #include <gtest/gtest.h>
 #include <l10n/app_locale.h>
 #include <qcoro/qcorotask.h>
@@ -40,6 +42,26 @@ protected:
                 if (refuseLoads) throw ViewportCallError("load_failed", "corrupt mesh file: empty record");
                 return loadPackageReply(40, 400, 3.0);
             }
+            // Projections (overlays): every point lands at its own place along one screen row.
+            if (method == "query" && arguments.at(EncodableValue("kind")) == EncodableValue(std::int32_t(5))) {
+                const auto& args = std::get<std::vector<double>>(arguments.at(EncodableValue("args")));
+                const std::size_t loops = std::size_t(args.at(0));
+                std::vector<double> reply{double(loops)};
+                std::size_t points = 0;
+                for (std::size_t i = 0; i < loops; ++i) {
+                    reply.push_back(args[1 + 2 * i]);
+                    points += std::size_t(args[1 + 2 * i]);
+                }
+                for (std::size_t k = 0; k < points; ++k) {
+                    reply.push_back(double(100 + 150 * k));
+                    reply.push_back(200);
+                }
+                return EncodableValue(reply);
+            }
+            // A floor grid sent is drawn (a reply of 0 lines would be a refusal); a clear sends no values.
+            if (method == "query" && arguments.at(EncodableValue("kind")) == EncodableValue(std::int32_t(6)) &&
+                !std::get<std::vector<double>>(arguments.at(EncodableValue("args"))).empty())
+                return EncodableValue(std::vector<double>{40});
             if (method == "stats")
                 return EncodableMap{{EncodableValue("frames"), EncodableValue(std::int64_t(statsFrames))},
                                     {EncodableValue("lastFrameMs"), EncodableValue(20.0)},
@@ -602,14 +624,46 @@ TEST_F(Screen, ViewMenuItemsTurnTheCameraAndModelItemsFollowWithAnActiveModel) {
     EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
 }
 
+TEST_F(Screen, MeasurementsAndTheGridsShipSideWordsAreDrawnOverTheViewport) {
+    std::optional<BowAxis> bow = BowAxis::plusY;
+    adjustServices = [&bow](ViewerServices& services) {
+        services.makeFloorGrid = [](const BoundsMm& box) { return FloorGrid::around(box.min, box.max); };
+        services.bowAxisOf = [&bow](const SceneModel&) { return bow; };
+    };
+    auto screen = openedScreen(QSize(1000, 600));
+    auto* overlay = screen->findChild<MeasureOverlay*>(QStringLiteral("measure-overlay"));
+    auto* words = screen->findChild<FloorGridLabels*>(QStringLiteral("floor-grid-labels"));
+    ASSERT_TRUE(overlay && words);
+
+    // A finished distance: line, two markers and its label, projected and laid over the whole viewport.
+    screen->state()->measureSession().add(
+        std::make_shared<const Measurement>(MeasureTool::distance, std::vector<Vec3d>{{0, 0, 0}, {1000, 0, 0}}));
+    ASSERT_TRUE(waitUntil([&] { return overlay->projections().size() == 4; }));
+    settle();
+    EXPECT_TRUE(shown(*screen, "measure-overlay-slot"));
+    EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1000, 600));
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The line runs from (100, 200) to (250, 200) physical: yellow half way along it.
+    const QImage drawn = overlay->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(175, 200).rgb() & 0xFFFFFFu, 0xFFD54Fu);
+
+    // The four words of the active model's bow, the bow word first.
+    ASSERT_TRUE(waitUntil([&] { return words->screenLabels().size() == 4; }));
+    settle();
+    EXPECT_TRUE(shown(*screen, "floor-grid-labels-slot"));
+    EXPECT_EQ(words->screenLabels()[0].text, QStringLiteral("BAŞ"));
+    EXPECT_TRUE(words->screenLabels()[0].bow);
+
+    // Switched off, the grid takes its words with it.
+    awaitTask(screen->state()->setGridVisible(false));
+    settle();
+    EXPECT_FALSE(shown(*screen, "floor-grid-labels-slot"));
+}
+
 TEST_F(Screen, TheGridItemNamesTheShownGridsScale) {
     adjustServices = [](ViewerServices& services) {
-        services.makeFloorGrid = [](const BoundsMm&) -> std::optional<FloorGridPlan> {
-            FloorGridPlan plan;
-            plan.key = QStringLiteral("grid");
-            plan.scaleLabel = QStringLiteral("5 m");
-            return plan;
-        };
+        // A 40 m box: 1000 mm lines, every fifth a major one.
+        services.makeFloorGrid = [](const BoundsMm&) { return FloorGrid::around({0, 0, 0}, {40000, 8000, 3000}); };
     };
     auto screen = openedScreen(QSize(1000, 600));
     ASSERT_TRUE(waitUntil([&] { return screen->state()->floorGrid().has_value(); }));

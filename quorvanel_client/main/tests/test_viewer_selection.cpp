@@ -55,6 +55,13 @@ protected:
         state->onSelectionChanged(picked);
     }
 
+    // The floor grids sent to the viewport so far (a clear sends no values).
+    std::size_t gridsSent() const {
+        std::size_t count = 0;
+        for (const auto& call : describeFrom(*channel, 0)) count += call.rfind("query 6 ", 0) == 0 && call.size() > 8;
+        return count;
+    }
+
     std::map<std::int64_t, std::vector<double>> queryReplies;
     std::int64_t pickReply = 0;
     std::size_t marked = 0;
@@ -400,7 +407,6 @@ TEST_F(Selection, IsolatingALayerSwitchesItAndItsAncestorsOn) {
 
 TEST_F(Selection, TheGridBoxIsKeptOnHideAndRetakenWhenModelsChange) {
     std::vector<BoundsMm> boxes;
-    std::vector<QString> applied;
     FixturePackage first = sixParts();
     const QString firstFolder = writePackage(QStringLiteral("a"), first);
     FixturePackage second;
@@ -408,36 +414,33 @@ TEST_F(Selection, TheGridBoxIsKeptOnHideAndRetakenWhenModelsChange) {
     second.objects = {part(0, {0, 5000, 0, 1000, 6000, 2000})};
     const QString secondFolder = writePackage(QStringLiteral("b"), second);
 
-    adjustServices = [&boxes, &applied](ViewerServices& services) {
-        services.makeFloorGrid = [&boxes, &applied](const BoundsMm& box) -> std::optional<FloorGridPlan> {
+    queryReplies[6] = {40};  // the viewport draws every grid it is sent
+    adjustServices = [&boxes](ViewerServices& services) {
+        services.makeFloorGrid = [&boxes](const BoundsMm& box) {
             boxes.push_back(box);
-            FloorGridPlan plan;
-            plan.key =
-                QStringLiteral("%1 %2 %3 %4").arg(box.min[0]).arg(box.min[1]).arg(box.max[0]).arg(box.max[1]);
-            const QString key = plan.key;
-            plan.apply = [&applied, key](QuorVanelViewportController&, const ModelScene&) -> QCoro::Task<> {
-                applied.push_back(key);
-                co_return;
-            };
-            return plan;
+            return FloorGrid::around(box.min, box.max);
         };
     };
     start(firstFolder);
 
-    ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0], QStringLiteral("0 0 5000 1000"));  // the parts shown: 1–5
-    EXPECT_EQ(state->gridBoxMm(), (std::optional<BoundsMm>{BoundsMm{{0, 0, 0}, {5000, 1000, 1000}}}));
+    ASSERT_EQ(gridsSent(), 1u);
+    const BoundsMm firstBox{{0, 0, 0}, {5000, 1000, 1000}};  // the parts shown: 1–5
+    EXPECT_EQ(boxes.back(), firstBox);
+    EXPECT_EQ(state->gridBoxMm(), std::optional<BoundsMm>(firstBox));
+    EXPECT_EQ(state->floorGrid(), FloorGrid::around(firstBox.min, firstBox.max));
 
     // Hiding half the model leaves the grid where it is.
     tapSelect({4, 5}, 5);
     run(state->hideSelected());
-    EXPECT_EQ(applied.size(), 1u);
+    EXPECT_EQ(gridsSent(), 1u);
     EXPECT_EQ(state->gridBoxMm()->max[0], 5000);
 
     // A second model: the box is taken again from the parts shown now.
     run(state->openModel(secondFolder, true));
-    ASSERT_EQ(applied.size(), 2u);
-    EXPECT_EQ(state->gridBoxMm(), (std::optional<BoundsMm>{BoundsMm{{0, 0, 0}, {3000, 6000, 2000}}}));
+    ASSERT_EQ(gridsSent(), 2u);
+    const BoundsMm bothBox{{0, 0, 0}, {3000, 6000, 2000}};
+    EXPECT_EQ(state->gridBoxMm(), std::optional<BoundsMm>(bothBox));
+    EXPECT_EQ(state->floorGrid(), FloorGrid::around(bothBox.min, bothBox.max));
 
     // G off clears the grid in the viewport; on sends it again.
     mark();
@@ -445,8 +448,8 @@ TEST_F(Selection, TheGridBoxIsKeptOnHideAndRetakenWhenModelsChange) {
     EXPECT_EQ(since(), (Calls{"query 6 "}));
     EXPECT_FALSE(state->floorGridKey());
     run(state->setGridVisible(true));
-    EXPECT_EQ(applied.size(), 3u);
-    EXPECT_EQ(state->floorGridKey(), applied.back());
+    EXPECT_EQ(gridsSent(), 3u);
+    EXPECT_EQ(state->floorGridKey(), FloorGrid::around(bothBox.min, bothBox.max)->key());
 
     // The last model removed takes the grid with it.
     mark();
@@ -456,15 +459,36 @@ TEST_F(Selection, TheGridBoxIsKeptOnHideAndRetakenWhenModelsChange) {
     EXPECT_EQ(since().back(), "query 6 ");
 }
 
+TEST_F(Selection, AGridTheViewportRefusesIsClearedAndNotShown) {
+    queryReplies[6] = {};  // no lines drawn: the viewport kept its old grid
+    adjustServices = [](ViewerServices& services) {
+        services.makeFloorGrid = [](const BoundsMm& box) { return FloorGrid::around(box.min, box.max); };
+    };
+    start(writePackage(QStringLiteral("a"), sixParts()));
+    ASSERT_EQ(gridsSent(), 1u);
+    // The refused grid is followed by a clear, and the state shows no grid (no scale, no words).
+    Calls grids;
+    for (const auto& call : describeFrom(*channel, 0))
+        if (call.rfind("query 6 ", 0) == 0) grids.push_back(call.size() > 8 ? "grid" : "clear");
+    EXPECT_EQ(grids, (Calls{"grid", "clear"}));
+    EXPECT_FALSE(state->floorGrid());
+    EXPECT_FALSE(state->floorGridKey());
+
+    // A grid the viewport draws is kept.
+    queryReplies[6] = {12};
+    run(state->setGridVisible(false));
+    run(state->setGridVisible(true));
+    EXPECT_EQ(gridsSent(), 2u);
+    EXPECT_TRUE(state->floorGrid());
+}
+
 TEST_F(Selection, GridSwitchedOffWithoutModelsOnlyFlipsTheFlag) {
     int made = 0;
+    queryReplies[6] = {40};
     adjustServices = [&made](ViewerServices& services) {
-        services.makeFloorGrid = [&made](const BoundsMm&) -> std::optional<FloorGridPlan> {
+        services.makeFloorGrid = [&made](const BoundsMm& box) {
             ++made;
-            FloorGridPlan plan;
-            plan.key = QStringLiteral("grid");
-            plan.apply = [](QuorVanelViewportController&, const ModelScene&) -> QCoro::Task<> { co_return; };
-            return plan;
+            return FloorGrid::around(box.min, box.max);
         };
     };
     start(writeBrokenPackage(QStringLiteral("broken")));
@@ -479,7 +503,7 @@ TEST_F(Selection, GridSwitchedOffWithoutModelsOnlyFlipsTheFlag) {
     ASSERT_TRUE(state->gridBoxMm());  // the box is kept for when the grid is switched on
     run(state->setGridVisible(true));
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(state->floorGridKey(), QStringLiteral("grid"));
+    EXPECT_EQ(state->floorGridKey(), FloorGrid::around(state->gridBoxMm()->min, state->gridBoxMm()->max)->key());
 }
 
 TEST_F(Selection, ChangingTheActiveModelDropsTheFocusedLayer) {

@@ -44,6 +44,7 @@ struct TextStyle {
 };
 
 struct ThemeTextStyles {
+    TextStyle titleLarge;  // measurement labels over the 3D view
     TextStyle titleMedium;
     TextStyle titleSmall;
     TextStyle labelLarge;   // buttons

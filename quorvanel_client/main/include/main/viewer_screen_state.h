@@ -122,7 +122,7 @@ public:
     // The key of the floor grid last sent to the viewport, or none.
     std::optional<QString> floorGridKey() const;
     // The floor grid last sent to the viewport, or none.
-    const std::optional<FloorGridPlan>& floorGrid() const { return floorGrid_; }
+    const std::optional<FloorGrid>& floorGrid() const { return floorGrid_; }
     // The box the floor grid is laid around: taken from the shown parts whenever models are placed or
     // removed, kept while parts are hidden, isolated or layers switched.
     const std::optional<BoundsMm>& gridBoxMm() const { return gridBoxMm_; }
@@ -469,7 +469,7 @@ private:
     std::vector<SectionCut> sections_;
     bool gridVisible_ = true;
     bool parallel_ = false;
-    std::optional<FloorGridPlan> floorGrid_;
+    std::optional<FloorGrid> floorGrid_;
     std::optional<std::vector<std::weak_ptr<SceneModel>>> gridModels_;
     std::optional<BoundsMm> gridBoxMm_;
     // Raised whenever the grid box is taken again, so a slower earlier take does not overwrite it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <file_dialog/file_dialogs.h>
+#include <floor_grid/floor_grid.h>
 #include <model_orientation/bow_axis.h>
 #include <scene/model_scene.h>
 #include <ship_reference/ship_reference.h>
@@ -21,15 +22,6 @@
 
 namespace qv {
 
-// A floor grid as the viewer handles it: its key (equal keys mean equal grids) and how it is sent to
-// the viewport.
-struct FloorGridPlan {
-    QString key;
-    // The grid's scale as the view menu names it (e.g. "1 m"); empty for none.
-    QString scaleLabel;
-    std::function<QCoro::Task<>(QuorVanelViewportController& controller, const ModelScene& scene)> apply;
-};
-
 // Everything the viewer screen reaches outside itself, injected so that tests replace each piece.
 struct ViewerServices {
     // Creates the viewport's channel client at a size in physical pixels.
@@ -45,8 +37,9 @@ struct ViewerServices {
     // file (the open dialog's model files and imports, screenshots, exports); none: no file is offered.
     std::shared_ptr<FileDialogs> fileDialogs;
     std::shared_ptr<ModelFolderFiles> folderFiles;
-    // The floor grid around a box in world millimetres, or none.
-    std::function<std::optional<FloorGridPlan>(const BoundsMm& box)> makeFloorGrid;
+    // The floor grid around a box in world millimetres, or none (the app gives FloorGrid::around);
+    // unset: no floor grid is laid.
+    std::function<std::optional<FloorGrid>(const BoundsMm& box)> makeFloorGrid;
     // The bow direction chosen for a model, or none when it was not chosen.
     std::function<std::optional<BowAxis>(const SceneModel& model)> bowAxisOf;
     // SEAM: the ship reference (frame system) kept for a model, or none. The viewer's per-model

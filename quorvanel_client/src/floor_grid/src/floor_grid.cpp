@@ -31,10 +31,14 @@ Vec3d pointOf(BowAxis axis, const FloorGrid& grid, double offset) {
     const double cx = (grid.min[0] + grid.max[0]) / 2;
     const double cy = (grid.min[1] + grid.max[1]) / 2;
     switch (axis) {
-        case BowAxis::plusX: return {grid.max[0] + offset, cy, grid.z};
-        case BowAxis::plusY: return {cx, grid.max[1] + offset, grid.z};
-        case BowAxis::minusX: return {grid.min[0] - offset, cy, grid.z};
-        case BowAxis::minusY: return {cx, grid.min[1] - offset, grid.z};
+        case BowAxis::plusX:
+            return {grid.max[0] + offset, cy, grid.z};
+        case BowAxis::plusY:
+            return {cx, grid.max[1] + offset, grid.z};
+        case BowAxis::minusX:
+            return {grid.min[0] - offset, cy, grid.z};
+        case BowAxis::minusY:
+            return {cx, grid.min[1] - offset, grid.z};
     }
     return {cx, cy, grid.z};
 }
@@ -56,8 +60,10 @@ std::optional<FloorGrid> FloorGrid::around(const Vec3d& lo, const Vec3d& hi) {
     grid.step = row.step;
     grid.majorEvery = row.majorEvery;
     const double margin = std::max(0.08 * extent, 2 * row.step);
-    grid.min = {std::floor((lo[0] - margin) / row.step) * row.step, std::floor((lo[1] - margin) / row.step) * row.step};
-    grid.max = {std::ceil((hi[0] + margin) / row.step) * row.step, std::ceil((hi[1] + margin) / row.step) * row.step};
+    grid.min = {std::floor((lo[0] - margin) / row.step) * row.step,
+                std::floor((lo[1] - margin) / row.step) * row.step};
+    grid.max = {std::ceil((hi[0] + margin) / row.step) * row.step,
+                std::ceil((hi[1] + margin) / row.step) * row.step};
     grid.z = lo[2] - std::clamp(0.01 * (hi[2] - lo[2]), 20.0, 300.0);
     grid.width = std::clamp(extent / 2500, 4.0, 40.0);
     // Finite bounds near the ends of the double range can still overflow here.
@@ -84,14 +90,15 @@ GridSpec FloorGrid::spec(const ModelScene& scene) const {
     return spec;
 }
 
-QCoro::Task<std::int64_t> FloorGrid::apply(QuorVanelViewportController& controller, const ModelScene& scene) const {
+QCoro::Task<std::int64_t> FloorGrid::apply(QuorVanelViewportController& controller,
+                                           const ModelScene& scene) const {
     GridSpec grid = spec(scene);
     co_return co_await controller.setGrid(grid);
 }
 
 QString FloorGrid::key() const {
-    return QStringList{shortest(min[0]), shortest(min[1]), shortest(max[0]), shortest(max[1]), shortest(z),
-                       shortest(step), QString::number(majorEvery)}
+    return QStringList{shortest(min[0]), shortest(min[1]), shortest(max[0]),           shortest(max[1]),
+                       shortest(z),      shortest(step),   QString::number(majorEvery)}
         .join(QLatin1Char(' '));
 }
 

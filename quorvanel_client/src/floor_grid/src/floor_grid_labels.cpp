@@ -16,7 +16,8 @@ constexpr double kLetterSpacing = 1.6;
 
 }  // namespace
 
-FloorGridLabels::FloorGridLabels(FloorGridLabelStyle style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
+FloorGridLabels::FloorGridLabels(FloorGridLabelStyle style, QWidget* parent)
+    : QWidget(parent), style_(std::move(style)) {
     setObjectName(QStringLiteral("floor-grid-labels"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -27,7 +28,9 @@ void FloorGridLabels::setInputs(QuorVanelViewportController* controller, const M
                                 std::optional<FloorGrid> grid, std::optional<BowAxis> bow) {
     scene_ = scene;
     const bool controllerChanged = controller != controller_.data();
-    const auto keyOf = [](const std::optional<FloorGrid>& g) { return g ? std::optional(g->key()) : std::nullopt; };
+    const auto keyOf = [](const std::optional<FloorGrid>& g) {
+        return g ? std::optional(g->key()) : std::nullopt;
+    };
     const bool gridChanged = keyOf(grid) != keyOf(grid_) || bow != bow_;
     grid_ = std::move(grid);
     bow_ = bow;
@@ -78,8 +81,8 @@ void FloorGridLabels::paintEvent(QPaintEvent*) {
     paintLabels(painter, size(), screenLabels_, devicePixelRatioF(), style_);
 }
 
-void FloorGridLabels::paintLabels(QPainter& painter, QSize size, const std::vector<ScreenLabel>& labels, double ratio,
-                                  const FloorGridLabelStyle& style) {
+void FloorGridLabels::paintLabels(QPainter& painter, QSize size, const std::vector<ScreenLabel>& labels,
+                                  double ratio, const FloorGridLabelStyle& style) {
     painter.save();
     painter.setClipRect(QRect(QPoint(0, 0), size));
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,7 +1,6 @@
 // The floor grid computed from a box of the shown models: spacing, corners, height, widths, scale
 // label, key, ship-side words and what is sent to the viewport.
 #include <floor_grid/floor_grid.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,20 +28,76 @@ TEST(FloorGrid, AroundPicksSpacingCornersHeightAndWidth) {
         {"20 m by 5 m", {0, 0, 0}, {20000, 5000, 0}, 500, 2, {-2000, -2000}, {22000, 7000}, -20, 8, "1 m"},
         {"small part", {0, 0, 0}, {1000, 400, 10}, 100, 5, {-200, -200}, {1200, 600}, -20, 4, "500 mm"},
         // 1.3 * 61538 / 1000 = 79.9994: the last extent that keeps the 1000 mm step.
-        {"61538 mm keeps 1 m", {0, 0, 0}, {61538, 0, 0}, 1000, 5, {-5000, -5000}, {67000, 5000}, -20,
-         61538 / 2500.0, "5 m"},
-        {"61539 mm takes 5 m", {0, 0, 0}, {61539, 0, 0}, 5000, 2, {-10000, -10000}, {75000, 10000}, -20,
-         61539 / 2500.0, "10 m"},
-        {"100 m ship", {0, -8000, 0}, {100000, 8000, 30000}, 5000, 2, {-10000, -20000}, {110000, 20000}, -300, 40,
+        {"61538 mm keeps 1 m",
+         {0, 0, 0},
+         {61538, 0, 0},
+         1000,
+         5,
+         {-5000, -5000},
+         {67000, 5000},
+         -20,
+         61538 / 2500.0,
+         "5 m"},
+        {"61539 mm takes 5 m",
+         {0, 0, 0},
+         {61539, 0, 0},
+         5000,
+         2,
+         {-10000, -10000},
+         {75000, 10000},
+         -20,
+         61539 / 2500.0,
          "10 m"},
-        {"beyond the table", {0, 0, 0}, {2000000, 0, 0}, 10000, 5, {-160000, -160000}, {2160000, 160000}, -20, 40,
+        {"100 m ship",
+         {0, -8000, 0},
+         {100000, 8000, 30000},
+         5000,
+         2,
+         {-10000, -20000},
+         {110000, 20000},
+         -300,
+         40,
+         "10 m"},
+        {"beyond the table",
+         {0, 0, 0},
+         {2000000, 0, 0},
+         10000,
+         5,
+         {-160000, -160000},
+         {2160000, 160000},
+         -20,
+         40,
          "50 m"},
-        {"50 m high drops 300", {0, 0, 0}, {1000, 1000, 50000}, 100, 5, {-200, -200}, {1200, 1200}, -300, 4,
+        {"50 m high drops 300",
+         {0, 0, 0},
+         {1000, 1000, 50000},
+         100,
+         5,
+         {-200, -200},
+         {1200, 1200},
+         -300,
+         4,
          "500 mm"},
-        {"5 m high drops 50", {0, 0, 100}, {1000, 1000, 5100}, 100, 5, {-200, -200}, {1200, 1200}, 50, 4,
+        {"5 m high drops 50",
+         {0, 0, 100},
+         {1000, 1000, 5100},
+         100,
+         5,
+         {-200, -200},
+         {1200, 1200},
+         50,
+         4,
          "500 mm"},
-        {"negative corners round outwards", {-1234, -50, 0}, {-234, 950, 0}, 100, 5, {-1500, -300}, {0, 1200},
-         -20, 4, "500 mm"},
+        {"negative corners round outwards",
+         {-1234, -50, 0},
+         {-234, 950, 0},
+         100,
+         5,
+         {-1500, -300},
+         {0, 1200},
+         -20,
+         4,
+         "500 mm"},
     };
     for (const AroundRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -62,8 +117,11 @@ TEST(FloorGrid, BoundsThatAreNotFiniteGiveNoGrid) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
     const std::pair<Vec3d, Vec3d> boxes[] = {
-        {{nan, 0, 0}, {1000, 1000, 1000}}, {{0, 0, 0}, {1000, nan, 1000}}, {{0, 0, -inf}, {1000, 1000, 1000}},
-        {{0, 0, 0}, {inf, 1000, 1000}},    {{-inf, 0, 0}, {inf, 0, 0}},
+        {{nan, 0, 0}, {1000, 1000, 1000}},
+        {{0, 0, 0}, {1000, nan, 1000}},
+        {{0, 0, -inf}, {1000, 1000, 1000}},
+        {{0, 0, 0}, {inf, 1000, 1000}},
+        {{-inf, 0, 0}, {inf, 0, 0}},
         // Finite, but the margin pushes the corner past the largest double.
         {{0, 0, 0}, {std::numeric_limits<double>::max(), 0, 0}},
     };
@@ -96,7 +154,8 @@ TEST(FloorGrid, KeysAreExactAndDifferForDifferentGrids) {
 TEST(FloorGrid, LabelsStandPastTheEdgeOfEachSide) {
     const FloorGrid grid = *FloorGrid::around({0, 0, 0}, {20000, 5000, 0});
     // Offset max(500, 0.012 * (24000 + 9000)) = 500 past the edges; centre (10000, 2500); z -20.
-    const Vec3d east{22500, 2500, -20}, west{-2500, 2500, -20}, north{10000, 7500, -20}, south{10000, -2500, -20};
+    const Vec3d east{22500, 2500, -20}, west{-2500, 2500, -20}, north{10000, 7500, -20},
+        south{10000, -2500, -20};
     struct Row {
         BowAxis bow;
         Vec3d bowPoint, stern, starboard, port;

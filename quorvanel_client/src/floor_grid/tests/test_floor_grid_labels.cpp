@@ -1,7 +1,6 @@
 // The ship-side words over the viewport: which projection answer is drawn, words behind the camera,
 // and how each word is painted.
 #include <floor_grid/floor_grid_labels.h>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>

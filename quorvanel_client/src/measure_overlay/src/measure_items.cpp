@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace qv::measure_overlay {
@@ -47,8 +47,9 @@ void addEntityItems(std::vector<Item>& items, const MeasureEntity& entity, Tone 
             disc.reserve(kDiscPoints);
             for (int j = 0; j < kDiscPoints; ++j) {
                 const double angle = j * 2 * std::numbers::pi / kDiscPoints;
-                disc.push_back(vec::add(entity.point(), vec::add(vec::scale(a, kDiscRadiusMm * std::cos(angle)),
-                                                                 vec::scale(b, kDiscRadiusMm * std::sin(angle)))));
+                disc.push_back(
+                    vec::add(entity.point(), vec::add(vec::scale(a, kDiscRadiusMm * std::cos(angle)),
+                                                      vec::scale(b, kDiscRadiusMm * std::sin(angle)))));
             }
             items.push_back(Item::fill({std::move(disc)}, tone, true));
             return;
@@ -56,7 +57,8 @@ void addEntityItems(std::vector<Item>& items, const MeasureEntity& entity, Tone 
     }
 }
 
-void addAngleItems(std::vector<Item>& items, const Vec3d& p0, const Vec3d& m, const Vec3d& p2, const QString& text) {
+void addAngleItems(std::vector<Item>& items, const Vec3d& p0, const Vec3d& m, const Vec3d& p2,
+                   const QString& text) {
     Item arms = Item::line({p0, m, p2}, Tone::result, 3);
     const Vec3d a = vec::sub(p0, m);
     const Vec3d b = vec::sub(p2, m);
@@ -115,9 +117,12 @@ void addMeasurementItems(std::vector<Item>& items, const Measurement& measuremen
     }
     for (const Vec3d& p : points) items.push_back(Item::marker(p, Tone::result));
     Vec3d anchor;
-    if (arc) anchor = arc->pointAt(0.5);
-    else if (measurement.tool() == MeasureTool::length) anchor = points.back();
-    else anchor = vec::scale(vec::add(points.front(), points.back()), 0.5);
+    if (arc)
+        anchor = arc->pointAt(0.5);
+    else if (measurement.tool() == MeasureTool::length)
+        anchor = points.back();
+    else
+        anchor = vec::scale(vec::add(points.front(), points.back()), 0.5);
     items.push_back(Item::label(anchor, measurement.label()));
 }
 
@@ -125,8 +130,8 @@ QPointF logical(const ScreenPoint& p, double ratio) {
     return QPointF(p[0] / ratio, p[1] / ratio);
 }
 
-void paintFill(QPainter& painter, const Item& item, const std::vector<std::vector<ScreenPoint>>& loops, double ratio,
-               const QColor& colour) {
+void paintFill(QPainter& painter, const Item& item, const std::vector<std::vector<ScreenPoint>>& loops,
+               double ratio, const QColor& colour) {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     for (const auto& loop : loops) {
@@ -210,14 +215,14 @@ void paintMarker(QPainter& painter, const Item& item, const QPointF& p, const QC
     }
 }
 
-void paintLabel(QPainter& painter, QSize size, const Item& item, const std::vector<std::vector<ScreenPoint>>& loops,
-                double ratio, const PaintStyle& style) {
+void paintLabel(QPainter& painter, QSize size, const Item& item,
+                const std::vector<std::vector<ScreenPoint>>& loops, double ratio, const PaintStyle& style) {
     if (loops.empty() || loops[0].empty()) return;
     QPointF anchor = logical(loops[0][0], ratio);
     std::optional<QPointF> awayPoint;
     if (loops.size() > 1 && !loops[1].empty()) awayPoint = logical(loops[1][0], ratio);
-    const bool large =
-        item.away && (!awayPoint || std::hypot(anchor.x() - awayPoint->x(), anchor.y() - awayPoint->y()) >= 26);
+    const bool large = item.away && (!awayPoint || std::hypot(anchor.x() - awayPoint->x(),
+                                                              anchor.y() - awayPoint->y()) >= 26);
     QFont font = large ? style.largeTitle : style.largeLabel;
     if (large) font.setWeight(QFont::Bold);
     const QSizeF padding = large ? QSizeF(12, 6) : QSizeF(6, 3);
@@ -260,10 +265,14 @@ void paintLabel(QPainter& painter, QSize size, const Item& item, const std::vect
 
 QRgb toneColour(Tone tone) {
     switch (tone) {
-        case Tone::result: return 0xFFFFD54F;
-        case Tone::first: return 0xFFFF8A3D;
-        case Tone::second: return 0xFF3DB2FF;
-        case Tone::hover: return 0xFFB8F4FF;
+        case Tone::result:
+            return 0xFFFFD54F;
+        case Tone::first:
+            return 0xFFFF8A3D;
+        case Tone::second:
+            return 0xFF3DB2FF;
+        case Tone::hover:
+            return 0xFFB8F4FF;
     }
     return 0xFFFFD54F;
 }
@@ -305,7 +314,8 @@ Item Item::fill(std::vector<std::vector<Vec3d>> loops, Tone tone, bool filled) {
     return item;
 }
 
-std::vector<Item> build(const std::vector<MeasurementPtr>& measurements, const std::vector<Vec3d>& pendingPointsMm,
+std::vector<Item> build(const std::vector<MeasurementPtr>& measurements,
+                        const std::vector<Vec3d>& pendingPointsMm,
                         const std::vector<MeasureEntity>& pendingEntities, const HoverPreview* hover) {
     std::vector<Item> items;
     for (const MeasurementPtr& measurement : measurements)
@@ -323,10 +333,12 @@ std::vector<Item> build(const std::vector<MeasurementPtr>& measurements, const s
     }
 
     if (hover) {
-        if (!hover->outlineMm.empty()) items.push_back(Item::fill(hover->outlineMm, Tone::hover, hover->outlinePlanar));
+        if (!hover->outlineMm.empty())
+            items.push_back(Item::fill(hover->outlineMm, Tone::hover, hover->outlinePlanar));
         if (hover->segmentMm)
             items.push_back(Item::line({(*hover->segmentMm)[0], (*hover->segmentMm)[1]}, Tone::hover, 4));
-        if (hover->pointMm && hover->kind) items.push_back(Item::marker(*hover->pointMm, Tone::hover, hover->kind));
+        if (hover->pointMm && hover->kind)
+            items.push_back(Item::marker(*hover->pointMm, Tone::hover, hover->kind));
     }
     return items;
 }
@@ -355,7 +367,8 @@ void paint(QPainter& painter, QSize size, const std::vector<Item>& items, const 
                 if (!loops.empty()) paintLine(painter, item, loops[0], scale, colour);
                 break;
             case Kind::marker:
-                if (!loops.empty() && !loops[0].empty()) paintMarker(painter, item, logical(loops[0][0], scale), colour);
+                if (!loops.empty() && !loops[0].empty())
+                    paintMarker(painter, item, logical(loops[0][0], scale), colour);
                 break;
             case Kind::label:
                 paintLabel(painter, size, item, loops, scale, style);

@@ -23,7 +23,8 @@ void MeasureOverlay::setInputs(QuorVanelViewportController* controller, const Mo
     hover_ = hover;
     const auto again = [this] { refresh(); };
     if (controller)
-        connections_.push_back(connect(controller, &QuorVanelViewportController::cameraRevisionChanged, this, again));
+        connections_.push_back(
+            connect(controller, &QuorVanelViewportController::cameraRevisionChanged, this, again));
     if (session) connections_.push_back(connect(session, &MeasureSession::changed, this, again));
     if (hover) connections_.push_back(connect(hover, &HoverPreviewValue::changed, this, again));
     refresh();

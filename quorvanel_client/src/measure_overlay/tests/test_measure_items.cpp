@@ -1,11 +1,9 @@
 // The drawing instructions built from the measuring state: which items, in which order, tones,
 // widths and anchors, for each tool, entity kind, pending input and hover preview.
-#include <measure_overlay/measure_items.h>
-
+#include <gtest/gtest.h>
 #include <measure/measure_geometry.h>
 #include <measure/measure_vector.h>
-
-#include <gtest/gtest.h>
+#include <measure_overlay/measure_items.h>
 
 #include <cmath>
 #include <string>
@@ -26,7 +24,8 @@ std::string describe(const Item& item) {
     if (item.kind == Kind::marker && item.snap) text += " snap" + std::to_string(int(*item.snap));
     if (item.away) text += " away";
     text += " [";
-    for (std::size_t i = 0; i < item.loops.size(); ++i) text += (i ? "," : "") + std::to_string(item.loops[i].size());
+    for (std::size_t i = 0; i < item.loops.size(); ++i)
+        text += (i ? "," : "") + std::to_string(item.loops[i].size());
     return text + "]";
 }
 
@@ -62,28 +61,37 @@ TEST(MeasureItems, EachToolDrawsItsLineMarkersAndLabel) {
     };
     const auto arcOf = [&] { return *Arc::through(a, b, c); };
     const Row rows[] = {
-        {"distance", measured(MeasureTool::distance, {a, c}),
-         {"line result w2.5 [2]", "marker result [1]", "marker result [1]", "label result [1]"}, {50, 50, 0}},
-        {"objects", measured(MeasureTool::objects, {a, b}, parts),
-         {"line result w2.5 [2]", "marker result [1]", "marker result [1]", "label result [1]"}, {50, 0, 0}},
-        {"length at its last point", measured(MeasureTool::length, {a, b, c}),
+        {"distance",
+         measured(MeasureTool::distance, {a, c}),
+         {"line result w2.5 [2]", "marker result [1]", "marker result [1]", "label result [1]"},
+         {50, 50, 0}},
+        {"objects",
+         measured(MeasureTool::objects, {a, b}, parts),
+         {"line result w2.5 [2]", "marker result [1]", "marker result [1]", "label result [1]"},
+         {50, 0, 0}},
+        {"length at its last point",
+         measured(MeasureTool::length, {a, b, c}),
          {"line result w2.5 [3]", "marker result [1]", "marker result [1]", "marker result [1]",
           "label result [1]"},
          c},
-        {"arc through 33 points", measured(MeasureTool::arc, {a, b, c}),
+        {"arc through 33 points",
+         measured(MeasureTool::arc, {a, b, c}),
          {"line result w2.5 [33]", "marker result [1]", "marker result [1]", "marker result [1]",
           "label result [1]"},
          arcOf().pointAt(0.5)},
-        {"angle with its wedge", measured(MeasureTool::angle, {b, a, {0, 100, 0}}),
-         {"fill result filled [26]", "line result w3.0 [3]", "line result w2.5 [25]", "label result away [1,1]",
-          "marker result [1]", "marker result [1]", "marker result [1]"},
+        {"angle with its wedge",
+         measured(MeasureTool::angle, {b, a, {0, 100, 0}}),
+         {"fill result filled [26]", "line result w3.0 [3]", "line result w2.5 [25]",
+          "label result away [1,1]", "marker result [1]", "marker result [1]", "marker result [1]"},
          // Half way round a right angle at 0.6 of the shorter arm.
          {60 * std::cos(std::numbers::pi / 4), 60 * std::sin(std::numbers::pi / 4), 0}},
-        {"straight angle: arms and a label at the vertex", measured(MeasureTool::angle, {{-100, 0, 0}, a, b}),
+        {"straight angle: arms and a label at the vertex",
+         measured(MeasureTool::angle, {{-100, 0, 0}, a, b}),
          {"line result w3.0 [3]", "label result [1]", "marker result [1]", "marker result [1]",
           "marker result [1]"},
          a},
-        {"zero arm", measured(MeasureTool::angle, {a, a, b}),
+        {"zero arm",
+         measured(MeasureTool::angle, {a, a, b}),
          {"line result w3.0 [3]", "label result [1]", "marker result [1]", "marker result [1]",
           "marker result [1]"},
          a},
@@ -92,7 +100,8 @@ TEST(MeasureItems, EachToolDrawsItsLineMarkersAndLabel) {
         SCOPED_TRACE(row.name);
         const auto items = build({row.measurement}, {}, {}, nullptr);
         ASSERT_EQ(describe(items), row.items);
-        const auto label = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.kind == Kind::label; });
+        const auto label =
+            std::find_if(items.begin(), items.end(), [](const Item& i) { return i.kind == Kind::label; });
         EXPECT_TRUE(near(label->loops[0][0], row.anchor));
         EXPECT_EQ(label->text, row.measurement->label());
         // Markers sit on the measured points, in order.
@@ -104,7 +113,8 @@ TEST(MeasureItems, EachToolDrawsItsLineMarkersAndLabel) {
 
     // The arc's line runs through pointAt(i / 32); the wedge starts at the vertex and keeps away from it.
     const auto arcItems = build({measured(MeasureTool::arc, {a, b, c})}, {}, {}, nullptr);
-    for (int i = 0; i <= 32; ++i) EXPECT_TRUE(near(arcItems[0].loops[0][std::size_t(i)], arcOf().pointAt(i / 32.0)));
+    for (int i = 0; i <= 32; ++i)
+        EXPECT_TRUE(near(arcItems[0].loops[0][std::size_t(i)], arcOf().pointAt(i / 32.0)));
     const auto angleItems = build({measured(MeasureTool::angle, {b, a, {0, 100, 0}})}, {}, {}, nullptr);
     EXPECT_EQ(angleItems[0].loops[0][0], a);
     EXPECT_TRUE(near(angleItems[0].loops[0][1], {60, 0, 0}));
@@ -119,7 +129,8 @@ TEST(MeasureItems, EntitiesComeFirstInTheFirstAndSecondTone) {
     Measurement::Extras extras;
     extras.entities = std::array<MeasureEntity, 2>{edge, face};
     extras.entityKinds = std::array<EntityKind, 2>{EntityKind::line, EntityKind::plane};
-    const auto items = build({measured(MeasureTool::distance, {{0, 0, 0}, {0, 0, 0.5}}, extras)}, {}, {}, nullptr);
+    const auto items =
+        build({measured(MeasureTool::distance, {{0, 0, 0}, {0, 0, 0.5}}, extras)}, {}, {}, nullptr);
     EXPECT_EQ(describe(items), (std::vector<std::string>{"line first w5.0 [2]", "fill second filled [3]",
                                                          "line result w2.5 [2]", "marker result [1]",
                                                          "marker result [1]", "label result [1]"}));
@@ -128,11 +139,12 @@ TEST(MeasureItems, EntitiesComeFirstInTheFirstAndSecondTone) {
     // Two faces of an angle: entities, then the wedge, and no markers at the points.
     const MeasureEntity wall = MeasureEntity::plane({0, 5, 5}, {1, 0, 0}, OutlineLoops{}, false);
     extras.entities = std::array<MeasureEntity, 2>{face, wall};
-    const auto angle = build({measured(MeasureTool::angle, {{10, 0, 0}, {0, 0, 0}, {0, 0, 10}}, extras)}, {}, {},
-                             nullptr);
-    EXPECT_EQ(describe(angle), (std::vector<std::string>{"fill first filled [3]", "fill second filled [28]",
-                                                         "fill result filled [26]", "line result w3.0 [3]",
-                                                         "line result w2.5 [25]", "label result away [1,1]"}));
+    const auto angle =
+        build({measured(MeasureTool::angle, {{10, 0, 0}, {0, 0, 0}, {0, 0, 10}}, extras)}, {}, {}, nullptr);
+    EXPECT_EQ(describe(angle),
+              (std::vector<std::string>{"fill first filled [3]", "fill second filled [28]",
+                                        "fill result filled [26]", "line result w3.0 [3]",
+                                        "line result w2.5 [25]", "label result away [1,1]"}));
 }
 
 TEST(MeasureItems, APlaneWithoutItsOutlineIsADiscOf40MmInItsPlane) {
@@ -162,11 +174,15 @@ TEST(MeasureItems, PendingPointsAreDrawnOnlyWhileNoEntityBeyondAPointIsPending) 
     };
     const Row rows[] = {
         {"points alone", {}, {"line result w2.5 [2]", "marker result [1]", "marker result [1]"}},
-        {"point entities", {MeasureEntity::atPoint({0, 0, 0})},
+        {"point entities",
+         {MeasureEntity::atPoint({0, 0, 0})},
          {"line result w2.5 [2]", "marker result [1]", "marker result [1]"}},
-        {"an edge", {MeasureEntity::atPoint({0, 0, 0}), MeasureEntity::line({0, 0, 0}, {0, 0, 0}, {1, 0, 0})},
+        {"an edge",
+         {MeasureEntity::atPoint({0, 0, 0}), MeasureEntity::line({0, 0, 0}, {0, 0, 0}, {1, 0, 0})},
          {"line first w5.0 [2]"}},
-        {"an edge read back without its segment", {MeasureEntity(EntityKind::line, {0, 0, 0}, Vec3d{1, 0, 0})}, {}},
+        {"an edge read back without its segment",
+         {MeasureEntity(EntityKind::line, {0, 0, 0}, Vec3d{1, 0, 0})},
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -175,7 +191,8 @@ TEST(MeasureItems, PendingPointsAreDrawnOnlyWhileNoEntityBeyondAPointIsPending) 
 }
 
 TEST(MeasureItems, TheHoverPreviewIsDrawnLastInItsOwnTone) {
-    const auto drawn = build({measured(MeasureTool::distance, {{0, 0, 0}, {1, 0, 0}})}, {}, {}, nullptr).size();
+    const auto drawn =
+        build({measured(MeasureTool::distance, {{0, 0, 0}, {1, 0, 0}})}, {}, {}, nullptr).size();
     HoverPreview curved;
     curved.kind = SnapKind::edge;
     curved.pointMm = Vec3d{1, 2, 3};
@@ -185,7 +202,8 @@ TEST(MeasureItems, TheHoverPreviewIsDrawnLastInItsOwnTone) {
     const auto items = build({measured(MeasureTool::distance, {{0, 0, 0}, {1, 0, 0}})}, {}, {}, &curved);
     ASSERT_EQ(items.size(), drawn + 3);
     EXPECT_EQ(describe({items.end() - 3, items.end()}),
-              (std::vector<std::string>{"fill hover stroked [3,3]", "line hover w4.0 [2]", "marker hover snap1 [1]"}));
+              (std::vector<std::string>{"fill hover stroked [3,3]", "line hover w4.0 [2]",
+                                        "marker hover snap1 [1]"}));
 
     HoverPreview flat = curved;
     flat.outlinePlanar = true;

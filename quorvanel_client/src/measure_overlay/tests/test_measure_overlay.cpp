@@ -1,8 +1,7 @@
 // The measure overlay widget: which projection answers it takes, what it sends, when it listens
 // anew, and its painting checked by sampled pixels on an offscreen image.
-#include <measure_overlay/measure_overlay.h>
-
 #include <gtest/gtest.h>
+#include <measure_overlay/measure_overlay.h>
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -39,7 +38,8 @@ protected:
     std::vector<std::size_t> projections() const {
         std::vector<std::size_t> found;
         for (std::size_t i = 0; i < channel->calls.size(); ++i)
-            if (channel->calls[i].method == "query" && channel->argument(i, "kind") == EncodableValue(std::int32_t(5)))
+            if (channel->calls[i].method == "query" &&
+                channel->argument(i, "kind") == EncodableValue(std::int32_t(5)))
                 found.push_back(i);
         return found;
     }
@@ -69,13 +69,16 @@ TEST_F(Overlay, SendsAllLoopsInOneQueryAndDrawsOnlyTheNewestAnswer) {
     ASSERT_EQ(projections().size(), 1u);
     // Four items (line, two markers, label): four open loops in scene metres.
     const auto& args = std::get<std::vector<double>>(channel->argument(projections()[0], "args"));
-    EXPECT_EQ(std::vector<double>(args.begin(), args.begin() + 9), (std::vector<double>{4, 2, 0, 1, 0, 1, 0, 1, 0}));
-    EXPECT_EQ(std::vector<double>(args.begin() + 9, args.begin() + 15), (std::vector<double>{0, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(std::vector<double>(args.begin(), args.begin() + 9),
+              (std::vector<double>{4, 2, 0, 1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(std::vector<double>(args.begin() + 9, args.begin() + 15),
+              (std::vector<double>{0, 0, 0, 2, 0, 0}));
 
     // The camera moves while the first answer is pending: only the second answer is drawn.
     awaitTask(controller->orbit(0.1, 0));
     ASSERT_EQ(projections().size(), 2u);
-    const std::vector<std::vector<ScreenPoint>> newest{{{10, 10}, {50, 10}}, {{10, 10}}, {{50, 10}}, {{30, 10}}};
+    const std::vector<std::vector<ScreenPoint>> newest{
+        {{10, 10}, {50, 10}}, {{10, 10}}, {{50, 10}}, {{30, 10}}};
     channel->answer(projections()[1], loopsReply(newest));
     settle();
     ASSERT_EQ(overlay->projections().size(), 4u);
@@ -104,7 +107,8 @@ TEST_F(Overlay, SendsAllLoopsInOneQueryAndDrawsOnlyTheNewestAnswer) {
 
 TEST_F(Overlay, ListensAnewOnlyWhenAnInputObjectChanges) {
     overlay->setInputs(controller.get(), &scene, &session, &hover);
-    session.add(std::make_shared<const Measurement>(MeasureTool::distance, std::vector<Vec3d>{{0, 0, 0}, {1, 0, 0}}));
+    session.add(
+        std::make_shared<const Measurement>(MeasureTool::distance, std::vector<Vec3d>{{0, 0, 0}, {1, 0, 0}}));
     const std::size_t before = projections().size();
     ModelScene otherScene;
     overlay->setInputs(controller.get(), &otherScene, &session, &hover);
@@ -125,8 +129,8 @@ constexpr QRgb kBackground = 0xFFFFFFFF;
 
 class Painting : public ::testing::Test {
 protected:
-    QImage paint(const std::vector<Item>& items, const measure_overlay::ItemProjections& projected, double ratio = 1,
-                 QSize size = QSize(400, 200)) {
+    QImage paint(const std::vector<Item>& items, const measure_overlay::ItemProjections& projected,
+                 double ratio = 1, QSize size = QSize(400, 200)) {
         QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(kBackground);
@@ -137,7 +141,8 @@ protected:
     static bool isColour(const QImage& image, int x, int y, QRgb colour, int tolerance = 24) {
         const QColor c = image.pixelColor(x, y);
         const QColor want = QColor::fromRgba(colour);
-        return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
+        return std::abs(c.red() - want.red()) <= tolerance &&
+               std::abs(c.green() - want.green()) <= tolerance &&
                std::abs(c.blue() - want.blue()) <= tolerance;
     }
     static bool isDark(const QImage& image, int x, int y) { return image.pixelColor(x, y).lightness() < 60; }
@@ -170,7 +175,8 @@ TEST_F(Painting, LargeLabelFarFromItsAwayPointSmallBelowThat) {
     QFont bold = style.largeTitle;
     bold.setWeight(QFont::Bold);
     const double largeHeight = QFontMetricsF(bold).boundingRect(QRectF(), Qt::AlignLeft, text).height() + 12;
-    const double smallHeight = QFontMetricsF(style.largeLabel).boundingRect(QRectF(), Qt::AlignLeft, text).height() + 6;
+    const double smallHeight =
+        QFontMetricsF(style.largeLabel).boundingRect(QRectF(), Qt::AlignLeft, text).height() + 6;
     struct Row {
         const char* name;
         double gap;  // |P - A|, A straight below P at (200, 100 + gap)
@@ -201,8 +207,8 @@ TEST_F(Painting, EachSnapKindHasItsMarkerShape) {
     struct Row {
         const char* name;
         std::optional<SnapKind> snap;
-        std::vector<QPoint> inColour;    // offsets from the point drawn in the tone's colour
-        std::vector<QPoint> untouched;   // offsets left as the background
+        std::vector<QPoint> inColour;   // offsets from the point drawn in the tone's colour
+        std::vector<QPoint> untouched;  // offsets left as the background
     };
     const Row rows[] = {
         {"dot", std::nullopt, {{0, 0}, {2, 0}}, {{7, 0}, {0, 7}}},
@@ -210,7 +216,10 @@ TEST_F(Painting, EachSnapKindHasItsMarkerShape) {
         {"vertex square", SnapKind::vertex, {{7, 0}, {-8, 0}, {0, 7}, {7, 7}}, {{0, 0}, {11, 0}}},
         {"edge circle", SnapKind::edge, {{6, 0}, {-6, 0}, {0, 6}}, {{0, 0}, {6, 6}, {10, 0}}},
         {"midpoint triangle", SnapKind::midpoint, {{0, -10}, {0, 6}, {5, 6}}, {{0, 0}, {0, -15}, {10, -8}}},
-        {"centre circle and cross", SnapKind::center, {{0, 0}, {8, 0}, {11, 0}, {0, -11}}, {{3, 3}, {15, 0}, {-9, -9}}},
+        {"centre circle and cross",
+         SnapKind::center,
+         {{0, 0}, {8, 0}, {11, 0}, {0, -11}},
+         {{3, 3}, {15, 0}, {-9, -9}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -224,8 +233,9 @@ TEST_F(Painting, EachSnapKindHasItsMarkerShape) {
 
 TEST_F(Painting, LinesHaveADarkRimAndFillsTheirWash) {
     const QRgb colour = measure_overlay::toneColour(Tone::first);
-    const QImage image = paint({Item::line({}, Tone::first, 5), Item::fill({{}}, Tone::hover, true)},
-                               {{{{20, 50.5}, {200, 50.5}}}, {{{250, 20}, {350, 20}, {350, 120}, {250, 120}}}});
+    const QImage image =
+        paint({Item::line({}, Tone::first, 5), Item::fill({{}}, Tone::hover, true)},
+              {{{{20, 50.5}, {200, 50.5}}}, {{{250, 20}, {350, 20}, {350, 120}, {250, 120}}}});
     EXPECT_TRUE(isColour(image, 100, 50, colour, 8));
     // The line covers rows 48 to 52; the under-stroke one pixel more on each side.
     EXPECT_TRUE(isDark(image, 100, 53));

@@ -13,7 +13,7 @@ namespace qv {
 
 // One of the four ship-side words placed past an edge of the floor grid.
 struct FloorGridLabel {
-    QString text;    // "BAŞ", "KIÇ", "SANCAK" or "İSKELE" (Turkish; translated where painted)
+    QString text;     // "BAŞ", "KIÇ", "SANCAK" or "İSKELE" (Turkish; translated where painted)
     Vec3d pointMm{};  // on the grid's plane, in model millimetres
     bool bow = false;
 

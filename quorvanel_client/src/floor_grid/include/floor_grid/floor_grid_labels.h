@@ -40,8 +40,8 @@ public:
     // The inputs, given at every refresh of the screen. A new controller moves the camera listener to
     // it and projects again; otherwise only another grid (by key) or bow projects again. The scene
     // must outlive the widget or the next call.
-    void setInputs(QuorVanelViewportController* controller, const ModelScene* scene, std::optional<FloorGrid> grid,
-                   std::optional<BowAxis> bow);
+    void setInputs(QuorVanelViewportController* controller, const ModelScene* scene,
+                   std::optional<FloorGrid> grid, std::optional<BowAxis> bow);
 
     const std::vector<ScreenLabel>& screenLabels() const { return screenLabels_; }
     // Raised by one at the start of every projection.
@@ -49,8 +49,8 @@ public:
 
     // Paints the words: each translated, centred on its position (physical pixels divided by `ratio`)
     // on a rounded dark box. The canvas is clipped to `size` (logical pixels).
-    static void paintLabels(QPainter& painter, QSize size, const std::vector<ScreenLabel>& labels, double ratio,
-                            const FloorGridLabelStyle& style);
+    static void paintLabels(QPainter& painter, QSize size, const std::vector<ScreenLabel>& labels,
+                            double ratio, const FloorGridLabelStyle& style);
 
 signals:
     // The drawn words changed (after a projection's answer was taken).

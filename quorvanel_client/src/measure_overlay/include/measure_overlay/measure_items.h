@@ -32,9 +32,9 @@ struct Item {
     Kind kind = Kind::line;
     std::vector<std::vector<Vec3d>> loops;
     Tone tone = Tone::result;
-    bool filled = false;  // fills only
-    double width = 2;     // logical pixels
-    QString text;         // labels only
+    bool filled = false;           // fills only
+    double width = 2;              // logical pixels
+    QString text;                  // labels only
     std::optional<SnapKind> snap;  // markers only
     bool away = false;
 
@@ -49,7 +49,8 @@ struct Item {
 // The drawing of the measuring state, in drawing order (later items on top): the finished
 // measurements oldest first, the pending entities, the pending points, then the hover preview.
 // Pure; any thread.
-std::vector<Item> build(const std::vector<MeasurementPtr>& measurements, const std::vector<Vec3d>& pendingPointsMm,
+std::vector<Item> build(const std::vector<MeasurementPtr>& measurements,
+                        const std::vector<Vec3d>& pendingPointsMm,
                         const std::vector<MeasureEntity>& pendingEntities, const HoverPreview* hover);
 std::vector<Item> build(const MeasureSession& session, const HoverPreview* hover);
 

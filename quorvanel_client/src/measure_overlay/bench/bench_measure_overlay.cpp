@@ -1,0 +1,205 @@
+// One refresh of the measure overlay on a generated ship of about 100,000 parts: 500 finished
+// measurements between parts of the ship (100 of them between two faces whose outlines hold 400
+// points each) and a hover outline of 5,000 points. Prints, per refresh, the time to build the items,
+// to project them (the overlay's whole projection round over a scripted viewport whose answer is
+// computed with a fixed camera, standing in for the plug-in), and to paint them at 1920 x 1080.
+// Goal: under 33 ms in all, the rate of the camera revision during a camera transition.
+#include <measure_overlay/measure_overlay.h>
+#include <model_package/model_package.h>
+#include <shipgen/ship_model.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <random>
+
+#include "fake_viewport_channel.h"
+
+using namespace qv;
+using namespace qv::testing;
+
+namespace {
+
+// Projects query kind 5 with a fixed perspective camera, loop by loop, as the plug-in answers it.
+std::vector<double> projectReply(const std::vector<double>& args) {
+    const std::size_t count = std::size_t(args.at(0));
+    std::vector<double> reply{double(count)};
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        reply.push_back(args[1 + 2 * i]);
+        points += std::size_t(args[1 + 2 * i]);
+    }
+    reply.reserve(reply.size() + 2 * points);
+    for (std::size_t k = 0, at = 1 + 2 * count; k < points; ++k, at += 3) {
+        const double x = args[at], y = args[at + 1], z = args[at + 2];
+        const double depth = 150 + y * 0.3 - z * 0.1;
+        reply.push_back(960 + 1400 * (x - 50) / depth);
+        reply.push_back(540 - 1400 * (z - 5) / depth);
+    }
+    return reply;
+}
+
+OutlineLoops squareOutline(const Vec3d& centre, double side, int points) {
+    std::vector<Vec3d> loop;
+    loop.reserve(std::size_t(points));
+    for (int i = 0; i < points; ++i) {
+        const double a = 2 * std::numbers::pi * i / points;
+        loop.push_back({centre[0] + side * std::cos(a), centre[1] + side * std::sin(a), centre[2]});
+    }
+    return {loop};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::uint64_t target = argc > 1 ? std::stoull(argv[1]) : 100000;
+    QTemporaryDir temp;
+    kv::shipgen::ShipOptions options;
+    options.target_objects = target;
+    options.detail = 1;
+    const QString folder = temp.filePath(QStringLiteral("ship"));
+    QElapsedTimer clock;
+    clock.start();
+    kv::shipgen::writeShipPackage(folder.toStdString(), options);
+    const auto package = ModelPackage::load(folder);
+    std::printf("generated and read a ship of %d objects in %.1f s\n", package->objectCount(),
+                clock.elapsed() / 1000.0);
+
+    // Measurements between parts spread over the whole ship: their boxes' corners.
+    std::vector<qint64> indexes;
+    for (int i = 0; i < 1000; ++i) indexes.push_back(qint64(i) * package->objectCount() / 1000);
+    std::vector<ModelPackage::Box> boxes;
+    for (const auto& box : package->boxesAt(indexes))
+        if (box) boxes.push_back(*box);
+    if (boxes.size() < 20) {
+        std::printf("too few parts with boxes\n");
+        return 1;
+    }
+    std::mt19937 random(7);
+    const auto corner = [&](std::size_t i) {
+        const auto& box = boxes[i % boxes.size()];
+        return Vec3d{random() % 2 ? box.min[0] : box.max[0], random() % 2 ? box.min[1] : box.max[1],
+                     random() % 2 ? box.min[2] : box.max[2]};
+    };
+    std::vector<MeasurementPtr> measurements;
+    for (std::size_t i = 0; i < 500; ++i) {
+        const Vec3d a = corner(i), b = corner(i + 1), c = corner(i + 2);
+        if (i < 100) {
+            Measurement::Extras extras;
+            const auto first = MeasureEntity::plane(a, {0, 0, 1}, squareOutline(a, 400, 400), true);
+            const auto second = MeasureEntity::plane(b, {1, 0, 0}, squareOutline(b, 300, 400), true);
+            extras.entities = std::array<MeasureEntity, 2>{first, second};
+            extras.entityKinds = std::array<EntityKind, 2>{EntityKind::plane, EntityKind::plane};
+            measurements.push_back(
+                std::make_shared<const Measurement>(MeasureTool::distance, std::vector<Vec3d>{a, b}, extras));
+            continue;
+        }
+        switch (i % 5) {
+            case 0:
+                measurements.push_back(
+                    std::make_shared<const Measurement>(MeasureTool::distance, std::vector<Vec3d>{a, b}));
+                break;
+            case 1:
+                measurements.push_back(
+                    std::make_shared<const Measurement>(MeasureTool::angle, std::vector<Vec3d>{a, b, c}));
+                break;
+            case 2:
+                measurements.push_back(
+                    std::make_shared<const Measurement>(MeasureTool::arc, std::vector<Vec3d>{a, b, c}));
+                break;
+            case 3:
+                measurements.push_back(
+                    std::make_shared<const Measurement>(MeasureTool::length, std::vector<Vec3d>{a, b, c}));
+                break;
+            default:
+                measurements.push_back(
+                    std::make_shared<const Measurement>(MeasureTool::objects, std::vector<Vec3d>{a, b}));
+                break;
+        }
+    }
+    MeasureSession session;
+    session.restore(measurements);
+    auto hoverPreview = std::make_shared<HoverPreview>();
+    hoverPreview->kind = SnapKind::face;
+    hoverPreview->pointMm = corner(3);
+    hoverPreview->outlineMm = squareOutline(corner(4), 2000, 5000);
+    hoverPreview->outlinePlanar = true;
+    HoverPreviewValue hover;
+    hover.set(hoverPreview);
+
+    auto channel = std::make_shared<FakeViewportChannel>();
+    channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
+        if (method == "query") {
+            const auto& args = std::get<std::vector<double>>(arguments.at(EncodableValue("args")));
+            return EncodableValue(projectReply(args));
+        }
+        return liveViewportReply(method, arguments);
+    };
+    auto controller = awaitTask(QuorVanelViewportController::create(channel, 1920, 1080));
+    ModelScene scene;
+    MeasureOverlay overlay(measure_overlay::PaintStyle{QFont(), QFont()});
+    overlay.resize(1920, 1080);
+    int drawn = 0;
+    QObject::connect(&overlay, &MeasureOverlay::drawingChanged, [&] { ++drawn; });
+    overlay.setInputs(controller.get(), &scene, &session, &hover);
+    if (drawn != 1) {
+        std::printf("the overlay did not draw\n");
+        return 1;
+    }
+    std::size_t points = 0;
+    for (const auto& item : overlay.items())
+        for (const auto& loop : item.loops) points += loop.size();
+    std::printf("%zu measurements, %zu items, %zu points per refresh\n", measurements.size(),
+                overlay.items().size(), points);
+
+    QImage canvas(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    constexpr int kRuns = 20;
+    std::vector<double> buildMs, projectMs, paintMs, totalMs;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto items = measure_overlay::build(session, hoverPreview.get());
+        const double built = timer.nsecsElapsed() / 1e6;
+        // A camera turn: the overlay builds, projects and takes the answer.
+        timer.restart();
+        const int before = drawn;
+        awaitTask(controller->orbit(0.01, 0));
+        if (drawn != before + 1) {
+            std::printf("a refresh was not drawn\n");
+            return 1;
+        }
+        const double refreshed = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        measure_overlay::paint(painter, canvas.size(), overlay.items(), overlay.projections(), 1,
+                               measure_overlay::PaintStyle{QFont(), QFont()});
+        painter.end();
+        const double painted = timer.nsecsElapsed() / 1e6;
+        buildMs.push_back(built);
+        projectMs.push_back(std::max(0.0, refreshed - built));  // the refresh builds once as well
+        paintMs.push_back(painted);
+        totalMs.push_back(refreshed + painted);
+        (void)items;
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf(
+        "per refresh (median / worst of %d): build %.2f / %.2f ms, projection %.2f / %.2f ms, paint %.2f / "
+        "%.2f ms\n",
+        kRuns, median(buildMs), worst(buildMs), median(projectMs), worst(projectMs), median(paintMs),
+        worst(paintMs));
+    std::printf("in all %.2f / %.2f ms (goal: under 33 ms)\n", median(totalMs), worst(totalMs));
+    return 0;
+}
