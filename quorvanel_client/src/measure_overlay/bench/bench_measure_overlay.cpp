@@ -26,7 +26,11 @@ using namespace qv::testing;
 
 namespace {
 
-// Projects query kind 5 with a fixed perspective camera, loop by loop, as the plug-in answers it.
+// The scene box the stand-in camera frames (scene metres).
+Vec3d frameLow{}, frameHigh{};
+
+// Projects query kind 5 with a fixed camera that frames the ship in a 1920 x 1080 viewport seen from
+// the side and a little from above, loop by loop, as the plug-in answers it.
 std::vector<double> projectReply(const std::vector<double>& args) {
     const std::size_t count = std::size_t(args.at(0));
     std::vector<double> reply{double(count)};
@@ -36,11 +40,12 @@ std::vector<double> projectReply(const std::vector<double>& args) {
         points += std::size_t(args[1 + 2 * i]);
     }
     reply.reserve(reply.size() + 2 * points);
+    const double scale = 1700 / std::max(frameHigh[0] - frameLow[0], 1e-9);
     for (std::size_t k = 0, at = 1 + 2 * count; k < points; ++k, at += 3) {
-        const double x = args[at], y = args[at + 1], z = args[at + 2];
-        const double depth = 150 + y * 0.3 - z * 0.1;
-        reply.push_back(960 + 1400 * (x - 50) / depth);
-        reply.push_back(540 - 1400 * (z - 5) / depth);
+        const double x = args[at] - frameLow[0], y = args[at + 1] - frameLow[1],
+                     z = args[at + 2] - frameLow[2];
+        reply.push_back(110 + scale * (x + 0.2 * y));
+        reply.push_back(980 - scale * (z + 0.3 * y));
     }
     return reply;
 }
@@ -73,9 +78,20 @@ int main(int argc, char** argv) {
     std::printf("generated and read a ship of %d objects in %.1f s\n", package->objectCount(),
                 clock.elapsed() / 1000.0);
 
+    frameLow = *package->boundsMinMm();
+    frameHigh = *package->boundsMaxMm();
+    for (int axis = 0; axis < 3; ++axis) {
+        frameLow[std::size_t(axis)] /= 1000;
+        frameHigh[std::size_t(axis)] /= 1000;
+    }
     // Measurements between parts spread over the whole ship: their boxes' corners.
     std::vector<qint64> indexes;
-    for (int i = 0; i < 1000; ++i) indexes.push_back(qint64(i) * package->objectCount() / 1000);
+    // Pairs of parts next to each other in the package, spread over the ship.
+    for (int i = 0; i < 500; ++i) {
+        const qint64 base = qint64(i) * (package->objectCount() - 1) / 500;
+        indexes.push_back(base);
+        indexes.push_back(base + 1);
+    }
     std::vector<ModelPackage::Box> boxes;
     for (const auto& box : package->boxesAt(indexes))
         if (box) boxes.push_back(*box);
@@ -91,7 +107,8 @@ int main(int argc, char** argv) {
     };
     std::vector<MeasurementPtr> measurements;
     for (std::size_t i = 0; i < 500; ++i) {
-        const Vec3d a = corner(i), b = corner(i + 1), c = corner(i + 2);
+        // Between corners of one part or of two neighbouring parts, as a person measures.
+        const Vec3d a = corner(2 * i), b = corner(2 * i + (i % 2)), c = corner(2 * i + 1);
         if (i < 100) {
             Measurement::Extras extras;
             const auto first = MeasureEntity::plane(a, {0, 0, 1}, squareOutline(a, 400, 400), true);
@@ -189,6 +206,26 @@ int main(int argc, char** argv) {
         paintMs.push_back(painted);
         totalMs.push_back(refreshed + painted);
         (void)items;
+    }
+    // Where the painting time goes: each kind of item alone.
+    for (const auto kind : {measure_overlay::Kind::fill, measure_overlay::Kind::line,
+                            measure_overlay::Kind::marker, measure_overlay::Kind::label}) {
+        std::vector<measure_overlay::Item> only;
+        measure_overlay::ItemProjections projected;
+        for (std::size_t i = 0; i < overlay.items().size(); ++i) {
+            if (overlay.items()[i].kind != kind) continue;
+            only.push_back(overlay.items()[i]);
+            projected.push_back(overlay.projections()[i]);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        measure_overlay::paint(painter, canvas.size(), only, projected, 1,
+                               measure_overlay::PaintStyle{QFont(), QFont()});
+        painter.end();
+        static const char* names[] = {"fills", "lines", "markers", "labels"};
+        std::printf("  %zu %s alone: %.2f ms\n", only.size(), names[int(kind)], timer.nsecsElapsed() / 1e6);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

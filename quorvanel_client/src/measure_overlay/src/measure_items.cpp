@@ -130,16 +130,34 @@ QPointF logical(const ScreenPoint& p, double ratio) {
     return QPointF(p[0] / ratio, p[1] / ratio);
 }
 
+// Neighbouring points closer than this in x and y (logical pixels) are drawn as one: a face outline of
+// hundreds of points often covers a few pixels on screen, and stroking every one of them costs far more than
+// it shows.
+constexpr double kSamePixel = 0.5;
+
+// The loop in logical pixels, without points that repeat the previous one on screen; the last point
+// is always kept so that open polylines end where they should.
+QPolygonF onScreen(const std::vector<ScreenPoint>& loop, double ratio) {
+    QPolygonF polygon;
+    polygon.reserve(qsizetype(loop.size()));
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const QPointF p = logical(loop[i], ratio);
+        if (!polygon.isEmpty() && i + 1 < loop.size()) {
+            const QPointF d = p - polygon.back();
+            if (std::abs(d.x()) < kSamePixel && std::abs(d.y()) < kSamePixel) continue;
+        }
+        polygon << p;
+    }
+    return polygon;
+}
+
 void paintFill(QPainter& painter, const Item& item, const std::vector<std::vector<ScreenPoint>>& loops,
                double ratio, const QColor& colour) {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     for (const auto& loop : loops) {
         if (loop.size() < 3) continue;
-        QPolygonF polygon;
-        polygon.reserve(qsizetype(loop.size()));
-        for (const ScreenPoint& p : loop) polygon << logical(p, ratio);
-        path.addPolygon(polygon);
+        path.addPolygon(onScreen(loop, ratio));
         path.closeSubpath();
     }
     if (path.isEmpty()) return;
@@ -156,17 +174,15 @@ void paintFill(QPainter& painter, const Item& item, const std::vector<std::vecto
 void paintLine(QPainter& painter, const Item& item, const std::vector<ScreenPoint>& loop, double ratio,
                const QColor& colour) {
     if (loop.size() < 2) return;
-    std::vector<QLineF> segments;
-    segments.reserve(loop.size() - 1);
-    for (std::size_t i = 1; i < loop.size(); ++i)
-        segments.emplace_back(logical(loop[i - 1], ratio), logical(loop[i], ratio));
+    // One stroke through all segments with round caps and joins looks as the segments drawn one by
+    // one with round caps, at a fraction of the cost.
+    const QPolygonF line = onScreen(loop, ratio);
+    painter.setBrush(Qt::NoBrush);
     // The dark under-stroke first, so the line reads on light and dark parts alike.
-    QPen under(QColor::fromRgba(kDark), item.width + 2, Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(under);
-    painter.drawLines(segments.data(), int(segments.size()));
-    QPen over(colour, item.width, Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(over);
-    painter.drawLines(segments.data(), int(segments.size()));
+    painter.setPen(QPen(QColor::fromRgba(kDark), item.width + 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(line);
+    painter.setPen(QPen(colour, item.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(line);
 }
 
 void paintMarker(QPainter& painter, const Item& item, const QPointF& p, const QColor& colour) {
