@@ -177,6 +177,18 @@ int main(int argc, char** argv) {
     std::printf("%zu measurements, %zu items, %zu points per refresh\n", measurements.size(),
                 overlay.items().size(), points);
 
+    double lineLength = 0;
+    std::size_t lineCount = 0;
+    for (std::size_t i = 0; i < overlay.items().size(); ++i) {
+        if (overlay.items()[i].kind != measure_overlay::Kind::line || overlay.projections()[i].empty())
+            continue;
+        const auto& loop = overlay.projections()[i][0];
+        for (std::size_t k = 1; k < loop.size(); ++k)
+            lineLength += std::hypot(loop[k][0] - loop[k - 1][0], loop[k][1] - loop[k - 1][1]);
+        ++lineCount;
+    }
+    std::printf("lines on screen: %zu, %.0f px long on average\n", lineCount,
+                lineLength / std::max<std::size_t>(lineCount, 1));
     QImage canvas(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     constexpr int kRuns = 20;
     std::vector<double> buildMs, projectMs, paintMs, totalMs;
