@@ -248,6 +248,27 @@ TEST_F(Painting, LinesHaveADarkRimAndFillsTheirWash) {
     EXPECT_TRUE(isColour(image, 250, 70, measure_overlay::toneColour(Tone::hover), 8));
 }
 
+TEST_F(Painting, DenseLoopsKeepTheirShapeAndTheirEnds) {
+    const QRgb colour = measure_overlay::toneColour(Tone::second);
+    // A line of 2000 points, most of them closer than a pixel, ending 0.3 px past the one before.
+    std::vector<ScreenPoint> dense;
+    for (int i = 0; i <= 1999; ++i) dense.push_back({20 + i * 0.09, 50.5});
+    dense.push_back({dense.back()[0] + 0.3, 50.5});
+    // A circle of 400 points and 30 px radius.
+    std::vector<ScreenPoint> circle;
+    for (int i = 0; i < 400; ++i)
+        circle.push_back({300 + 30 * std::cos(i * 2 * M_PI / 400), 100 + 30 * std::sin(i * 2 * M_PI / 400)});
+    const QImage image =
+        paint({Item::line({}, Tone::second, 3), Item::fill({{}}, Tone::second, true)}, {{dense}, {circle}});
+    EXPECT_TRUE(isColour(image, 30, 50, colour, 8));
+    EXPECT_TRUE(isColour(image, 199, 50, colour, 30));       // the line reaches its last point (200.2)
+    EXPECT_FALSE(isColour(image, 202, 50, kBackground, 2));  // its round end cap
+    EXPECT_TRUE(isColour(image, 206, 50, kBackground, 2));
+    EXPECT_TRUE(isColour(image, 330, 100, colour, 30));  // the circle's edge
+    EXPECT_TRUE(isColour(image, 300, 135, kBackground, 2));
+    EXPECT_FALSE(isColour(image, 300, 100, kBackground, 2));  // washed inside
+}
+
 TEST_F(Painting, PhysicalPointsAreDividedByTheDevicePixelRatio) {
     const QRgb colour = measure_overlay::toneColour(Tone::result);
     const QImage image = paint({Item::marker({0, 0, 0}, Tone::result, SnapKind::edge)}, {{{{200, 100}}}}, 2);
