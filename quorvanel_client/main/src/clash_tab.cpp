@@ -205,6 +205,8 @@ ClashTab::ClashTab(ViewerScreenState* state, QWidget* parent) : QWidget(parent),
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
+    // The controls keep their height (wrapped texts included); the rows below take what is left.
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     // The scope switch: a compact two-segment switch.
     scope_ = new QWidget;
@@ -219,6 +221,8 @@ ClashTab::ClashTab(ViewerScreenState* state, QWidget* parent) : QWidget(parent),
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Compact: the two texts share the narrow panel.
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 2px; }"));
         scopeGroup->addButton(button);
         scopeRow->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, between] {
@@ -253,7 +257,7 @@ ClashTab::ClashTab(ViewerScreenState* state, QWidget* parent) : QWidget(parent),
     // The buttons of either mode in one row; refresh shows the ones of the mode.
     buttons_ = new QWidget;
     buttons_->setObjectName(QStringLiteral("clash-tab-buttons"));
-    auto* buttonRow = new QHBoxLayout(buttons_);
+    auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(6);
     crossRun_ = new QPushButton;
@@ -262,7 +266,6 @@ ClashTab::ClashTab(ViewerScreenState* state, QWidget* parent) : QWidget(parent),
     connect(crossRun_, &QPushButton::clicked, this, [this] {
         if (state_) detail::runDetached(state_->findCrossClashes());
     });
-    buttonRow->addWidget(crossRun_);
     setup_ = new QPushButton;
     setup_->setObjectName(QStringLiteral("clash-test-setup"));
     connect(setup_, &QPushButton::clicked, this, [this] {
@@ -278,14 +281,21 @@ ClashTab::ClashTab(ViewerScreenState* state, QWidget* parent) : QWidget(parent),
         if (state_) detail::runDetached(state_->setClashIsolate(!state_->clashIsolate()));
     });
     buttonRow->addWidget(isolate_);
+    buttonRow->addStretch(1);
+    // The reset button's long text wraps to a line of its own in the narrow panel.
     reset_ = new QPushButton;
     reset_->setObjectName(QStringLiteral("clash-test-reset"));
     reset_->setFlat(true);
     connect(reset_, &QPushButton::clicked, this, [this] {
         if (state_) detail::runDetached(state_->resetClashTest());
     });
-    buttonRow->addWidget(reset_);
-    buttonRow->addStretch(1);
+    auto* buttonColumn = new QVBoxLayout(buttons_);
+    buttonColumn->setContentsMargins(0, 0, 0, 0);
+    buttonColumn->setSpacing(2);
+    // The search button on a line of its own: with "Test ayarla" beside it the row would not fit.
+    buttonColumn->addWidget(crossRun_, 0, Qt::AlignLeft);
+    buttonColumn->addLayout(buttonRow);
+    buttonColumn->addWidget(reset_, 0, Qt::AlignLeft);
     column->addWidget(buttons_);
 
     selection_ = plainLabel("cross-clash-selection");
@@ -309,6 +319,7 @@ ClashTab::ClashTab(ViewerScreenState* state, QWidget* parent) : QWidget(parent),
     warnings_ = new Warnings(colors.tertiary);
     warnings_->setObjectName(QStringLiteral("clash-warnings"));
     column->addWidget(warnings_);
+    column->addStretch(1);
     list_->addHeaderWidget(header);
 
     refresh();

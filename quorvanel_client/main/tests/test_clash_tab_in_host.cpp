@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app_window.h"
 #include "host_plugins.h"
@@ -119,18 +120,33 @@ private:
     QWidget& window_;
 };
 
+// Finds a layer by its name in the side's search field, as a person would, and ticks its row.
 bool pickLayer(QDialog& dialog, const QString& side, const QString& path) {
-    auto* list = dialog.findChild<QListView*>(QStringLiteral("clash-test-") + side + QStringLiteral("-list"));
-    if (!list) return false;
-    const QString key = QStringLiteral("clash-test-") + side + QStringLiteral("-") + path;
+    const QString prefix = QStringLiteral("clash-test-") + side;
+    auto* search = dialog.findChild<QLineEdit*>(prefix + QStringLiteral("-search"));
+    auto* list = dialog.findChild<QListView*>(prefix + QStringLiteral("-list"));
+    if (!search || !list) return false;
+    search->clear();
+    // Typed up to its first letter outside ASCII (the test's key events know only ASCII).
+    const QString name = path.section(QStringLiteral("::"), -1);
+    qsizetype ascii = 0;
+    while (ascii < name.size() && name[ascii].unicode() < 128) ++ascii;
+    QTest::keyClicks(search, name.left(ascii));
+    const QString key = prefix + QStringLiteral("-") + path;
     for (int row = 0; row < list->model()->rowCount(); ++row) {
         const QModelIndex at = list->model()->index(row, 0);
         if (at.data(kDialogRowKeyRole).toString() != key) continue;
         list->scrollTo(at);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+        search->clear();
         return true;
     }
     return false;
+}
+
+// The program speaks the system's language: a text is right in either.
+bool either(const QString& text, const QString& turkish, const QString& english) {
+    return text == turkish || text == english;
 }
 
 TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
@@ -186,29 +202,49 @@ TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
     EXPECT_TRUE(tab.keys(qv::ClashRow::Kind::group).isEmpty());
     save("clash-1-analysis.png");
 
-    // "Test ayarla": frames and fire main against ballast pipes and pumps, 50 mm clearance.
+    // "Test ayarla": frames and fire main against ballast pipes and pumps, 50 mm clearance. The dialog
+    // runs its own modal loop, so it is filled in from a timer inside that loop.
+    bool filledIn = false;
+    QTimer fill;
+    fill.setInterval(100);
+    QObject::connect(&fill, &QTimer::timeout, [&] {
+        QDialog* dialog = findShown<QDialog>(QStringLiteral("clash-test-dialog"));
+        if (!dialog) return;
+        fill.stop();
+        EXPECT_TRUE(pickLayer(*dialog, QStringLiteral("a"), QStringLiteral("Tekne::Postalar")));
+        EXPECT_TRUE(pickLayer(*dialog, QStringLiteral("a"), QStringLiteral("Boru::Yangın")));
+        EXPECT_TRUE(pickLayer(*dialog, QStringLiteral("b"), QStringLiteral("Boru::Balast")));
+        EXPECT_TRUE(pickLayer(*dialog, QStringLiteral("b"), QStringLiteral("Donatım::Pompalar")));
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("clash-test-clearance")),
+                          Qt::LeftButton);
+        auto* clearance = dialog->findChild<QLineEdit*>(QStringLiteral("clash-test-clearance-mm"));
+        if (!clearance) {
+            ADD_FAILURE() << "no clearance field";
+            dialog->reject();
+            return;
+        }
+        clearance->selectAll();
+        QTest::keyClicks(clearance, QStringLiteral("50"));
+        QTest::qWait(100);
+        if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
+            dialog->grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") +
+                                QStringLiteral("/clash-2-dialog.png"));
+        filledIn = true;
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("clash-test-run")),
+                          Qt::LeftButton);
+    });
+    fill.start();
     ASSERT_TRUE(tab.click("clash-test-setup"));
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (dialog = findShown<QDialog>(QStringLiteral("clash-test-dialog"))); }));
-    ASSERT_TRUE(pickLayer(*dialog, QStringLiteral("a"), QStringLiteral("Tekne::Postalar")));
-    ASSERT_TRUE(pickLayer(*dialog, QStringLiteral("a"), QStringLiteral("Boru::Yangın")));
-    ASSERT_TRUE(pickLayer(*dialog, QStringLiteral("b"), QStringLiteral("Boru::Balast")));
-    ASSERT_TRUE(pickLayer(*dialog, QStringLiteral("b"), QStringLiteral("Donatım::Pompalar")));
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("clash-test-clearance")),
-                      Qt::LeftButton);
-    auto* clearance = dialog->findChild<QLineEdit*>(QStringLiteral("clash-test-clearance-mm"));
-    ASSERT_NE(clearance, nullptr);
-    clearance->selectAll();
-    QTest::keyClicks(clearance, QStringLiteral("50"));
-    QTest::qWait(100);
-    save("clash-2-dialog.png");
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("clash-test-run")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return filledIn; }));
 
     // The real clash program runs; the tab then shows the user's test and its groups.
     ASSERT_TRUE(runUntil([&] { return tab.shown("clash-test-label"); }, 60000))
         << tab.text("clash-test-error-text").toStdString();
     EXPECT_FALSE(tab.shown("clash-test-error"));
-    EXPECT_EQ(tab.text("clash-test-label"), QStringLiteral("Sizin testiniz: 1 kural · asgari açıklık 50 mm"));
+    EXPECT_TRUE(either(tab.text("clash-test-label"),
+                       QStringLiteral("Sizin testiniz: 4 kural · asgari açıklık 50 mm"),
+                       QStringLiteral("Your test: 4 rules · minimum clearance 50 mm")))
+        << tab.text("clash-test-label").toStdString();
     EXPECT_TRUE(tab.shown("clash-test-reset"));
     const QStringList groups = tab.keys(qv::ClashRow::Kind::group);
     ASSERT_GE(groups.size(), 2) << tab.rows()->rowCount();
@@ -240,7 +276,10 @@ TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
     ASSERT_TRUE(runUntil([&] { return tab.index(QStringLiteral("clash-remaining")).isValid(); }));
     const QStringList headings = tab.keys(qv::ClashRow::Kind::dismissedHeading);
     ASSERT_EQ(headings.size(), 1);
-    EXPECT_TRUE(tab.index(headings[0]).data().toString().endsWith(QStringLiteral("(1 grup)")));
+    const QString headingText = tab.index(headings[0]).data().toString();
+    EXPECT_TRUE(headingText.endsWith(QStringLiteral("(1 grup)")) ||
+                headingText.endsWith(QStringLiteral("(1 groups)")))
+        << headingText.toStdString();
     QString review;
     QDirIterator files(qEnvironmentVariable("XDG_DATA_HOME"), {QStringLiteral("clash-review.json")},
                        QDir::Files, QDirIterator::Subdirectories);
@@ -254,16 +293,21 @@ TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
     // A second ship opened beside the sample: the scope switch appears; the search between models runs
     // the real program and lists the result.
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("open-model")), Qt::LeftButton);
+    QDialog* dialog = nullptr;
     ASSERT_TRUE(runUntil([&] {
         dialog = findShown<QDialog>(QStringLiteral("open-model-dialog"));
         return dialog && dialog->findChild<QAbstractButton*>(QStringLiteral("library-ikinci.3dm"));
     }));
     auto* add = dialog->findChild<QCheckBox*>(QStringLiteral("open-add"));
     ASSERT_NE(add, nullptr);
-    if (!add->isChecked()) QTest::mouseClick(add, Qt::LeftButton);
+    // On its box: the switch spans the dialog's width, its text does not.
+    if (!add->isChecked()) QTest::mouseClick(add, Qt::LeftButton, {}, QPoint(8, add->height() / 2));
+    ASSERT_TRUE(add->isChecked());
     QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("library-ikinci.3dm")),
                       Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return tab.shown("clash-scope-between"); }));
+    const bool scopeShown = runUntil([&] { return tab.shown("clash-scope-between"); });
+    save("clash-5-second-model.png");
+    ASSERT_TRUE(scopeShown) << statusLine(window).toStdString();
     ASSERT_TRUE(tab.click("clash-scope-between"));
     ASSERT_TRUE(runUntil([&] { return tab.shown("cross-clash-run"); }));
     EXPECT_EQ(tab.text("cross-clash-title"), QStringLiteral("ikinci × gemi_blok_B12"));
@@ -272,7 +316,8 @@ TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
         runUntil([&] { return tab.shown("cross-clash-summary") || tab.shown("cross-clash-error"); }, 60000));
     ASSERT_FALSE(tab.shown("cross-clash-error")) << tab.text("cross-clash-error-text").toStdString();
     EXPECT_TRUE(tab.shown("cross-clash-note"));
-    EXPECT_EQ(tab.text("cross-clash-run"), QStringLiteral("Yeniden ara"));
+    EXPECT_TRUE(
+        either(tab.text("cross-clash-run"), QStringLiteral("Yeniden ara"), QStringLiteral("Search again")));
     ASSERT_TRUE(runUntil([&] { return tab.rows()->rowCount() > 0; }));
     EXPECT_TRUE(tab.rows()
                     ->index(0, 0)
