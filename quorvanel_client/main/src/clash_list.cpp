@@ -334,6 +334,7 @@ void ClashList::addHeaderWidget(QWidget* widget) {
 
 void ClashList::setInputs(ClashListInputs inputs) {
     const bool sameList = inputs.clashes == inputs_.clashes && inputs.groupings == inputs_.groupings &&
+                          inputs.groupingRevisions == inputs_.groupingRevisions &&
                           inputs.firstPackage == inputs_.firstPackage &&
                           inputs.secondPackage == inputs_.secondPackage &&
                           inputs.keyPrefix == inputs_.keyPrefix;

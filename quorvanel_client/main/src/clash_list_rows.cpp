@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace qv {
 
@@ -29,30 +30,72 @@ std::optional<ModelObject> findObject(const ModelPackage* package, const QString
     }
 }
 
-std::vector<ClashGroup> groupBy(const std::vector<Clash>& clashes, const ModelPackage* firstPackage,
-                                const ModelPackage* secondPackage, std::optional<ClashShape> filter,
-                                bool topLevel) {
-    std::vector<ClashGroup> groups;
-    QHash<QString, int> positions;
-    // The same object ids recur across clashes; look each one up once per grouping.
-    QHash<QString, QString> firstLayers, secondLayers;
-    const auto layer = [topLevel](QHash<QString, QString>& memo, const ModelPackage* package,
-                                  const QString& id) {
-        const auto found = memo.constFind(id);
-        if (found != memo.constEnd()) return *found;
-        return *memo.insert(id, clashLayerOf(package, id, topLevel));
-    };
-    for (int i = 0; i < static_cast<int>(clashes.size()); ++i) {
-        const Clash& clash = clashes[static_cast<size_t>(i)];
-        if (filter && clash.shape != *filter) continue;
-        const QString key = layer(firstLayers, firstPackage, clash.first) + QStringLiteral(" ↔ ") +
-                            layer(secondLayers, secondPackage, clash.second);
-        const auto at = positions.constFind(key);
-        if (at == positions.constEnd()) {
-            positions.insert(key, static_cast<int>(groups.size()));
-            groups.push_back(ClashGroup{key, {i}});
+// The layer an object counts on, as an index into the package's layers, or -1 ("Katmansız") for an
+// unknown id, an object without layer or an index outside the layers. From the package's index
+// alone: grouping a long list reads no object record.
+int layerIndexOf(const ModelPackage* package, const QString& objectId) {
+    if (!package) return -1;
+    try {
+        const std::optional<qint64> renderId = package->renderIdById(objectId);
+        const std::optional<int> layer = renderId ? package->layerIndexOf(*renderId - 1) : std::nullopt;
+        if (layer && *layer >= 0 && *layer < static_cast<int>(package->layers().size())) return *layer;
+    } catch (...) {
+        // A damaged index entry counts as a missing object.
+    }
+    return -1;
+}
+
+// The root above a layer, at most one step per layer: a parent loop in a damaged manifest must not
+// hang the list.
+int rootOf(const std::vector<ModelLayer>& layers, int index) {
+    if (index < 0) return index;
+    const int count = static_cast<int>(layers.size());
+    for (int step = 0; step < count; ++step) {
+        const std::optional<int> parent = layers[static_cast<size_t>(index)].parent;
+        if (!parent || *parent < 0 || *parent >= count) break;
+        index = *parent;
+    }
+    return index;
+}
+
+QString layerName(const ModelPackage* package, int index) {
+    return index < 0 ? noLayer() : package->layers()[static_cast<size_t>(index)].name;
+}
+
+// Groups clashes by their layer pairs: first by index pair (cheap), then pairs whose names give the
+// same key text are joined, so keys compare as exact texts.
+std::vector<ClashGroup> groupPairs(const std::vector<int>& positions,
+                                   const std::vector<std::pair<int, int>>& pairs,
+                                   const ModelPackage* firstPackage, const ModelPackage* secondPackage) {
+    std::vector<std::pair<std::pair<int, int>, std::vector<int>>> byPair;
+    QHash<quint64, int> pairAt;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const auto& pair = pairs[i];
+        const quint64 key = (quint64(quint32(pair.first + 1)) << 32) | quint32(pair.second + 1);
+        const auto at = pairAt.constFind(key);
+        if (at == pairAt.constEnd()) {
+            pairAt.insert(key, static_cast<int>(byPair.size()));
+            byPair.push_back({pair, {positions[i]}});
         } else {
-            groups[static_cast<size_t>(*at)].indices.push_back(i);
+            byPair[static_cast<size_t>(*at)].second.push_back(positions[i]);
+        }
+    }
+    std::vector<ClashGroup> groups;
+    QHash<QString, int> keyAt;
+    for (auto& [pair, indices] : byPair) {
+        const QString key = layerName(firstPackage, pair.first) + QStringLiteral(" ↔ ") +
+                            layerName(secondPackage, pair.second);
+        const auto at = keyAt.constFind(key);
+        if (at == keyAt.constEnd()) {
+            keyAt.insert(key, static_cast<int>(groups.size()));
+            groups.push_back(ClashGroup{key, std::move(indices)});
+        } else {
+            // Two layers of the same name: one group, its positions still ascending.
+            std::vector<int>& into = groups[static_cast<size_t>(*at)].indices;
+            std::vector<int> merged;
+            merged.reserve(into.size() + indices.size());
+            std::merge(into.begin(), into.end(), indices.begin(), indices.end(), std::back_inserter(merged));
+            into = std::move(merged);
         }
     }
     return groups;
@@ -89,27 +132,31 @@ int clashShownCount(int clashCount, const std::map<ClashShape, int>& shapeCounts
 }
 
 QString clashLayerOf(const ModelPackage* package, const QString& objectId, bool topLevel) {
-    const std::optional<ModelObject> object = findObject(package, objectId);
-    if (!object || !object->layer) return noLayer();
-    const std::vector<ModelLayer>& layers = package->layers();
-    const int count = static_cast<int>(layers.size());
-    int index = *object->layer;
-    if (index < 0 || index >= count) return noLayer();
-    if (topLevel) {
-        // At most one step per layer: a parent loop in a damaged manifest must not hang the list.
-        for (int step = 0; step < count; ++step) {
-            const std::optional<int> parent = layers[static_cast<size_t>(index)].parent;
-            if (!parent || *parent < 0 || *parent >= count) break;
-            index = *parent;
-        }
-    }
-    return layers[static_cast<size_t>(index)].name;
+    if (!package) return noLayer();
+    const int layer = layerIndexOf(package, objectId);
+    return layerName(package, topLevel ? rootOf(package->layers(), layer) : layer);
 }
 
 std::vector<ClashGroup> clashGroups(const std::vector<Clash>& clashes, const ModelPackage* firstPackage,
                                     const ModelPackage* secondPackage, std::optional<ClashShape> filter) {
-    std::vector<ClashGroup> groups = groupBy(clashes, firstPackage, secondPackage, filter, false);
-    if (groups.size() > kTopLevelAbove) groups = groupBy(clashes, firstPackage, secondPackage, filter, true);
+    // Each object's layer is looked up once per clash; the top-level grouping reuses it.
+    std::vector<int> positions;
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < static_cast<int>(clashes.size()); ++i) {
+        const Clash& clash = clashes[static_cast<size_t>(i)];
+        if (filter && clash.shape != *filter) continue;
+        positions.push_back(i);
+        pairs.emplace_back(layerIndexOf(firstPackage, clash.first),
+                           layerIndexOf(secondPackage, clash.second));
+    }
+    std::vector<ClashGroup> groups = groupPairs(positions, pairs, firstPackage, secondPackage);
+    if (groups.size() > kTopLevelAbove) {
+        for (auto& pair : pairs) {
+            if (firstPackage) pair.first = rootOf(firstPackage->layers(), pair.first);
+            if (secondPackage) pair.second = rootOf(secondPackage->layers(), pair.second);
+        }
+        groups = groupPairs(positions, pairs, firstPackage, secondPackage);
+    }
     std::stable_sort(groups.begin(), groups.end(), [](const ClashGroup& a, const ClashGroup& b) {
         if (a.indices.size() != b.indices.size()) return a.indices.size() > b.indices.size();
         return a.indices.front() < b.indices.front();

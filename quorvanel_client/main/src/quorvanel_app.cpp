@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "main/app_support_folder.h"
+#include "main/clash_tab.h"
 #include "main/layer_list_slot.h"
 #include "main/page_stack.h"
 #include "main/library_open_dialog.h"
@@ -119,6 +120,8 @@ std::unique_ptr<QWidget> makeQuorVanelApp(embedding::AppContext& context,
         layout->addWidget(viewer, 0, 0);
         // The layer list fills the model panel's layers tab.
         addLayerList(*viewer);
+        // The clash tab fills the model panel's clashes tab.
+        addClashTab(*viewer);
         // Pages (the guide) lie over the viewer, under the update host.
         auto pages = std::make_unique<PageStack>(std::move(page));
         navigator->attach(pages.get());

@@ -134,6 +134,35 @@ TEST(ClashListRows, SortsBySizeThenFirstClashAndKeepsOrderedPairsApart) {
     EXPECT_EQ(clashLayerOf(nullptr, ship.ids[0], false), QStringLiteral("Katmansız"));
 }
 
+TEST(ClashListRows, SameNamedLayersUnderDifferentParentsShareOneGroup) {
+    // "X" under "A" and "X" under "B": the key is the layer's own name, so their clashes form one group
+    // whose positions stay ascending.
+    FixturePackage fixture;
+    fixture.layers = {{"A", std::nullopt}, {"B", std::nullopt}, {"X", 0}, {"X", 1}};
+    for (int layer : {2, 3, 0}) {
+        FixtureObject object;
+        object.name = "P" + std::to_string(layer);
+        object.layer = layer;
+        fixture.objects.push_back(object);
+    }
+    QTemporaryDir dir;
+    const PackageFiles files = buildPackageFiles(fixture);
+    writePackageFiles(dir.filePath("ship"), files);
+    const auto package = ModelPackage::load(dir.filePath("ship"));
+    std::vector<QString> ids;
+    for (const Uuid& id : files.ids) ids.push_back(QString::fromStdString(uuidText(id)));
+    const std::vector<Clash> clashes = {
+        clashOf(ids[0], ids[2], ClashShape::other),
+        clashOf(ids[1], ids[2], ClashShape::other),
+        clashOf(ids[2], ids[0], ClashShape::other),
+        clashOf(ids[0], ids[2], ClashShape::other),
+    };
+    const std::vector<ClashGroup> expected = {{QStringLiteral("X ↔ A"), {0, 1, 3}},
+                                              {QStringLiteral("A ↔ X"), {2}}};
+    EXPECT_EQ(clashGroups(clashes, package.get(), package.get(), std::nullopt), expected);
+    EXPECT_EQ(clashLayerOf(package.get(), ids[1], true), QStringLiteral("B"));
+}
+
 TEST(ClashListRows, RowsForFlatDismissedAndCollapsedGroups) {
     const std::vector<ClashGroup> three = {
         {QStringLiteral("A ↔ B"), {0, 1}}, {QStringLiteral("B ↔ C"), {2}}, {QStringLiteral("C ↔ D"), {3}}};

@@ -33,6 +33,9 @@ struct ClashListInputs {
     QString keyPrefix = QStringLiteral("clash");
     // The layer groupings of the two packages; compared by identity to decide on regrouping.
     std::pair<const LayerGrouping*, const LayerGrouping*> groupings{nullptr, nullptr};
+    // Their revisions: a new grouping may take the old one's place in memory, so a changed revision
+    // regroups as well.
+    std::pair<int, int> groupingRevisions{0, 0};
     // The clashes; the same list object (and the same groupings) keeps the filter and the groups.
     std::shared_ptr<const std::vector<Clash>> clashes;
     std::shared_ptr<const ModelPackage> firstPackage;

@@ -443,6 +443,17 @@ std::optional<qint64> ModelPackage::renderIdById(const QString& uuid) const {
     return std::nullopt;
 }
 
+std::optional<int> ModelPackage::layerIndexOf(qint64 index) const {
+    if (index < 0 || index >= objectCount()) {
+        return std::nullopt;
+    }
+    const std::int32_t layer = impl_->layerOf(index);
+    if (layer < 0) {
+        return std::nullopt;
+    }
+    return static_cast<int>(layer);
+}
+
 std::vector<ModelPackage::LineRange> ModelPackage::objectLineRanges() const {
     const detail::ObjectIndex& index = impl_->index;
     std::vector<LineRange> ranges(static_cast<size_t>(index.count()));

@@ -359,6 +359,18 @@ TEST_F(PackageTest, IndexOnlyLookupsMatchTheRecords) {
     EXPECT_FALSE(package->renderIdById(QStringLiteral("not a uuid")));
 }
 
+// The layer an object counts on, from the index alone, agrees with its record.
+TEST_F(PackageTest, LayerOfAnObjectFromTheIndexAlone) {
+    const auto files = buildPackageFiles(smallPackage());
+    const auto package = ModelPackage::load(write(files));
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(package->layerIndexOf(i), package->objectAt(i)->layer);
+    }
+    EXPECT_FALSE(package->layerIndexOf(-1));
+    EXPECT_FALSE(package->layerIndexOf(7));
+}
+
 TEST_F(PackageTest, CacheKeepsThe512MostRecent) {
     FixturePackage big;
     for (int i = 0; i < 600; ++i) {

@@ -93,6 +93,9 @@ public:
     // render id as lower-case hyphenated text (none outside the package).
     std::optional<qint64> renderIdById(const QString& uuid) const;
     std::optional<QString> idOfRenderId(qint64 renderId) const;
+    // The layer an object counts on (the grouping's when set, else its own), as an index into layers();
+    // none for an index outside the package or an object without layer. Reads the index only.
+    std::optional<int> layerIndexOf(qint64 index) const;
 
     // The box (bounds_mm minimum and maximum) of each object index, in the order given, read with one
     // open file and without the cache: none for an index outside the package, an object without box,
