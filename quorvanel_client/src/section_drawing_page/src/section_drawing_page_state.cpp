@@ -7,10 +7,6 @@
 
 namespace qv {
 
-QString mmText(double value) {
-    return QString::number(value, 'f', 1) + QStringLiteral(" mm");
-}
-
 SectionDrawingPageState::SectionDrawingPageState(SharedDrawing drawing, std::optional<PartId> sourceId,
                                                  SectionDrawingCallbacks callbacks, QObject* parent)
     : QObject(parent), drawing_(std::move(drawing)), sourceId_(sourceId), callbacks_(std::move(callbacks)) {}

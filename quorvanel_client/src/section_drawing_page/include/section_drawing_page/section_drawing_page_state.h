@@ -5,6 +5,7 @@
 // for new drawings, and the texts the page shows. Every change emits changed(); the page repaints
 // from it. UI thread.
 
+#include <measure/mm_text.h>
 #include <section_drawing/section_drawing.h>
 
 #include <qcoro/qcorotask.h>
@@ -168,8 +169,5 @@ private:
     };
     mutable SourceCache sourceCache_;
 };
-
-// A length in drawing millimetres: one decimal with a point, then " mm" ("7.0 mm").
-QString mmText(double value);
 
 }  // namespace qv
