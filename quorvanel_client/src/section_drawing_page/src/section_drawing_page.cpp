@@ -129,6 +129,7 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     canvas_ = new DrawingCanvas(state_, this);
     column->addWidget(canvas_, 1);
     canvas_->installEventFilter(this);
+    title_->installEventFilter(this);
 
     legend_ = new DrawingLegend(canvas_);
 
@@ -343,6 +344,11 @@ void SectionDrawingPage::changeEvent(QEvent* event) {
 bool SectionDrawingPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == canvas_ && event->type() == QEvent::Resize) placeOverlays();
     if (watched == canvas_ && event->type() == QEvent::MouseButtonPress) setFocus();
+    if (watched == title_ && event->type() == QEvent::Resize) {
+        // One line, cut with an ellipsis at the width the bar gives it.
+        const QString title = qv::tr(state_->drawing()->title());
+        title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(1, title_->width())));
+    }
     return QWidget::eventFilter(watched, event);
 }
 

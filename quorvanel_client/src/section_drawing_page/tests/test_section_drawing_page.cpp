@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <l10n/app_locale.h>
 
 #include "page_fixtures.h"
 #include "section_drawing_page/drawing_canvas.h"
@@ -245,6 +248,31 @@ TEST(SectionDrawingPage, EmptyDrawingSizeNoticeAndTheMouseBackButton) {
               QStringLiteral("Çizim çok büyük: 900 parçanın ilk 400 tanesi gösteriliyor."));
     sendMouse(page->canvas(), QEvent::MouseButtonPress, QPointF(100, 100), Qt::BackButton, Qt::BackButton);
     ASSERT_TRUE(test::runUntil([&] { return alive.isNull(); }));
+}
+
+TEST(SectionDrawingPage, TheTitleIsElidedAndTextsFollowTheLanguage) {
+    Fakes fakes;
+    SectionDrawingPage page(plateDrawing(), std::nullopt, fakes.callbacks(false));
+    page.resize(200, 400);
+    page.show();
+    QCoreApplication::processEvents();
+    auto* title = child<QLabel>(page, "drawing-title");
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), QStringLiteral("Kesit çizimi · X = 1.000 m"));
+    page.resize(900, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(title->text(), QStringLiteral("Kesit çizimi · X = 1.000 m"));
+
+    QTemporaryDir settings;
+    AppLocale::instance().load(settings.filePath(QStringLiteral("settings.json")), QStringLiteral("tr_TR"));
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QToolButton>(page, "drawing-fit")->toolTip(), QStringLiteral("Fit all"));
+    EXPECT_EQ(child<QLabel>(page, "drawing-status")->text(),
+              QStringLiteral("Drag: pan · Wheel / two fingers: zoom · Tap a line: part name"));
+    AppLocale::instance().setLanguage(AppLanguage::tr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QToolButton>(page, "drawing-fit")->toolTip(), QStringLiteral("Tümünü sığdır"));
 }
 
 }  // namespace
