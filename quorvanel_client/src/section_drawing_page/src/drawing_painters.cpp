@@ -55,6 +55,11 @@ QColor liftedColour(std::uint32_t key) {
     return QColor(lift(int((rgb >> 16) & 0xFF)), lift(int((rgb >> 8) & 0xFF)), lift(int(rgb & 0xFF)));
 }
 
+double bendSweep(const DrawingBend& bend) {
+    const double sweep = std::abs(bend.endAngle - bend.startAngle);
+    return sweep > kPi ? 2 * kPi - sweep : sweep;
+}
+
 // --- Lines layer ---
 
 void LinesPainter::DashBuffer::add(double x1, double y1, double x2, double y2) {
@@ -289,9 +294,7 @@ void LinesPainter::paintBends(QPainter& painter, const SectionDrawing& d, const 
     for (const DrawingBend& bend : d.bends()) {
         const QPointF c = view.toScreen(bend.cx, bend.cy);
         if (c.x() < -2000 || c.y() < -2000 || c.x() > W + 2000 || c.y() > H + 2000) continue;
-        double sweep = std::abs(bend.endAngle - bend.startAngle);
-        if (sweep > kPi) sweep = 2 * kPi - sweep;
-        if (bend.outerRadius * view.scale * sweep < 10) continue;
+        if (bend.outerRadius * view.scale * bendSweep(bend) < 10) continue;
         painter.setPen(pen);
         for (const double theta : {bend.startAngle, bend.endAngle}) {
             const double inner = bend.innerRadius - 5 / view.scale, outer = bend.outerRadius + 5 / view.scale;

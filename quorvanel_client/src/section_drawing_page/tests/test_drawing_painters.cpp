@@ -194,6 +194,54 @@ TEST(LinesPainter, ADrawingWithoutLinesPaintsBlackAndItsGuides) {
     EXPECT_NE(at(image, {200, 5}), 0u); // the centre line's first dash
 }
 
+TEST(LinesPainter, ABendIsMarkedTheShorterWayRound) {
+    const double degree = std::numbers::pi / 180;
+    struct Row {
+        const char* name;
+        double start, end, sweepDeg;
+    } rows[] = {
+        {"350 degrees counts as 10", 0, 350, 10},
+        {"90 degrees", 0, 90, 90},
+        {"across zero, backwards", 350, 10, 20},
+        {"half a turn", -90, 90, 180},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DrawingBend bend;
+        bend.startAngle = row.start * degree;
+        bend.endAngle = row.end * degree;
+        EXPECT_NEAR(bendSweep(bend), row.sweepDeg * degree, 1e-12);
+    }
+}
+
+TEST(LinesPainter, ABentPlateIsMarkedWhenItsOuterArcIsLongEnoughOnScreen) {
+    // A 90° bend of a 10 mm plate, inner radius 100, as one closed cut loop of part 2.
+    std::vector<DrawingPoint> loop;
+    for (int i = 0; i <= 18; ++i) {
+        const double a = (180 + 5.0 * i) * std::numbers::pi / 180;
+        loop.push_back({100 * std::cos(a), 100 * std::sin(a)});
+    }
+    for (int i = 18; i >= 0; --i) {
+        const double a = (180 + 5.0 * i) * std::numbers::pi / 180;
+        loop.push_back({110 * std::cos(a), 110 * std::sin(a)});
+    }
+    std::vector<DrawingLine> lines;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const DrawingPoint& a = loop[i];
+        const DrawingPoint& b = loop[(i + 1) % loop.size()];
+        lines.push_back(line(a.x, a.y, b.x, b.y, 2));
+    }
+    const SharedDrawing d = drawingOf(lines);
+    ASSERT_FALSE(d->bends().empty());
+    LinesPainter painter;
+    paintLines(painter, d);
+    EXPECT_EQ(painter.stats().bends, int(d->bends().size()));
+    // At 0.05 px per mm the outer arc (about 170 mm) is under 10 px: no mark.
+    LinesPainter small;
+    paintLines(small, d, false, DrawingView{0.05, 0, 0, QSizeF(kCanvas)});
+    EXPECT_EQ(small.stats().bends, 0);
+}
+
 TEST(MarksPainter, SourceHoverArcCentreAndAxisArrows) {
     std::vector<DrawingLine> lines{line(-150, 100, -50, 100, 5), line(-150, -100, -50, -100, 6)};
     for (const DrawingLine& l : test::arcLines(100, 0, 40, 360, 36, 7)) lines.push_back(l);

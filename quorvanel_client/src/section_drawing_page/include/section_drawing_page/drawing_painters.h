@@ -42,6 +42,9 @@ struct DrawingView {
 QColor liftedColour(std::uint32_t key);
 // Relative luminance of a 24-bit colour (0 … 1).
 double luminanceOf(std::uint32_t rgb);
+// The sweep (radians, 0 … π) a bend is marked with: the smaller way round between its two angles,
+// so a bend reported over 350° is marked as 10°.
+double bendSweep(const DrawingBend& bend);
 
 class LinesPainter {
 public:
