@@ -189,7 +189,8 @@ QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::sectionDra
     co_return drawing;
 }
 
-QCoro::Task<> ViewerScreenState::openSectionDrawing(int cutIndex, double depthMm, std::optional<SceneId> sourceId) {
+QCoro::Task<> ViewerScreenState::openSectionDrawing(int cutIndex, double depthMm,
+                                                    std::optional<SceneId> sourceId) {
     QPointer<ViewerScreenState> self(this);
     QCoro::Task<std::shared_ptr<const SectionDrawing>> making = sectionDrawing(cutIndex, depthMm);
     std::shared_ptr<const SectionDrawing> drawing = co_await std::move(making);

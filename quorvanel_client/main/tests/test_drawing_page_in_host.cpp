@@ -60,10 +60,13 @@ void mouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton butto
 
 TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
     qv::test::AppSignIn signIn;
-    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}}, &quorvanel_host::RegisterHostPlugins);
-    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1280, 760))) << window.ErrorText();
+    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
+                                     &quorvanel_host::RegisterHostPlugins);
+    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1280, 760)))
+        << window.ErrorText();
     ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
-    ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }, 60000)) << qv::test::statusLine(window).toStdString();
+    ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }, 60000))
+        << qv::test::statusLine(window).toStdString();
     // The guide opens on a first start; it is not what this test is about.
     if (auto* guideClose = window.findChild<QToolButton*>(QStringLiteral("guide-close")))
         QTest::mouseClick(guideClose, Qt::LeftButton);
@@ -79,12 +82,14 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
     }));
 
     // What the section card's drawing button calls: the hook the viewer installs.
-    auto* screen = static_cast<qv::ViewerScreen*>(window.findChild<QWidget*>(QStringLiteral("viewer-screen")));
+    auto* screen =
+        static_cast<qv::ViewerScreen*>(window.findChild<QWidget*>(QStringLiteral("viewer-screen")));
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(static_cast<bool>(screen->sectionDrawingHooks().openSectionDrawing));
     QCoro::Task<> opening = screen->sectionDrawingHooks().openSectionDrawing(0, -1, std::nullopt);
     ASSERT_TRUE(runUntil([&] { return visible(window, "drawing-page"); }, 60000));
-    auto* page = static_cast<qv::SectionDrawingPage*>(window.findChild<QWidget*>(QStringLiteral("drawing-page")));
+    auto* page =
+        static_cast<qv::SectionDrawingPage*>(window.findChild<QWidget*>(QStringLiteral("drawing-page")));
     QPointer<QWidget> pageAlive(page);
     qv::DrawingCanvas* canvas = page->canvas();
     ASSERT_TRUE(runUntil([&] { return canvas->width() > 600 && page->state()->fitted(); }));
@@ -92,7 +97,8 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
     EXPECT_FALSE(visible(window, "drawing-empty"));
     EXPECT_GT(page->state()->drawing()->lines().size(), 100u);
     const QString title = page->findChild<QLabel*>(QStringLiteral("drawing-title"))->toolTip();
-    EXPECT_TRUE(title.startsWith(QStringLiteral("Kesit çizimi")) || title.startsWith(QStringLiteral("Section drawing")))
+    EXPECT_TRUE(title.startsWith(QStringLiteral("Kesit çizimi")) ||
+                title.startsWith(QStringLiteral("Section drawing")))
         << title.toStdString();
 
     // Cut plates yellow, cut profiles red (lifted), on black.
@@ -106,8 +112,8 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
     const double scale = page->state()->scale();
     const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
     for (int i = 0; i < 2; ++i) {
-        QWheelEvent wheel(middle, canvas->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(middle, canvas->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(canvas, &wheel);
     }
     EXPECT_NEAR(page->state()->scale(), scale * 1.44, scale * 1e-9);
@@ -139,7 +145,8 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
     ASSERT_TRUE(page->state()->pickedLine());
     ASSERT_TRUE(runUntil([&] { return visible(window, "drawing-part"); }));
     const QString part = page->findChild<QLabel*>(QStringLiteral("drawing-part"))->text();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^.+ · (boy|length|Ø|R) \\d+\\.\\d mm$")).match(part).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^.+ · (boy|length|Ø|R) \\d+\\.\\d mm$")).match(part).hasMatch())
         << part.toStdString();
     save(window.grab().toImage(), "drawing-page-picked.png");
 

@@ -49,8 +49,8 @@ FixturePackage onePlate() {
 
 // The plate's outline in the plane x = 1 m: [total, n, then id, colour, six ends per segment].
 std::vector<double> outline() {
-    return {4, 4, 1, 0xFFFF00, 1, 0, 0, 1, 2, 0, 1, 0xFFFF00, 1, 2, 0, 1, 2, 3,
-            1, 0xFFFF00, 1, 2, 3, 1, 0, 3, 1, 0xFFFF00, 1, 0, 3, 1, 0, 0};
+    return {4, 4, 1,        0xFFFF00, 1, 0, 0, 1, 2, 0, 1,        0xFFFF00, 1, 2, 0, 1, 2,
+            3, 1, 0xFFFF00, 1,        2, 3, 1, 0, 3, 1, 0xFFFF00, 1,        0, 3, 1, 0, 0};
 }
 
 class DrawingPageOpening : public ViewerFixture {
@@ -90,7 +90,9 @@ TEST_F(DrawingPageOpening, ThePageShowsTheDrawingAndItsContextLivesAsLongAsThePa
     EXPECT_EQ(page->state()->drawing()->lines().size(), 4u);
     EXPECT_EQ(page->state()->sourceId(), PartId(1));
     EXPECT_EQ(page->state()->sourceLines().size(), 4u);
-    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("drawing-title"))->toolTip().startsWith(QStringLiteral("Kesit çizimi")));
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("drawing-title"))
+                    ->toolTip()
+                    .startsWith(QStringLiteral("Kesit çizimi")));
     auto context = state->drawingPageContext();
     ASSERT_TRUE(context);
     EXPECT_EQ(context->sectionIndex, 0);

@@ -245,7 +245,8 @@ public:
     // taken at (its lines are highlighted). No page opens when no drawing results or the screen went
     // away meanwhile. The page's context (section index, back stack, source part) lives exactly as
     // long as the page.
-    QCoro::Task<> openSectionDrawing(int cutIndex, double depthMm = -1, std::optional<SceneId> sourceId = std::nullopt);
+    QCoro::Task<> openSectionDrawing(int cutIndex, double depthMm = -1,
+                                     std::optional<SceneId> sourceId = std::nullopt);
     // What the open drawing page's callbacks share.
     struct DrawingPageContext {
         int sectionIndex = 0;

@@ -2,10 +2,9 @@
 // segments) at 1920 × 1080: the lines layer at the fitted view and zoomed 8 times, a hover frame
 // (the cached lines image plus the marks), and the line under the pointer.
 
+#include <benchmark/benchmark.h>
 #include <section_drawing_page/drawing_painters.h>
 #include <section_drawing_page/section_drawing_page_state.h>
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
@@ -19,8 +18,8 @@ namespace {
 using qv::SharedDrawing;
 
 const SharedDrawing& midship() {
-    static const SharedDrawing drawing =
-        std::make_shared<const qv::SectionDrawing>(qv::SectionDrawing::build(qv::bench::argsOf(qv::bench::midshipCut(440))));
+    static const SharedDrawing drawing = std::make_shared<const qv::SectionDrawing>(
+        qv::SectionDrawing::build(qv::bench::argsOf(qv::bench::midshipCut(440))));
     return drawing;
 }
 
@@ -46,7 +45,7 @@ void paintLinesLayer(benchmark::State& run, double zoom) {
     qv::DrawingView view = viewAt(zoom);
     {
         QPainter warm(&image);
-        painter.paint(warm, midship(), view, false); // prepares the per-drawing caches once
+        painter.paint(warm, midship(), view, false);  // prepares the per-drawing caches once
     }
     int step = 0;
     for (auto _ : run) {
@@ -80,7 +79,8 @@ void BM_HoverFrame(benchmark::State& run) {
     {
         qv::LinesPainter painter;
         QPainter p(&lines);
-        painter.paint(p, midship(), qv::DrawingView{state.scale(), state.centreX(), state.centreY(), QSizeF(kScreen)},
+        painter.paint(p, midship(),
+                      qv::DrawingView{state.scale(), state.centreX(), state.centreY(), QSizeF(kScreen)},
                       false);
     }
     QImage frame(kScreen, QImage::Format_RGB32);

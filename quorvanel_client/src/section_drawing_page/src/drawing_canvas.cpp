@@ -10,7 +10,8 @@
 
 namespace qv {
 
-DrawingCanvas::DrawingCanvas(SectionDrawingPageState* state, QWidget* parent) : QWidget(parent), state_(state) {
+DrawingCanvas::DrawingCanvas(SectionDrawingPageState* state, QWidget* parent)
+    : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("drawing-canvas"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -110,15 +111,15 @@ bool DrawingCanvas::event(QEvent* event) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         const QPointF at = gesture->position();
         switch (gesture->gestureType()) {
-        case Qt::BeginNativeGesture:
-            state_->beginGesture();
-            break;
-        case Qt::ZoomNativeGesture:
-            state_->zoomAt(at, 1 + gesture->value());
-            state_->setHoverPosition(at);
-            break;
-        default:
-            break;
+            case Qt::BeginNativeGesture:
+                state_->beginGesture();
+                break;
+            case Qt::ZoomNativeGesture:
+                state_->zoomAt(at, 1 + gesture->value());
+                state_->setHoverPosition(at);
+                break;
+            default:
+                break;
         }
         update();
         return true;

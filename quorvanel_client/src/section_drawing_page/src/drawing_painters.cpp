@@ -82,7 +82,8 @@ LinesPainter::Prepared& LinesPainter::prepared(const std::shared_ptr<const Secti
     return prepared_;
 }
 
-const std::vector<LinesPainter::Batch>& LinesPainter::batches(const SectionDrawing& drawing, bool partColours) {
+const std::vector<LinesPainter::Batch>& LinesPainter::batches(const SectionDrawing& drawing,
+                                                              bool partColours) {
     std::optional<std::vector<Batch>>& slot = partColours ? prepared_.ownBatches : prepared_.roleBatches;
     if (slot) return *slot;
     std::vector<Batch> made;
@@ -97,8 +98,8 @@ const std::vector<LinesPainter::Batch>& LinesPainter::batches(const SectionDrawi
         if (!line.cut || (!partColours && role == DrawingRole::face)) key |= kThin;
         auto found = std::find_if(made.begin(), made.end(), [key](const Batch& b) { return b.key == key; });
         if (found == made.end()) found = made.insert(made.end(), Batch{key, {}});
-        found->values.insert(found->values.end(), {float(line.x1 - midX), float(line.y1 - midY), float(line.x2 - midX),
-                                                   float(line.y2 - midY)});
+        found->values.insert(found->values.end(), {float(line.x1 - midX), float(line.y1 - midY),
+                                                   float(line.x2 - midX), float(line.y2 - midY)});
     }
     slot = std::move(made);
     return *slot;
@@ -109,7 +110,8 @@ const std::vector<std::pair<DrawingRole, QPainterPath>>& LinesPainter::fills(con
     std::vector<std::pair<DrawingRole, QPainterPath>> paths;
     for (const DrawingFill& fill : drawing.fills()) {
         if (!fill.solid || fill.points.size() < 6) continue;
-        auto found = std::find_if(paths.begin(), paths.end(), [&](const auto& p) { return p.first == fill.role; });
+        auto found =
+            std::find_if(paths.begin(), paths.end(), [&](const auto& p) { return p.first == fill.role; });
         if (found == paths.end()) {
             found = paths.insert(paths.end(), {fill.role, QPainterPath()});
             found->second.setFillRule(Qt::OddEvenFill);
@@ -157,7 +159,8 @@ void LinesPainter::paint(QPainter& painter, const std::shared_ptr<const SectionD
     painter.restore();
 }
 
-void LinesPainter::paintLines(QPainter& painter, const SectionDrawing& d, const DrawingView& view, bool partColours) {
+void LinesPainter::paintLines(QPainter& painter, const SectionDrawing& d, const DrawingView& view,
+                              bool partColours) {
     const std::vector<Batch>& all = batches(d, partColours);
     const double s = view.scale;
     const double ox = view.size.width() / 2 + (prepared_.midX - view.centreX) * s;
@@ -190,7 +193,8 @@ void LinesPainter::paintLines(QPainter& painter, const SectionDrawing& d, const 
     }
 }
 
-void LinesPainter::paintFar(QPainter& painter, const SectionDrawing& d, const DrawingView& view, bool partColours) {
+void LinesPainter::paintFar(QPainter& painter, const SectionDrawing& d, const DrawingView& view,
+                            bool partColours) {
     if (prepared_.farLines.empty()) return;
     for (DashBuffer& buffer : dashBuffers_) buffer.count = 0;
     const double W = view.size.width(), H = view.size.height();
@@ -199,7 +203,8 @@ void LinesPainter::paintFar(QPainter& painter, const SectionDrawing& d, const Dr
         const DrawingLine& line = lines[std::size_t(index)];
         const QPointF p1 = view.toScreen(line.x1, line.y1), p2 = view.toScreen(line.x2, line.y2);
         const double sx1 = p1.x(), sy1 = p1.y(), sx2 = p2.x(), sy2 = p2.y();
-        if ((sx1 < 0 && sx2 < 0) || (sy1 < 0 && sy2 < 0) || (sx1 > W && sx2 > W) || (sy1 > H && sy2 > H)) continue;
+        if ((sx1 < 0 && sx2 < 0) || (sy1 < 0 && sy2 < 0) || (sx1 > W && sx2 > W) || (sy1 > H && sy2 > H))
+            continue;
         const double dx = sx2 - sx1, dy = sy2 - sy1;
         const double length = std::hypot(dx, dy);
         if (length <= 0.5) continue;
@@ -219,7 +224,8 @@ void LinesPainter::paintFar(QPainter& painter, const SectionDrawing& d, const Dr
         const std::uint32_t key = partColours ? (line.color & kRgbMask) : 0x00FFFF;
         auto found = std::find_if(dashBuffers_.begin(), dashBuffers_.end(),
                                   [key](const DashBuffer& b) { return b.key == key; });
-        if (found == dashBuffers_.end()) found = dashBuffers_.insert(dashBuffers_.end(), DashBuffer{key, {}, 0});
+        if (found == dashBuffers_.end())
+            found = dashBuffers_.insert(dashBuffers_.end(), DashBuffer{key, {}, 0});
         DashBuffer& buffer = *found;
         const double ux = dx / length, uy = dy / length;
         auto add = [&](double from, double to) {
@@ -250,7 +256,8 @@ void LinesPainter::paintFar(QPainter& painter, const SectionDrawing& d, const Dr
     }
 }
 
-void LinesPainter::paintThick(QPainter& painter, const SectionDrawing& d, const DrawingView& view, bool partColours) {
+void LinesPainter::paintThick(QPainter& painter, const SectionDrawing& d, const DrawingView& view,
+                              bool partColours) {
     if (prepared_.thickLines.empty()) return;
     const double W = view.size.width(), H = view.size.height();
     const std::vector<DrawingLine>& lines = d.lines();
@@ -269,9 +276,11 @@ void LinesPainter::paintThick(QPainter& painter, const SectionDrawing& d, const 
         const QPointF u = along / length;
         const double sigma = line.thickness > 0 ? 1 : -1;
         const std::uint32_t key =
-            partColours ? (line.color & kRgbMask)
-                        : rgb(std::size_t(index) < roles.size() ? roles[std::size_t(index)] : DrawingRole::near);
-        auto found = std::find_if(paths.begin(), paths.end(), [key](const auto& p) { return p.first == key; });
+            partColours
+                ? (line.color & kRgbMask)
+                : rgb(std::size_t(index) < roles.size() ? roles[std::size_t(index)] : DrawingRole::near);
+        auto found =
+            std::find_if(paths.begin(), paths.end(), [key](const auto& p) { return p.first == key; });
         if (found == paths.end()) found = paths.insert(paths.end(), {key, QPainterPath()});
         QPainterPath& path = found->second;
         path.moveTo(m - 3.5 * u);
@@ -298,8 +307,9 @@ void LinesPainter::paintBends(QPainter& painter, const SectionDrawing& d, const 
         painter.setPen(pen);
         for (const double theta : {bend.startAngle, bend.endAngle}) {
             const double inner = bend.innerRadius - 5 / view.scale, outer = bend.outerRadius + 5 / view.scale;
-            painter.drawLine(view.toScreen(bend.cx + inner * std::cos(theta), bend.cy + inner * std::sin(theta)),
-                             view.toScreen(bend.cx + outer * std::cos(theta), bend.cy + outer * std::sin(theta)));
+            painter.drawLine(
+                view.toScreen(bend.cx + inner * std::cos(theta), bend.cy + inner * std::sin(theta)),
+                view.toScreen(bend.cx + outer * std::cos(theta), bend.cy + outer * std::sin(theta)));
         }
         const QString text = bend.label();
         const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
@@ -312,7 +322,8 @@ void LinesPainter::paintBends(QPainter& painter, const SectionDrawing& d, const 
         const double reach = bend.outerRadius + (size.width() / 2 + 14) / view.scale;
         const QPointF centre = view.toScreen(bend.cx + reach * std::cos(mu), bend.cy + reach * std::sin(mu));
         painter.setPen(opaque(0xFF40FF));
-        painter.drawText(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), Qt::AlignCenter, text);
+        painter.drawText(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), Qt::AlignCenter,
+                         text);
         ++stats_.bends;
     }
 }
@@ -463,8 +474,9 @@ void paintMarks(QPainter& painter, const SectionDrawingPageState& page) {
     painter.setFont(font);
     painter.setPen(Qt::white);
     const QString hName = qv::tr(d.frame().hName), vName = qv::tr(d.frame().vName);
-    painter.drawText(QRectF(o + QPointF(52, -8), QSizeF(metrics.horizontalAdvance(hName) + 1, metrics.height())),
-                     Qt::AlignLeft | Qt::AlignTop, hName);
+    painter.drawText(
+        QRectF(o + QPointF(52, -8), QSizeF(metrics.horizontalAdvance(hName) + 1, metrics.height())),
+        Qt::AlignLeft | Qt::AlignTop, hName);
     const double vWidth = metrics.horizontalAdvance(vName) + 1;
     painter.drawText(QRectF(o + QPointF(-vWidth / 2, -66), QSizeF(vWidth, metrics.height())),
                      Qt::AlignLeft | Qt::AlignTop, vName);
@@ -479,26 +491,27 @@ void paintLegendSample(QPainter& painter, DrawingRole role, QSizeF size) {
     QPen pen(colour);
     pen.setWidthF(1.2);
     switch (role) {
-    case DrawingRole::plate:
-        painter.fillRect(QRectF(QPointF(0, H / 2 - 2), QPointF(W, H / 2 + 2)), colour);
-        break;
-    case DrawingRole::profile:
-        painter.fillRect(QRectF(QPointF(4, 0), QPointF(8, H)), colour);
-        painter.fillRect(QRectF(QPointF(4, H - 4), QPointF(16, H)), colour);
-        break;
-    case DrawingRole::face:
-        pen.setWidthF(1);
-        painter.setPen(pen);
-        painter.drawRect(QRectF(QPointF(1, 1), QPointF(W - 1, H - 1)));
-        break;
-    case DrawingRole::near:
-        painter.setPen(pen);
-        painter.drawLine(QPointF(0, H / 2), QPointF(W, H / 2));
-        break;
-    case DrawingRole::far:
-        painter.setPen(pen);
-        for (double c = 0; c < W; c += 8) painter.drawLine(QPointF(c, H / 2), QPointF(std::min(c + 5, W), H / 2));
-        break;
+        case DrawingRole::plate:
+            painter.fillRect(QRectF(QPointF(0, H / 2 - 2), QPointF(W, H / 2 + 2)), colour);
+            break;
+        case DrawingRole::profile:
+            painter.fillRect(QRectF(QPointF(4, 0), QPointF(8, H)), colour);
+            painter.fillRect(QRectF(QPointF(4, H - 4), QPointF(16, H)), colour);
+            break;
+        case DrawingRole::face:
+            pen.setWidthF(1);
+            painter.setPen(pen);
+            painter.drawRect(QRectF(QPointF(1, 1), QPointF(W - 1, H - 1)));
+            break;
+        case DrawingRole::near:
+            painter.setPen(pen);
+            painter.drawLine(QPointF(0, H / 2), QPointF(W, H / 2));
+            break;
+        case DrawingRole::far:
+            painter.setPen(pen);
+            for (double c = 0; c < W; c += 8)
+                painter.drawLine(QPointF(c, H / 2), QPointF(std::min(c + 5, W), H / 2));
+            break;
     }
     painter.restore();
 }

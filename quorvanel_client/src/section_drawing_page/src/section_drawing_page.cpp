@@ -135,7 +135,8 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
 
     stepBar_ = new QFrame(canvas_);
     stepBar_->setObjectName(QStringLiteral("drawing-step-bar"));
-    stepBar_->setStyleSheet(QStringLiteral("#drawing-step-bar { background: rgba(30,30,30,230); border-radius: 18px; }"));
+    stepBar_->setStyleSheet(
+        QStringLiteral("#drawing-step-bar { background: rgba(30,30,30,230); border-radius: 18px; }"));
     auto* steps = new QHBoxLayout(stepBar_);
     steps->setContentsMargins(4, 2, 4, 2);
     stepBack_ = iconButton("drawing-step-back", "chevron_left", stepBar_);
@@ -150,7 +151,8 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     info_ = new QFrame(canvas_);
     info_->setObjectName(QStringLiteral("drawing-info"));
     info_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    info_->setStyleSheet(QStringLiteral("#drawing-info { background: rgba(28,28,30,242); border-radius: 12px; }"));
+    info_->setStyleSheet(
+        QStringLiteral("#drawing-info { background: rgba(28,28,30,242); border-radius: 12px; }"));
     auto* infoColumn = new QVBoxLayout(info_);
     infoColumn->setContentsMargins(12, 10, 12, 10);
     infoText_ = new QLabel(info_);
@@ -218,8 +220,8 @@ void SectionDrawingPage::refresh() {
     title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(1, title_->width())));
 
     std::vector<DrawingRole> roles;
-    for (const DrawingRole role : {DrawingRole::plate, DrawingRole::profile, DrawingRole::face, DrawingRole::near,
-                                   DrawingRole::far})
+    for (const DrawingRole role :
+         {DrawingRole::plate, DrawingRole::profile, DrawingRole::face, DrawingRole::near, DrawingRole::far})
         if (std::find(d.roles().begin(), d.roles().end(), role) != d.roles().end()) roles.push_back(role);
     legend_->setRoles(std::move(roles));
     legend_->setVisible(!state_->partColours() && !d.lines().empty());
@@ -238,8 +240,8 @@ void SectionDrawingPage::refresh() {
     const std::vector<DrawingInfoRow> rows = state_->cardRows();
     QStringList lines;
     for (const DrawingInfoRow& row : rows)
-        lines << qv::tr(row.label).toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;<b>") + row.value.toHtmlEscaped() +
-                     QStringLiteral("</b>");
+        lines << qv::tr(row.label).toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;<b>") +
+                     row.value.toHtmlEscaped() + QStringLiteral("</b>");
     infoText_->setText(lines.join(QStringLiteral("<br>")));
     info_->setVisible(!rows.empty());
 
@@ -296,19 +298,19 @@ void SectionDrawingPage::keyPressEvent(QKeyEvent* event) {
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Escape:
-        // Pending tool input would be cleared here; the page never closes on Escape.
-        event->accept();
-        return;
-    case Qt::Key_Right:
-    case Qt::Key_Left: {
-        QCoro::Task<> stepping = state_->stepPlane(event->key() == Qt::Key_Right ? +1 : -1);
-        Q_UNUSED(stepping);
-        event->accept();
-        return;
-    }
-    default:
-        QWidget::keyPressEvent(event);
+        case Qt::Key_Escape:
+            // Pending tool input would be cleared here; the page never closes on Escape.
+            event->accept();
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Left: {
+            QCoro::Task<> stepping = state_->stepPlane(event->key() == Qt::Key_Right ? +1 : -1);
+            Q_UNUSED(stepping);
+            event->accept();
+            return;
+        }
+        default:
+            QWidget::keyPressEvent(event);
     }
 }
 
@@ -347,7 +349,8 @@ bool SectionDrawingPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == title_ && event->type() == QEvent::Resize) {
         // One line, cut with an ellipsis at the width the bar gives it.
         const QString title = qv::tr(state_->drawing()->title());
-        title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(1, title_->width())));
+        title_->setText(
+            title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(1, title_->width())));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -12,7 +12,8 @@ SectionDrawingPageState::SectionDrawingPageState(SharedDrawing drawing, std::opt
     : QObject(parent), drawing_(std::move(drawing)), sourceId_(sourceId), callbacks_(std::move(callbacks)) {}
 
 QPointF SectionDrawingPageState::toScreen(double x, double y) const {
-    return {canvasSize_.width() / 2 + (x - centreX_) * scale_, canvasSize_.height() / 2 - (y - centreY_) * scale_};
+    return {canvasSize_.width() / 2 + (x - centreX_) * scale_,
+            canvasSize_.height() / 2 - (y - centreY_) * scale_};
 }
 
 QPointF SectionDrawingPageState::toDrawing(QPointF p) const {
@@ -91,7 +92,8 @@ SharedDrawing SectionDrawingPageState::sameLook(SharedDrawing drawing) const {
         return drawing;
     if (!drawing->canRebuild()) return drawing;
     try {
-        return std::make_shared<const SectionDrawing>(drawing->rebuild(shown.touching(), shown.single(), shown.sight()));
+        return std::make_shared<const SectionDrawing>(
+            drawing->rebuild(shown.touching(), shown.single(), shown.sight()));
     } catch (...) {
         // A rebuild that cannot be made (too large) leaves the drawing as the viewer made it.
         return drawing;
@@ -118,7 +120,8 @@ QCoro::Task<> SectionDrawingPageState::stepPlane(int direction) {
     emit changed();
     SharedDrawing answer;
     try {
-        QCoro::Task<SharedDrawing> asking = callbacks_.stepPlane(direction, currentDepth(), drawing_->farOnly());
+        QCoro::Task<SharedDrawing> asking =
+            callbacks_.stepPlane(direction, currentDepth(), drawing_->farOnly());
         answer = co_await std::move(asking);
     } catch (...) {
         answer.reset();
@@ -212,7 +215,8 @@ std::optional<QString> SectionDrawingPageState::partText() const {
     if (!name) name = QStringLiteral("Parça %1").arg(l.id);
     QString size;
     if (const DrawingArc* arc = drawing_->arcOf(*line))
-        size = arc->closed ? QStringLiteral("Ø ") + mmText(2 * arc->radius) : QStringLiteral("R ") + mmText(arc->radius);
+        size = arc->closed ? QStringLiteral("Ø ") + mmText(2 * arc->radius)
+                           : QStringLiteral("R ") + mmText(arc->radius);
     else
         size = QStringLiteral("boy ") + mmText(l.length());
     return *name + QStringLiteral(" · ") + size;

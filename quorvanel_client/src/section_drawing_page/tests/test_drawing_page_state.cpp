@@ -49,7 +49,7 @@ TEST(DrawingPageState, FitCentresTheBoundsWithAMarginAndCopesWithAZeroSpan) {
     struct Row {
         const char* name;
         std::vector<DrawingLine> lines;
-        double scale; // expected
+        double scale;  // expected
         double cx, cy;
     } rows[] = {
         {"wide drawing", {line(-500, 0, 1500, 0), line(0, 100, 0, 300)}, 800 / (2000 * 1.12), 500, 150},
@@ -170,7 +170,8 @@ TEST(DrawingPageState, AnInfoAnswerForALineNoLongerPickedIsDropped) {
     second.open();
     ASSERT_TRUE(test::runUntil([&] { return state.infoLine().has_value(); }));
     EXPECT_EQ(state.infoLine(), 1);
-    EXPECT_EQ(state.cardRows(), (std::vector<DrawingInfoRow>{{QStringLiteral("Ağırlık"), QStringLiteral("8 kg")}}));
+    EXPECT_EQ(state.cardRows(),
+              (std::vector<DrawingInfoRow>{{QStringLiteral("Ağırlık"), QStringLiteral("8 kg")}}));
     // Tapping empty space unpicks: no rows.
     state.tapAt(state.toScreen(500, 2000));
     EXPECT_FALSE(state.pickedLine());
@@ -252,7 +253,7 @@ TEST(DrawingPageState, StepsOneAtATimeKeepingTheViewAndDropsAnswersAfterClosing)
     EXPECT_EQ(state.centreX(), cx);
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(args[0].first, 1);
-    EXPECT_EQ(args[0].second, 0); // a drawing of ready lines is not attached; its depth is 0
+    EXPECT_EQ(args[0].second, 0);  // a drawing of ready lines is not attached; its depth is 0
 
     // Closed while the answer is on its way: the answer changes nothing.
     QCoro::Task<> third = state.stepPlane(-1);
@@ -271,8 +272,8 @@ TEST(DrawingPageState, StepsOneAtATimeKeepingTheViewAndDropsAnswersAfterClosing)
 }
 
 TEST(DrawingPageState, SourceLinesFollowTheDrawingAndTheSource) {
-    SectionDrawingPageState state(drawingOf({line(0, 0, 1, 0, 5), line(0, 1, 1, 1, 6), line(0, 2, 1, 2, 5)}), 5,
-                                  plainCallbacks());
+    SectionDrawingPageState state(drawingOf({line(0, 0, 1, 0, 5), line(0, 1, 1, 1, 6), line(0, 2, 1, 2, 5)}),
+                                  5, plainCallbacks());
     EXPECT_EQ(state.sourceLines(), (std::vector<int>{0, 2}));
     state.show(drawingOf({line(0, 0, 1, 0, 6), line(0, 1, 1, 1, 5)}));
     EXPECT_EQ(state.sourceLines(), (std::vector<int>{1}));

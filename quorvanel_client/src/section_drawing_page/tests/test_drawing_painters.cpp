@@ -55,12 +55,13 @@ TEST(LinesPainter, LiftsDarkColoursTowardWhite) {
     LinesPainter painter;
     const QImage image = paintLines(painter, drawingOf({black}), true);
     EXPECT_EQ(at(image, {200, 150}), 0x8C8C8Cu);
-    EXPECT_EQ(at(image, {200, 100}), 0x000000u); // the background is opaque black
+    EXPECT_EQ(at(image, {200, 100}), 0x000000u);  // the background is opaque black
 }
 
 TEST(LinesPainter, CutLinesAreTwoPixelsAndSightLinesOne) {
     // A cut plate line and a seen (not cut) line, role colours.
-    const SharedDrawing d = drawingOf({line(-150, 50, 150, 50, 1, true), line(-150, -50, 150, -50, 2, false)});
+    const SharedDrawing d =
+        drawingOf({line(-150, 50, 150, 50, 1, true), line(-150, -50, 150, -50, 2, false)});
     LinesPainter painter;
     const QImage image = paintLines(painter, d);
     auto thickness = [&](int x, int fromY) {
@@ -70,7 +71,7 @@ TEST(LinesPainter, CutLinesAreTwoPixelsAndSightLinesOne) {
     };
     EXPECT_EQ(thickness(200, 100), 2);
     EXPECT_EQ(thickness(200, 200), 1);
-    EXPECT_EQ(at(image, {200, 200}), liftedColour(0xFF0000).rgb() & 0xFFFFFF); // near: red, lifted
+    EXPECT_EQ(at(image, {200, 200}), liftedColour(0xFF0000).rgb() & 0xFFFFFF);  // near: red, lifted
 }
 
 TEST(LinesPainter, FarDashesStayAnchoredUnderAPan) {
@@ -86,13 +87,14 @@ TEST(LinesPainter, FarDashesStayAnchoredUnderAPan) {
         (at(before, {double(x), 150}) ? dashes : gaps) += 1;
     }
     EXPECT_NEAR(double(dashes) / (dashes + gaps), 7.0 / 12, 0.02);
-    EXPECT_EQ(at(before, {206, 150}), 0x00FFFFu); // 1009 px from the start: inside a dash
+    EXPECT_EQ(at(before, {206, 150}), 0x00FFFFu);  // 1009 px from the start: inside a dash
     EXPECT_EQ(at(before, {212, 150}), 0u);         // 1015 px: inside a gap
 }
 
 TEST(LinesPainter, TinyOrOffCanvasFarLinesAddNothing) {
-    const SharedDrawing d = drawingOf({line(0, 0, 0.4, 0, 1, false, true), line(-900, 10, -800, 10, 1, false, true),
-                                       line(0, 400, 100, 400, 1, false, true)});
+    const SharedDrawing d =
+        drawingOf({line(0, 0, 0.4, 0, 1, false, true), line(-900, 10, -800, 10, 1, false, true),
+                   line(0, 400, 100, 400, 1, false, true)});
     LinesPainter painter;
     paintLines(painter, d);
     EXPECT_EQ(painter.stats().dashes, 0);
@@ -103,7 +105,8 @@ TEST(LinesPainter, PastTheDashLimitFarLinesAreSolidOverTheirVisiblePart) {
     std::vector<DrawingLine> lines;
     const QSize canvas(1920, 1080);
     for (int row = 0; row < 1000; ++row)
-        lines.push_back(line(-950, 500 - row, 950 + 2000, 500 - row, 1, false, true)); // runs off the right edge
+        lines.push_back(
+            line(-950, 500 - row, 950 + 2000, 500 - row, 1, false, true));  // runs off the right edge
     const SharedDrawing d = drawingOf(lines);
     LinesPainter painter;
     const QImage image = paintLines(painter, d, false, DrawingView{1, 0, 0, QSizeF(canvas)});
@@ -114,7 +117,7 @@ TEST(LinesPainter, PastTheDashLimitFarLinesAreSolidOverTheirVisiblePart) {
     // Screen x of the line's start is 10; a gap of the dash pattern lies at 10 + 9.
     EXPECT_EQ(at(image, {19, double(firstRowY)}), 0u);
     EXPECT_EQ(at(image, {19, double(lastRowY)}), 0x00FFFFu);
-    EXPECT_EQ(at(image, {1919, double(lastRowY)}), 0x00FFFFu); // clipped at the canvas, drawn to its edge
+    EXPECT_EQ(at(image, {1919, double(lastRowY)}), 0x00FFFFu);  // clipped at the canvas, drawn to its edge
 }
 
 TEST(LinesPainter, ThicknessMarksNeed34PixelsAndStopAt6000) {
@@ -132,11 +135,12 @@ TEST(LinesPainter, ThicknessMarksNeed34PixelsAndStopAt6000) {
     EXPECT_EQ(at(image, {217.5, 100 + 4}), 0u);
     // Negative: to the right (screen down).
     EXPECT_NE(at(image, {320, 100 + 4}), 0u);
-    EXPECT_EQ(at(image, {183.5 - 100, 100 - 4}), 0u); // the short line has none
+    EXPECT_EQ(at(image, {183.5 - 100, 100 - 4}), 0u);  // the short line has none
 
     std::vector<DrawingLine> many;
     for (int i = 0; i < 6001; ++i) {
-        DrawingLine l = line(-190 + (i % 5) * 38, -140 + (i / 5) * 0.2, -190 + (i % 5) * 38 + 36, -140 + (i / 5) * 0.2);
+        DrawingLine l =
+            line(-190 + (i % 5) * 38, -140 + (i / 5) * 0.2, -190 + (i % 5) * 38 + 36, -140 + (i / 5) * 0.2);
         l.thickness = 4;
         many.push_back(l);
     }
@@ -179,7 +183,7 @@ TEST(LinesPainter, SolidFillsArePaintedHollowOnesNot) {
     LinesPainter hollow;
     const QImage outlined = paintLines(hollow, drawingOf(loop, -1, -1, {4}));
     EXPECT_EQ(at(outlined, {200, 150}), 0u);
-    EXPECT_NE(at(outlined, {200, 145}), 0u); // the outline stays
+    EXPECT_NE(at(outlined, {200, 145}), 0u);  // the outline stays
     // Parts' own colours paint no fills.
     LinesPainter own;
     EXPECT_EQ(at(paintLines(own, drawingOf(loop), true), {200, 150}), 0u);
@@ -191,7 +195,7 @@ TEST(LinesPainter, ADrawingWithoutLinesPaintsBlackAndItsGuides) {
     LinesPainter painter;
     const QImage image = paintLines(painter, drawing);
     EXPECT_EQ(at(image, {100, 100}), 0u);
-    EXPECT_NE(at(image, {200, 5}), 0u); // the centre line's first dash
+    EXPECT_NE(at(image, {200, 5}), 0u);  // the centre line's first dash
 }
 
 TEST(LinesPainter, ABendIsMarkedTheShorterWayRound) {
@@ -260,13 +264,13 @@ TEST(MarksPainter, SourceHoverArcCentreAndAxisArrows) {
     QPainter p(&image);
     paintMarks(p, state);
     p.end();
-    EXPECT_EQ(at(image, {100, 50}), 0x00E676u);                    // source part: green
-    EXPECT_EQ(at(image, {100, 250}), 0u);                          // another part: nothing
-    EXPECT_EQ(at(image, {300 + 40, 150}), 0xFFFFFFu);              // the hovered circle side: white
-    EXPECT_GT(qGray(image.pixel(300 + 5, 150)), 40);               // the circle's centre cross
+    EXPECT_EQ(at(image, {100, 50}), 0x00E676u);        // source part: green
+    EXPECT_EQ(at(image, {100, 250}), 0u);              // another part: nothing
+    EXPECT_EQ(at(image, {300 + 40, 150}), 0xFFFFFFu);  // the hovered circle side: white
+    EXPECT_GT(qGray(image.pixel(300 + 5, 150)), 40);   // the circle's centre cross
     EXPECT_EQ(at(image, {305, 155}), 0u);
-    EXPECT_GT(qGray(image.pixel(kCanvas.width() - 120 + 20, 84)), 100); // the x arrow
-    EXPECT_GT(qGray(image.pixel(kCanvas.width() - 120, 84 - 20)), 100); // the y arrow
+    EXPECT_GT(qGray(image.pixel(kCanvas.width() - 120 + 20, 84)), 100);  // the x arrow
+    EXPECT_GT(qGray(image.pixel(kCanvas.width() - 120, 84 - 20)), 100);  // the y arrow
 }
 
 TEST(LegendSample, EachRoleHasItsShape) {
@@ -274,10 +278,8 @@ TEST(LegendSample, EachRoleHasItsShape) {
         DrawingRole role;
         QPoint lit, dark;
     } rows[] = {
-        {DrawingRole::plate, {11, 6}, {11, 1}},
-        {DrawingRole::profile, {5, 2}, {14, 2}},
-        {DrawingRole::face, {1, 6}, {11, 6}},
-        {DrawingRole::near, {11, 6}, {11, 2}},
+        {DrawingRole::plate, {11, 6}, {11, 1}}, {DrawingRole::profile, {5, 2}, {14, 2}},
+        {DrawingRole::face, {1, 6}, {11, 6}},   {DrawingRole::near, {11, 6}, {11, 2}},
         {DrawingRole::far, {2, 6}, {6, 6}},
     };
     for (const Row& row : rows) {

@@ -1,5 +1,6 @@
 // The real page widget, offscreen, with fake callbacks: layouts, wheel, drag, tap, keys, closing.
 #include <gtest/gtest.h>
+#include <l10n/app_locale.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -9,8 +10,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
-
-#include <l10n/app_locale.h>
 
 #include "page_fixtures.h"
 #include "section_drawing_page/drawing_canvas.h"
@@ -65,7 +64,8 @@ bool shown(QWidget& page, const char* key) {
     return w && w->isVisible();
 }
 
-void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
     QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
@@ -82,12 +82,14 @@ TEST(SectionDrawingPage, PhoneBelow600WideFrom600) {
         EXPECT_EQ(page.phone(), phone);
         EXPECT_EQ(child(page, "drawing-app-bar")->height(), phone ? 48 : 56);
         EXPECT_EQ(child<QLabel>(page, "drawing-status")->text(),
-                  phone ? QStringLiteral("Çizgiye dokunun: parça adı")
-                        : QStringLiteral("Sürükle: kaydır · Tekerlek / iki parmak: yakınlaş · Çizgiye dokun: parça adı"));
+                  phone
+                      ? QStringLiteral("Çizgiye dokunun: parça adı")
+                      : QStringLiteral(
+                            "Sürükle: kaydır · Tekerlek / iki parmak: yakınlaş · Çizgiye dokun: parça adı"));
         EXPECT_TRUE(shown(page, "drawing-legend"));
         EXPECT_TRUE(shown(page, "drawing-fit"));
         EXPECT_TRUE(shown(page, "drawing-close"));
-        EXPECT_FALSE(shown(page, "drawing-step-bar")); // no stepping offered
+        EXPECT_FALSE(shown(page, "drawing-step-bar"));  // no stepping offered
         EXPECT_FALSE(shown(page, "drawing-empty"));
         // The legend lies at the top left of the canvas and the status line at its bottom left.
         QWidget* canvas = child(page, "drawing-canvas");
@@ -219,7 +221,7 @@ TEST(SectionDrawingPage, ArrowsStepOncePerPressAndNotWhileBusyEscapeKeepsThePage
     fakes.gate.open();
     ASSERT_TRUE(test::runUntil([&] { return !page->state()->busy(); }));
     EXPECT_EQ(page->state()->drawing(), fakes.next);
-    EXPECT_EQ(page->state()->scale(), scale); // stepping keeps the view
+    EXPECT_EQ(page->state()->scale(), scale);  // stepping keeps the view
     EXPECT_TRUE(child(*page, "drawing-step-forward")->isEnabled());
 
     QTest::keyClick(page, Qt::Key_Escape);
@@ -241,7 +243,8 @@ TEST(SectionDrawingPage, EmptyDrawingSizeNoticeAndTheMouseBackButton) {
     page->show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown(*page, "drawing-empty"));
-    EXPECT_EQ(child<QLabel>(*page, "drawing-empty")->text(), QStringLiteral("Bu düzlem görünen hiçbir parçayı kesmiyor."));
+    EXPECT_EQ(child<QLabel>(*page, "drawing-empty")->text(),
+              QStringLiteral("Bu düzlem görünen hiçbir parçayı kesmiyor."));
     EXPECT_FALSE(shown(*page, "drawing-legend"));
     EXPECT_TRUE(shown(*page, "drawing-size-notice"));
     EXPECT_EQ(child<QLabel>(*page, "drawing-size-notice")->text(),

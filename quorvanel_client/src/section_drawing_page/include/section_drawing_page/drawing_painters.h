@@ -54,22 +54,23 @@ public:
 
     // What the last paint did, for tests and benchmarks.
     struct Stats {
-        int dashes = 0;     // far-line dashes emitted
-        int solidFar = 0;   // far lines drawn solid after the dash limit
-        int marks = 0;      // thickness marks drawn
-        int bends = 0;      // bends marked
-        int guideLabels = 0; // guide labels drawn
-        int lines = 0;      // non-far segments handed to the painter (after culling)
+        int dashes = 0;       // far-line dashes emitted
+        int solidFar = 0;     // far lines drawn solid after the dash limit
+        int marks = 0;        // thickness marks drawn
+        int bends = 0;        // bends marked
+        int guideLabels = 0;  // guide labels drawn
+        int lines = 0;        // non-far segments handed to the painter (after culling)
     };
 
     // Paints the whole layer over a canvas of view.size (logical pixels).
-    void paint(QPainter& painter, const std::shared_ptr<const SectionDrawing>& drawing, const DrawingView& view, bool partColours);
+    void paint(QPainter& painter, const std::shared_ptr<const SectionDrawing>& drawing,
+               const DrawingView& view, bool partColours);
     const Stats& stats() const { return stats_; }
 
 private:
     struct Batch {
-        std::uint32_t key = 0; // 0xRRGGBB, plus kThin for 1 px lines
-        std::vector<float> values; // x1, y1, x2, y2 per line, relative to the middle point
+        std::uint32_t key = 0;      // 0xRRGGBB, plus kThin for 1 px lines
+        std::vector<float> values;  // x1, y1, x2, y2 per line, relative to the middle point
     };
     struct DashBuffer {
         std::uint32_t key = 0;
@@ -91,15 +92,18 @@ private:
     Prepared& prepared(const std::shared_ptr<const SectionDrawing>& drawing);
     const std::vector<Batch>& batches(const SectionDrawing& drawing, bool partColours);
     const std::vector<std::pair<DrawingRole, QPainterPath>>& fills(const SectionDrawing& drawing);
-    void paintFar(QPainter& painter, const SectionDrawing& drawing, const DrawingView& view, bool partColours);
-    void paintThick(QPainter& painter, const SectionDrawing& drawing, const DrawingView& view, bool partColours);
+    void paintFar(QPainter& painter, const SectionDrawing& drawing, const DrawingView& view,
+                  bool partColours);
+    void paintThick(QPainter& painter, const SectionDrawing& drawing, const DrawingView& view,
+                    bool partColours);
     void paintBends(QPainter& painter, const SectionDrawing& drawing, const DrawingView& view);
-    void paintLines(QPainter& painter, const SectionDrawing& drawing, const DrawingView& view, bool partColours);
+    void paintLines(QPainter& painter, const SectionDrawing& drawing, const DrawingView& view,
+                    bool partColours);
     void paintGuides(QPainter& painter, const SectionDrawing& drawing, const DrawingView& view);
 
     Prepared prepared_;
-    std::vector<DashBuffer> dashBuffers_; // shared by every paint, never emptied, only grown
-    std::vector<QLineF> screenLines_;     // reused for the batches' screen segments
+    std::vector<DashBuffer> dashBuffers_;  // shared by every paint, never emptied, only grown
+    std::vector<QLineF> screenLines_;      // reused for the batches' screen segments
     Stats stats_;
 };
 

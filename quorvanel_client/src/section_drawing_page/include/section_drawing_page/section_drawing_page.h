@@ -31,8 +31,8 @@ class SectionDrawingPage : public QWidget {
 public:
     static constexpr int kPhoneBelow = 600;
 
-    SectionDrawingPage(SharedDrawing drawing, std::optional<PartId> sourceId, SectionDrawingCallbacks callbacks,
-                       QWidget* parent = nullptr);
+    SectionDrawingPage(SharedDrawing drawing, std::optional<PartId> sourceId,
+                       SectionDrawingCallbacks callbacks, QWidget* parent = nullptr);
     ~SectionDrawingPage() override;
 
     SectionDrawingPageState* state() const { return state_; }

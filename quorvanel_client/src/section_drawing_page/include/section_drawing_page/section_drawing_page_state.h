@@ -6,9 +6,8 @@
 // from it. UI thread.
 
 #include <measure/mm_text.h>
-#include <section_drawing/section_drawing.h>
-
 #include <qcoro/qcorotask.h>
+#include <section_drawing/section_drawing.h>
 
 #include <QObject>
 #include <QPointF>
@@ -50,11 +49,11 @@ class SectionDrawingPageState : public QObject {
 public:
     static constexpr double kMinScale = 0.000001;
     static constexpr double kMaxScale = 10000;
-    static constexpr double kPickPixels = 14;  // tap radius
-    static constexpr double kHoverPixels = 12; // hover radius
+    static constexpr double kPickPixels = 14;   // tap radius
+    static constexpr double kHoverPixels = 12;  // hover radius
 
-    SectionDrawingPageState(SharedDrawing drawing, std::optional<PartId> sourceId, SectionDrawingCallbacks callbacks,
-                            QObject* parent = nullptr);
+    SectionDrawingPageState(SharedDrawing drawing, std::optional<PartId> sourceId,
+                            SectionDrawingCallbacks callbacks, QObject* parent = nullptr);
 
     const SharedDrawing& drawing() const { return drawing_; }
     const std::optional<PartId>& sourceId() const { return sourceId_; }
