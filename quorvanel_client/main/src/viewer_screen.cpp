@@ -132,6 +132,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     installViewportContextMenu(this);
     installSelectionCards(*this);
     installViewportOverlays(*this);
+    installSectionDrawing();
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }
@@ -254,6 +255,29 @@ QMenu* ViewerScreen::viewMenu() const {
 
 void ViewerScreen::setViewportContext(std::function<void(QPoint, std::int64_t)> onContext) {
     onContext_ = std::move(onContext);
+}
+
+namespace {
+
+// Nobody awaits the card's call: a failure shows on the message line. A plain function, so nothing
+// it uses lives in the hook's lambda.
+QCoro::Task<> openDrawingReported(QPointer<ViewerScreenState> state, int cutIndex, double depthMm,
+                                  std::optional<SceneId> sourceId) {
+    if (!state) co_return;
+    QCoro::Task<> opening = state->openSectionDrawing(cutIndex, depthMm, sourceId);
+    QCoro::Task<> reporting = state->reportFailure(std::move(opening));
+    co_await std::move(reporting);
+}
+
+}  // namespace
+
+void ViewerScreen::installSectionDrawing() {
+    SectionDrawingHooks hooks = drawingHooks_;
+    QPointer<ViewerScreenState> state(state_);
+    hooks.openSectionDrawing = [state](int cutIndex, double depthMm, std::optional<SceneId> sourceId) {
+        return openDrawingReported(state, cutIndex, depthMm, sourceId);
+    };
+    setSectionDrawingHooks(std::move(hooks));
 }
 
 void ViewerScreen::setSectionDrawingHooks(SectionDrawingHooks hooks) {

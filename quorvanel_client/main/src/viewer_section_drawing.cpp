@@ -1,6 +1,7 @@
 // The viewer's section drawings: the two viewport queries of a cut, the parts looked for around it,
 // the build and the reference guides.
 #include <l10n/tr.h>
+#include <section_drawing_page/section_drawing_page.h>
 #include <worker/worker_task.h>
 
 #include <cmath>
@@ -186,6 +187,35 @@ QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::sectionDra
     Drawing drawing = co_await workerTask(std::move(build));
     if (!self || !alive()) co_return Drawing();
     co_return drawing;
+}
+
+QCoro::Task<> ViewerScreenState::openSectionDrawing(int cutIndex, double depthMm,
+                                                    std::optional<SceneId> sourceId) {
+    QPointer<ViewerScreenState> self(this);
+    QCoro::Task<std::shared_ptr<const SectionDrawing>> making = sectionDrawing(cutIndex, depthMm);
+    std::shared_ptr<const SectionDrawing> drawing = co_await std::move(making);
+    if (!self || !alive() || !drawing || !services_.navigator) co_return;
+
+    auto context = std::make_shared<DrawingPageContext>();
+    context->sectionIndex = cutIndex;
+    context->sourceId = sourceId;
+    context->drawing = drawing;
+    drawingPage_ = context;
+
+    SectionDrawingCallbacks callbacks;
+    // Part names and info rows come with the drawing services; until then the page names a part by
+    // its id and has no rows.
+    callbacks.nameOf = [](PartId) { return std::optional<QString>(); };
+    callbacks.infoOf = [](PartId, std::vector<PartId>) -> QCoro::Task<std::vector<DrawingInfoRow>> {
+        co_return std::vector<DrawingInfoRow>();
+    };
+    std::optional<PartId> source;
+    if (sourceId) source = PartId(*sourceId);
+    auto page = std::make_unique<SectionDrawingPage>(drawing, source, std::move(callbacks));
+    std::shared_ptr<ViewerNavigator> navigator = services_.navigator;
+    QCoro::Task<> showing = navigator->showPage(std::move(page));
+    co_await std::move(showing);
+    // The page is closed: its context goes with this frame.
 }
 
 }  // namespace qv

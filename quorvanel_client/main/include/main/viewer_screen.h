@@ -171,6 +171,8 @@ private:
     // The measure bar in its region, following the state (viewer_screen_measuring.cpp); the viewport
     // gets the measuring tap and hover callbacks only while a tool is active.
     void installMeasuring();
+    // The section drawing page behind the section card's drawing button.
+    void installSectionDrawing();
     void refreshMeasuring();
     // The view menu's saved views, the rail's screenshot button and the capture widget
     // (viewer_screen_views.cpp).

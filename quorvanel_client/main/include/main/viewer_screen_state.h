@@ -240,6 +240,22 @@ public:
     // Awaits `task` and shows what it throws on the message line (viewerErrorText, translated), for
     // operations that nobody awaits (the section card, the context menu).
     QCoro::Task<> reportFailure(QCoro::Task<> task);
+    // Makes the drawing of cut `cutIndex` (sectionDrawing) and shows it on the section drawing page
+    // through the navigator; completes when the page is closed. `sourceId`: the part the section was
+    // taken at (its lines are highlighted). No page opens when no drawing results or the screen went
+    // away meanwhile. The page's context (section index, back stack, source part) lives exactly as
+    // long as the page.
+    QCoro::Task<> openSectionDrawing(int cutIndex, double depthMm = -1,
+                                     std::optional<SceneId> sourceId = std::nullopt);
+    // What the open drawing page's callbacks share.
+    struct DrawingPageContext {
+        int sectionIndex = 0;
+        std::vector<std::pair<std::vector<SectionCut>, int>> backStack;
+        std::optional<SceneId> sourceId;
+        std::shared_ptr<const SectionDrawing> drawing;
+    };
+    // The context of the drawing page open now, or null.
+    std::shared_ptr<const DrawingPageContext> drawingPageContext() const { return drawingPage_.lock(); }
 
     // --- Part tree and part names (viewer_part_naming.cpp) ---
     // The view menu's part-tree item: asks for the levels of the active model's part tree and builds it.
@@ -502,6 +518,8 @@ private:
     // fingerprint is drawingNamesKey_ (-1: none yet).
     std::map<QString, std::map<QString, PozMode>> pozByFolder_;
     std::map<SceneId, std::optional<QString>> drawingNames_;
+    // The context of the open drawing page; owned by the opening operation while the page is shown.
+    std::weak_ptr<DrawingPageContext> drawingPage_;
     qint64 drawingNamesKey_ = -1;
 
     MeasureSession measureSession_;

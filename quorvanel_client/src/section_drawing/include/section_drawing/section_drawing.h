@@ -96,6 +96,23 @@ public:
     // Arc centres and the sharp corners of rounded corners.
     const std::vector<DrawingSnap>& snaps() const { return snaps_; }
 
+    // --- Hit testing (drawing mm; r is a search radius in mm) ---
+    // Calls `visit(index)` for every line whose box may reach into the square [x − r, x + r] ×
+    // [y − r, y + r], each index once: the grid cells row by row, columns ascending, each cell's lines
+    // in its order; when the square covers more than kNearCellLimit cells, every line in index order.
+    // `visit` returns false to stop early. No allocation per call: repeated indices are told apart by
+    // a per-thread stamp array that is reused from query to query.
+    template <typename Visit>
+    void near(double x, double y, double r, Visit&& visit) const;
+    static constexpr long kNearCellLimit = 4096;
+    // The line nearest to (x, y) at a distance of at most r (among equal distances the one visited
+    // later), or none. A zero-length line counts as a point.
+    std::optional<int> lineAt(double x, double y, double r) const;
+    // Distance from (x, y) to line `index`.
+    double distanceTo(int index, double x, double y) const;
+    // The model point (mm) of the drawing point (u, v): u·h + v·v + planeOffset·normal.
+    std::array<double, 3> worldOf(double u, double v) const;
+
     // One display role per line, same order as lines().
     const std::vector<DrawingRole>& roles() const { return roles_; }
     const std::vector<DrawingFill>& fills() const { return fills_; }
@@ -145,5 +162,45 @@ private:
 
     std::shared_ptr<const SectionBuildArgs> inputs_;
 };
+
+namespace detail {
+// Stamps of the lines visited by the current near() query on this thread.
+struct NearStamps {
+    std::vector<std::uint32_t> stamps;
+    std::uint32_t epoch = 0;
+    // Starts a query over `count` lines; the returned epoch marks its visits.
+    std::uint32_t begin(std::size_t count);
+};
+NearStamps& nearStamps();
+} // namespace detail
+
+template <typename Visit>
+void SectionDrawing::near(double x, double y, double r, Visit&& visit) const
+{
+    const int count = static_cast<int>(lines_.size());
+    if (count == 0)
+        return;
+    const int col0 = grid_.columnOf(x - r), col1 = grid_.columnOf(x + r);
+    const int row0 = grid_.rowOf(y - r), row1 = grid_.rowOf(y + r);
+    const long cells = long(col1 - col0 + 1) * long(row1 - row0 + 1);
+    if (cells > kNearCellLimit) {
+        for (int i = 0; i < count; ++i)
+            if (!visit(i))
+                return;
+        return;
+    }
+    detail::NearStamps& seen = detail::nearStamps();
+    const std::uint32_t epoch = seen.begin(lines_.size());
+    std::uint32_t* stamps = seen.stamps.data();
+    for (int row = row0; row <= row1; ++row)
+        for (int col = col0; col <= col1; ++col)
+            for (const int index : grid_.linesAt(col, row)) {
+                if (stamps[index] == epoch)
+                    continue;
+                stamps[index] = epoch;
+                if (!visit(index))
+                    return;
+            }
+}
 
 } // namespace qv

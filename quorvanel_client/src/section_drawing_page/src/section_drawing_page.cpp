@@ -1,0 +1,358 @@
+#include "section_drawing_page/section_drawing_page.h"
+
+#include <icons/font_icon.h>
+#include <l10n/tr.h>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "section_drawing_page/drawing_canvas.h"
+#include "section_drawing_page/drawing_painters.h"
+
+namespace qv {
+
+namespace {
+
+constexpr QSize kSample(22, 12);
+
+QToolButton* iconButton(const char* key, const char* icon, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(key));
+    button->setIcon(fontIcon(QLatin1String(icon), Qt::white, 24));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QString lightText(const QString& colour, int pixels) {
+    return QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(colour).arg(pixels);
+}
+
+}  // namespace
+
+// The legend: one sample and label per role of the drawing, wrapped over rows as the width allows.
+class DrawingLegend : public QWidget {
+public:
+    explicit DrawingLegend(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("drawing-legend"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        font_.setPixelSize(11);
+    }
+
+    void setRoles(std::vector<DrawingRole> roles) {
+        roles_ = std::move(roles);
+        update();
+    }
+    // The labels shown, translated, in order.
+    QStringList texts() const {
+        QStringList out;
+        for (const DrawingRole role : roles_) out << qv::tr(label(role));
+        return out;
+    }
+    // Lays the rows out for at most `width` pixels and takes the size they need.
+    void fitTo(int width) {
+        const QFontMetrics metrics(font_);
+        int x = 0, y = 0, widest = 0;
+        places_.clear();
+        for (const QString& text : texts()) {
+            const int item = kSample.width() + 6 + metrics.horizontalAdvance(text);
+            if (x > 0 && x + item > width) {
+                x = 0;
+                y += kRow;
+            }
+            places_.push_back(QPoint(x, y));
+            x += item + 14;
+            widest = std::max(widest, x - 14);
+        }
+        resize(std::max(1, widest), roles_.empty() ? 1 : y + kRow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font_);
+        const QStringList labels = texts();
+        for (std::size_t i = 0; i < roles_.size() && i < places_.size(); ++i) {
+            const QPoint at = places_[i];
+            painter.save();
+            painter.translate(at.x(), at.y() + (kRow - kSample.height()) / 2);
+            paintLegendSample(painter, roles_[i], QSizeF(kSample));
+            painter.restore();
+            painter.setPen(QColor(0xE0, 0xE0, 0xE0));
+            painter.drawText(QRect(at.x() + kSample.width() + 6, at.y(), width(), kRow),
+                             Qt::AlignLeft | Qt::AlignVCenter, labels[int(i)]);
+        }
+    }
+
+private:
+    static constexpr int kRow = 18;
+    std::vector<DrawingRole> roles_;
+    std::vector<QPoint> places_;
+    QFont font_;
+};
+
+SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<PartId> sourceId,
+                                       SectionDrawingCallbacks callbacks, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("drawing-page"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#drawing-page { background: black; }"));
+    setFocusPolicy(Qt::StrongFocus);
+    state_ = new SectionDrawingPageState(std::move(drawing), sourceId, std::move(callbacks), this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    appBar_ = new QWidget(this);
+    appBar_->setObjectName(QStringLiteral("drawing-app-bar"));
+    appBar_->setAttribute(Qt::WA_StyledBackground);
+    appBar_->setStyleSheet(QStringLiteral("#drawing-app-bar { background: #1c1c1e; }"));
+    auto* bar = new QHBoxLayout(appBar_);
+    bar->setContentsMargins(4, 0, 8, 0);
+    close_ = iconButton("drawing-close", "close", appBar_);
+    title_ = new QLabel(appBar_);
+    title_->setObjectName(QStringLiteral("drawing-title"));
+    title_->setMinimumWidth(1);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fit_ = iconButton("drawing-fit", "fit_screen", appBar_);
+    bar->addWidget(close_);
+    bar->addWidget(title_, 1);
+    bar->addWidget(fit_);
+    column->addWidget(appBar_);
+
+    canvas_ = new DrawingCanvas(state_, this);
+    column->addWidget(canvas_, 1);
+    canvas_->installEventFilter(this);
+    title_->installEventFilter(this);
+
+    legend_ = new DrawingLegend(canvas_);
+
+    stepBar_ = new QFrame(canvas_);
+    stepBar_->setObjectName(QStringLiteral("drawing-step-bar"));
+    stepBar_->setStyleSheet(
+        QStringLiteral("#drawing-step-bar { background: rgba(30,30,30,230); border-radius: 18px; }"));
+    auto* steps = new QHBoxLayout(stepBar_);
+    steps->setContentsMargins(4, 2, 4, 2);
+    stepBack_ = iconButton("drawing-step-back", "chevron_left", stepBar_);
+    stepPlace_ = new QLabel(stepBar_);
+    stepPlace_->setObjectName(QStringLiteral("drawing-step-place"));
+    stepPlace_->setStyleSheet(lightText(QStringLiteral("white"), 13));
+    stepForward_ = iconButton("drawing-step-forward", "chevron_right", stepBar_);
+    steps->addWidget(stepBack_);
+    steps->addWidget(stepPlace_);
+    steps->addWidget(stepForward_);
+
+    info_ = new QFrame(canvas_);
+    info_->setObjectName(QStringLiteral("drawing-info"));
+    info_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    info_->setStyleSheet(
+        QStringLiteral("#drawing-info { background: rgba(28,28,30,242); border-radius: 12px; }"));
+    auto* infoColumn = new QVBoxLayout(info_);
+    infoColumn->setContentsMargins(12, 10, 12, 10);
+    infoText_ = new QLabel(info_);
+    infoText_->setObjectName(QStringLiteral("drawing-info-rows"));
+    infoText_->setWordWrap(true);
+    infoText_->setTextFormat(Qt::RichText);
+    infoText_->setStyleSheet(lightText(QStringLiteral("white"), 13));
+    infoColumn->addWidget(infoText_);
+
+    bottomLeft_ = new QWidget(canvas_);
+    bottomLeft_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* left = new QVBoxLayout(bottomLeft_);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(2);
+    status_ = new QLabel(bottomLeft_);
+    status_->setObjectName(QStringLiteral("drawing-status"));
+    sizeNotice_ = new QLabel(bottomLeft_);
+    sizeNotice_->setObjectName(QStringLiteral("drawing-size-notice"));
+    sizeNotice_->setStyleSheet(lightText(QStringLiteral("#ffa726"), 12));
+    left->addWidget(status_);
+    left->addWidget(sizeNotice_);
+
+    part_ = new QLabel(canvas_);
+    part_->setObjectName(QStringLiteral("drawing-part"));
+    part_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    part_->setStyleSheet(lightText(QStringLiteral("white"), 14));
+
+    empty_ = new QLabel(canvas_);
+    empty_->setObjectName(QStringLiteral("drawing-empty"));
+    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setStyleSheet(lightText(QStringLiteral("#bdbdbd"), 15));
+
+    connect(close_, &QToolButton::clicked, this, &QWidget::close);
+    connect(canvas_, &DrawingCanvas::backRequested, this, &QWidget::close);
+    connect(fit_, &QToolButton::clicked, this, [this] {
+        state_->fit();
+        setFocus();
+    });
+    connect(stepBack_, &QToolButton::clicked, this, [this] {
+        QCoro::Task<> stepping = state_->stepPlane(-1);
+        Q_UNUSED(stepping);
+    });
+    connect(stepForward_, &QToolButton::clicked, this, [this] {
+        QCoro::Task<> stepping = state_->stepPlane(+1);
+        Q_UNUSED(stepping);
+    });
+    connect(state_, &SectionDrawingPageState::changed, this, &SectionDrawingPage::refresh);
+    refresh();
+}
+
+SectionDrawingPage::~SectionDrawingPage() {
+    state_->close();
+}
+
+void SectionDrawingPage::refresh() {
+    const SectionDrawing& d = *state_->drawing();
+    const bool phone = this->phone();
+    appBar_->setFixedHeight(phone ? 48 : 56);
+    close_->setToolTip(qv::tr("Kapat"));
+    fit_->setToolTip(qv::tr("Tümünü sığdır"));
+    title_->setStyleSheet(lightText(QStringLiteral("white"), phone ? 15 : 18));
+    const QString title = qv::tr(d.title());
+    title_->setToolTip(title);
+    title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(1, title_->width())));
+
+    std::vector<DrawingRole> roles;
+    for (const DrawingRole role :
+         {DrawingRole::plate, DrawingRole::profile, DrawingRole::face, DrawingRole::near, DrawingRole::far})
+        if (std::find(d.roles().begin(), d.roles().end(), role) != d.roles().end()) roles.push_back(role);
+    legend_->setRoles(std::move(roles));
+    legend_->setVisible(!state_->partColours() && !d.lines().empty());
+
+    const std::optional<QString> place = state_->planeLabel();
+    const bool steps = state_->callbacks().stepPlane && place;
+    stepBar_->setVisible(steps);
+    if (steps) {
+        stepPlace_->setText(qv::tr(*place));
+        stepBack_->setToolTip(qv::tr("Önceki posta / hat"));
+        stepForward_->setToolTip(qv::tr("Sonraki posta / hat"));
+        stepBack_->setEnabled(!state_->busy());
+        stepForward_->setEnabled(!state_->busy());
+    }
+
+    const std::vector<DrawingInfoRow> rows = state_->cardRows();
+    QStringList lines;
+    for (const DrawingInfoRow& row : rows)
+        lines << qv::tr(row.label).toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;<b>") +
+                     row.value.toHtmlEscaped() + QStringLiteral("</b>");
+    infoText_->setText(lines.join(QStringLiteral("<br>")));
+    info_->setVisible(!rows.empty());
+
+    const bool hideStatus = phone && !state_->notice() && state_->pickedLine();
+    status_->setVisible(!hideStatus);
+    status_->setText(qv::tr(state_->statusText(phone)));
+    status_->setStyleSheet(lightText(QStringLiteral("#bdbdbd"), phone ? 12 : 13));
+    const std::optional<QString> notice = state_->sizeNotice();
+    sizeNotice_->setVisible(notice.has_value());
+    if (notice) sizeNotice_->setText(qv::tr(*notice));
+
+    const std::optional<QString> part = state_->partText();
+    part_->setVisible(part.has_value());
+    if (part) part_->setText(qv::tr(*part));
+
+    empty_->setVisible(d.lines().empty());
+    empty_->setText(qv::tr("Bu düzlem görünen hiçbir parçayı kesmiyor."));
+
+    placeOverlays();
+    canvas_->update();
+}
+
+void SectionDrawingPage::placeOverlays() {
+    const int W = canvas_->width(), H = canvas_->height();
+    const bool phone = this->phone();
+    legend_->fitTo(std::max(1, W - 12 - (phone ? 96 : 12)));
+    legend_->move(12, 12);
+
+    stepBar_->adjustSize();
+    const int stepBottom = phone ? 66 : 44;
+    stepBar_->move((W - stepBar_->width()) / 2, H - stepBottom - stepBar_->height());
+
+    const int base = phone ? (stepBar_->isVisible() ? 112 : 64) : 10;
+    const int rightBottom = phone ? base + 30 : 44;
+    infoText_->setMaximumWidth(300 - 24);
+    info_->setMaximumWidth(300);
+    info_->adjustSize();
+    info_->move(W - 12 - info_->width(), H - rightBottom - info_->height());
+
+    part_->adjustSize();
+    part_->move(W - 12 - part_->width(), H - base - part_->height());
+    bottomLeft_->adjustSize();
+    bottomLeft_->move(12, H - base - bottomLeft_->height());
+
+    empty_->setGeometry(0, 0, W, H);
+    legend_->raise();
+    stepBar_->raise();
+}
+
+void SectionDrawingPage::keyPressEvent(QKeyEvent* event) {
+    // Only presses count: a held arrow steps once.
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            // Pending tool input would be cleared here; the page never closes on Escape.
+            event->accept();
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Left: {
+            QCoro::Task<> stepping = state_->stepPlane(event->key() == Qt::Key_Right ? +1 : -1);
+            Q_UNUSED(stepping);
+            event->accept();
+            return;
+        }
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void SectionDrawingPage::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton) {
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SectionDrawingPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+void SectionDrawingPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setFocus();
+    refresh();
+}
+
+void SectionDrawingPage::closeEvent(QCloseEvent* event) {
+    state_->close();
+    QWidget::closeEvent(event);
+}
+
+void SectionDrawingPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) refresh();
+}
+
+bool SectionDrawingPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas_ && event->type() == QEvent::Resize) placeOverlays();
+    if (watched == canvas_ && event->type() == QEvent::MouseButtonPress) setFocus();
+    if (watched == title_ && event->type() == QEvent::Resize) {
+        // One line, cut with an ellipsis at the width the bar gives it.
+        const QString title = qv::tr(state_->drawing()->title());
+        title_->setText(
+            title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(1, title_->width())));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qv
