@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -277,21 +276,6 @@ void ShipReferenceDialog::fillBase() {
 void ShipReferenceDialog::save() {
     result_ = _read();
     if (result_) accept();
-}
-
-QCoro::Task<std::optional<ShipReference>> showShipReferenceDialog(
-    QWidget* parent, std::optional<BoundsMm> boundsMm, BowAxis bow, std::optional<ShipReference> reference,
-    std::optional<BoundsMm> partBoxMm, ShipReferenceDialogColors colors) {
-    QPointer<ShipReferenceDialog> dialog =
-        new ShipReferenceDialog(boundsMm, bow, std::move(reference), partBoxMm, colors, parent);
-    dialog->setWindowModality(Qt::WindowModal);
-    // A modal loop of its own: it also ends when the parent (and with it the dialog) goes away, where
-    // waiting for the finished signal would wait for ever.
-    const int code = dialog->exec();
-    if (!dialog) co_return std::nullopt;
-    std::optional<ShipReference> result = code == QDialog::Accepted ? dialog->savedReference() : std::nullopt;
-    delete dialog.data();
-    co_return result;
 }
 
 }  // namespace qv

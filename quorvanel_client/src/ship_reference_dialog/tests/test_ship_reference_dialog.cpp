@@ -1,8 +1,7 @@
 // The ship reference dialog driven through its real widgets under the offscreen platform: the shown
 // values, what "Kaydet" accepts and refuses, the calibration from a selected part, the fill buttons,
-// the rows that need a part or a scene box, and what the shown dialog completes with.
+// the rows that need a part or a scene box, and cancelling.
 #include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "ship_reference_dialog/ship_reference_dialog.h"
 
@@ -242,25 +240,13 @@ TEST_F(ReferenceDialog, FillButtonsTakeTheModelsMiddleSideAndLowestPoint) {
     }
 }
 
-TEST_F(ReferenceDialog, TheShownDialogCompletesWithTheSavedReferenceOrNone) {
-    const auto answer = [](const char* key, const QString& frame0) {
-        QTimer::singleShot(0, [key, frame0] {
-            QWidget* shown = QApplication::activeModalWidget();
-            ASSERT_NE(shown, nullptr);
-            auto* field = shown->findChild<QLineEdit*>(QStringLiteral("reference-frame0"));
-            field->setText(frame0);
-            QTest::mouseClick(shown->findChild<QPushButton*>(QString::fromUtf8(key)), Qt::LeftButton);
-        });
-    };
-    answer("reference-save", QStringLiteral("250"));
-    const auto saved = QCoro::waitFor(
-        showShipReferenceDialog(nullptr, std::nullopt, BowAxis::plusX, std::nullopt, std::nullopt));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->frame0Mm, 250);
-    answer("reference-cancel", QStringLiteral("300"));
-    const auto cancelled =
-        QCoro::waitFor(showShipReferenceDialog(nullptr, std::nullopt, BowAxis::plusX, *saved, std::nullopt));
-    EXPECT_FALSE(cancelled);
+TEST_F(ReferenceDialog, CancellingGivesNoReference) {
+    open();
+    type("reference-frame0", "250");
+    click("reference-cancel");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->savedReference());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ OrientationCard::OrientationCard(std::optional<BowAxis> current, std::function<v
     texts->setSpacing(6);
     auto* heading = new QLabel(qv::tr("Geminin başı hangi tarafta?"), this);
     heading->setObjectName(QStringLiteral("orientation-heading"));
+    heading->setWordWrap(true);
     QFont bold = heading->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.1);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <model_orientation/bow_axis.h>
-#include <qcoro/qcorotask.h>
 #include <scene/model_scene.h>
 #include <ship_reference/ship_reference.h>
 
@@ -80,11 +79,5 @@ private:
     // The Turkish texts of the labels and buttons, shown translated (again after a language switch).
     std::vector<std::pair<QWidget*, QString>> texts_;
 };
-
-// Shows the dialog modally over `parent` and completes with the saved reference, or none when it was
-// cancelled, dismissed or its parent went away.
-QCoro::Task<std::optional<ShipReference>> showShipReferenceDialog(
-    QWidget* parent, std::optional<BoundsMm> boundsMm, BowAxis bow, std::optional<ShipReference> reference,
-    std::optional<BoundsMm> partBoxMm, ShipReferenceDialogColors colors = {});
 
 }  // namespace qv
