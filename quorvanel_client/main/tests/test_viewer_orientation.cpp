@@ -263,20 +263,20 @@ TEST_F(Orientation, WhatTheNamesChangeDependsOnTheStoredRecordsAndTheirCertainty
 }
 
 TEST_F(Orientation, AModelClosedWhileItsNamesAreReadTakesNothing) {
-    start(writeNamedShip(QStringLiteral("first")));
+    const QString ship = writeNamedShip(QStringLiteral("first"));
+    start(ship);
     ASSERT_EQ(messages.size(), 1u);
-    const QString second = writeNamedShip(QStringLiteral("second"));
-    QCoro::Task<> opening = state->openModel(second, true);
-    // The model is placed; its names are being read on a worker.
-    ASSERT_TRUE(waitUntil([&] { return state->openScene().models().size() == 2; }));
-    run(state->removeModel(state->modelAt(second)));
-    run(std::move(opening));
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const std::shared_ptr<SceneModel> model = state->activeModel();
+    // A stored reference the names disagree with: read again, the names would correct it.
+    ShipReference other;
+    other.zones = {FrameZone{0, 600}};
+    state->setReference(model, other);
+    QCoro::Task<bool> reading = state->readReferenceFromNames(model);
+    // The model is closed while the worker reads (its removal takes it out of the scene at once).
+    run(state->removeModel(model));
+    EXPECT_FALSE(run(std::move(reading)));
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_FALSE(QFile::exists(QDir(second).filePath(ShipReference::fileName())));
-    EXPECT_FALSE(QFile::exists(QDir(second).filePath(QString::fromLatin1(kOrientationFileName))));
+    EXPECT_EQ(ShipReference::load(ship), other);
 }
 
 TEST_F(Orientation, TheReferenceDialogWaitsForTheBowAndStoresWhatIsSaved) {
@@ -369,7 +369,9 @@ TEST_F(Orientation, PlateNormalsAreAskedOnceAndKeptOnlyForAPlate) {
         const std::size_t before = callsOf("query").size();
         const std::optional<Vec3d> normal = run(state->plateNormalOf(model, *part));
         EXPECT_EQ(normal.has_value(), c.kept);
-        if (normal) EXPECT_EQ(*normal, (Vec3d{0, 0.6, 0.8}));
+        if (normal) {
+            EXPECT_EQ(*normal, (Vec3d{0, 0.6, 0.8}));
+        }
         EXPECT_EQ(run(state->plateNormalOf(model, *part)), normal);
         ASSERT_EQ(callsOf("query").size(), before + 1);
         const std::size_t asked = callsOf("query").back();
