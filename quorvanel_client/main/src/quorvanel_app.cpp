@@ -92,8 +92,7 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
     services.namingDialogs = makePartNamingDialogs(dialogParent);
     services.makeFloorGrid = [](const BoundsMm& box) { return FloorGrid::around(box.min, box.max); };
-    // Not built yet, so left unset: the bow direction per model (views take the bow along +X, and
-    // the floor grid shows no ship-side words).
+    services.referenceDialogs = makeShipReferenceDialogs(dialogParent);
     services.clashRunner = makeClashRunner();
     services.clashDialogs = makeClashTestDialogs(dialogParent);
     return services;

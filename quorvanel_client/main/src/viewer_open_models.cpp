@@ -148,7 +148,7 @@ QCoro::Task<> ViewerScreenState::addPackage(QString folder) {
     emit changed();
     co_await applyVisibility();
     if (!self || !alive()) co_return;
-    if (services_.folderFiles) services_.folderFiles->readReferenceFromNames(model);
+    co_await readReferenceFromNames(model);
 }
 
 QCoro::Task<> ViewerScreenState::replaceWithPackage(QString folder) {
@@ -201,9 +201,11 @@ QCoro::Task<> ViewerScreenState::replaceWithPackage(QString folder) {
     loadError_.reset();
     visibleIds_ = idsShownAfterLoad(*model);
     emit changed();
-    if (services_.folderFiles) services_.folderFiles->readReferenceFromNames(model);
     // Layers hidden in the manifest are not known to the plug-in; this also lays the floor grid.
     co_await applyVisibility();
+    if (!self || !alive()) co_return;
+    // After the grid, so the model shows while its part names are read.
+    co_await readReferenceFromNames(model);
 }
 
 QCoro::Task<> ViewerScreenState::clearViewport(SceneId count) {
@@ -223,7 +225,9 @@ QCoro::Task<> ViewerScreenState::removeModel(std::shared_ptr<SceneModel> model) 
 
     openScene_.remove(model.get());
     modelInfo_.erase(model.get());
+    forgetOrientation(model.get());
     const bool wasActive = activeModel_ == model;
+    if (wasActive) choosingBow_ = false;
     if (wasActive) {
         const auto left = openScene_.models();
         makeActive(left.empty() ? nullptr : left.back());
@@ -268,6 +272,7 @@ void ViewerScreenState::closeAll() {
     resetMeasuringOnCloseAll();
     openScene_.clear();
     modelInfo_.clear();
+    forgetOrientations();
     activeModel_.reset();
     loadError_.reset();
     resetClashesOnCloseAll();
@@ -378,8 +383,10 @@ QCoro::Task<bool> ViewerScreenState::importFile(QString path, bool add, bool cla
     std::optional<QString> folder = installed;
     co_await openModel(std::move(folder), add);
     if (!self || !alive()) co_return false;
-    // Asking for the bow direction of a new model belongs to the orientation prompt, not built yet.
-    co_return modelAt(installed) != nullptr;
+    const std::shared_ptr<SceneModel> opened = modelAt(installed);
+    // A new model whose bow its part names did not give: ask for it.
+    if (opened && opened == activeModel_ && !orientationKnown()) co_await startOrientation();
+    co_return opened != nullptr;
 }
 
 QCoro::Task<bool> ViewerScreenState::openModelFile(QString file, bool add) {

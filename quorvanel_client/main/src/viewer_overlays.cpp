@@ -13,8 +13,8 @@ namespace qv {
 
 std::optional<BowAxis> activeBowAxis(const ViewerScreenState& state) {
     const auto& model = state.activeModel();
-    if (!model || !state.services().bowAxisOf) return std::nullopt;
-    return state.services().bowAxisOf(*model);
+    if (!model) return std::nullopt;
+    return state.orientationOf(*model).bow();
 }
 
 void installViewportOverlays(ViewerScreen& screen) {

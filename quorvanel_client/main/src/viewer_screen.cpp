@@ -27,6 +27,7 @@
 #include "main/app_theme.h"
 #include "main/save_view_dialog.h"
 #include "main/viewer_overlays.h"
+#include "main/viewer_orientation_ui.h"
 #include "main/viewer_selection_cards.h"
 #include "view_menu.h"
 
@@ -133,6 +134,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     installSelectionCards(*this);
     installViewportOverlays(*this);
     installSectionDrawing();
+    installOrientation(*this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }
@@ -298,11 +300,10 @@ ViewerLayoutFacts ViewerScreen::layoutFacts() const {
     facts.modelPlaced = !state.openScene().isEmpty();
     facts.sceneBounds = facts.modelPlaced && state.openScene().boundsMm().has_value();
     facts.activeModel = state.activeModel() != nullptr;
-    facts.bowKnown = facts.activeModel && state.services().bowAxisOf &&
-                     state.services().bowAxisOf(*state.activeModel()).has_value();
-    // Bow-direction mode, measuring tools and notes on screen come with their features, which add
-    // them through addLayoutFacts.
-    facts.choosingBow = false;
+    facts.bowKnown = facts.activeModel && state.orientationKnown();
+    facts.choosingBow = state.choosingBow();
+    // Measuring tools and notes on screen come with their features, which add them through
+    // addLayoutFacts.
     facts.panelOpen = state.panelOpen();
     facts.partSelected = state.selectedObject().has_value() && state.selectedModel() != nullptr;
     facts.selectedIdCount = int(state.selectedIds().size());

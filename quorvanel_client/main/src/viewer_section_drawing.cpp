@@ -35,17 +35,6 @@ std::vector<PartBox> readPartBoxes(const std::shared_ptr<ModelPackage>& package)
 
 }  // namespace
 
-std::optional<ShipReference> ViewerScreenState::activeReference() const {
-    if (!activeModel_ || !services_.bowAxisOf || !services_.shipReferenceOf) return std::nullopt;
-    if (!services_.bowAxisOf(*activeModel_)) return std::nullopt;
-    return services_.shipReferenceOf(*activeModel_);
-}
-
-bool ViewerScreenState::orientationKnown() const {
-    if (!activeModel_) return true;
-    return services_.bowAxisOf && services_.bowAxisOf(*activeModel_).has_value();
-}
-
 QCoro::Task<> ViewerScreenState::reportFailure(QCoro::Task<> task) {
     QPointer<ViewerScreenState> self(this);
     std::exception_ptr failure;
@@ -147,8 +136,7 @@ QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::sectionDra
     }
 
     const std::shared_ptr<SceneModel> model = activeModel_;
-    const std::optional<BowAxis> bowAxis =
-        model && services_.bowAxisOf ? services_.bowAxisOf(*model) : std::nullopt;
+    const std::optional<BowAxis> bowAxis = model ? orientationOf(*model).bow() : std::nullopt;
     const std::optional<ShipReference> reference = activeReference();
     std::optional<QString> planeLabel;
     if (reference && model && !cut.oblique())

@@ -74,8 +74,7 @@ QCoro::Task<> ViewerScreenState::setStandardView(StandardView view) {
     if (!alive() || !controller_) co_return;
     // The views are given for a bow along +X; a model whose bow lies elsewhere turns them with it.
     // The sum is not normalised (stern with the bow along −X sends 2π).
-    const std::optional<BowAxis> bow =
-        activeModel_ && services_.bowAxisOf ? services_.bowAxisOf(*activeModel_) : std::nullopt;
+    const std::optional<BowAxis> bow = activeModel_ ? orientationOf(*activeModel_).bow() : std::nullopt;
     const StandardViewInfo& info = standardViewInfo(view);
     co_await controller_->setView(info.yaw + angle(bow.value_or(BowAxis::plusX)), info.pitch);
 }

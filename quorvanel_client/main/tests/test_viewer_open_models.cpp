@@ -56,7 +56,6 @@ TEST_F(Open, InitialPackageFolderIsOpenedDirectly) {
     EXPECT_EQ(files->opened[0], ship);
     EXPECT_EQ(state->notesFolder(), ship);
     EXPECT_EQ(files->namingApplied, 1);
-    EXPECT_EQ(files->referencesRead, 1);
     const auto info = state->modelInfo(state->activeModel().get());
     ASSERT_TRUE(info);
     EXPECT_DOUBLE_EQ(info->stats.loadMs, 2.5);

@@ -93,6 +93,9 @@ protected:
     void open(const QString& folder) {
         start(folder);
         ASSERT_TRUE(state->activeModel()) << state->loadError().value_or(QString()).toStdString();
+        // Opening an EBMX ship says that its frame system was read from the part names; what the
+        // tests look at are the messages of the naming choices after it.
+        messages.clear();
     }
 
     std::shared_ptr<SceneModel> model() const { return state->activeModel(); }
@@ -323,6 +326,7 @@ TEST_F(PartNamingInViewer, ATreeForAModelClosedMeanwhileTouchesNoScreenState) {
     open(first);
     const auto firstModel = model();
     run(state->openModel(second, true));
+    messages.clear();  // the second ship's frame system read from its names
     run(state->focusLayer(0));
     ASSERT_TRUE(state->focusedLayer());
     const std::size_t callsBefore = callsOf("setVisible").size();

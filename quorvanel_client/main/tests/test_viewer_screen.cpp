@@ -423,7 +423,8 @@ TEST_F(Screen, WithAModelTheOverlayBarAndModelButtonsShow) {
     // The screenshot button is the screen's own; buttons of features not built yet stay absent.
     EXPECT_TRUE(shown(*screen, "screenshot"));
     EXPECT_FALSE(shown(*screen, "notes"));
-    EXPECT_FALSE(shown(*screen, "orientation-prompt"));
+    // The model's bow direction is not known yet: the rail asks for it.
+    EXPECT_TRUE(shown(*screen, "orientation-prompt"));
 }
 
 TEST_F(Screen, OptionalRailButtonsShowOnceTheirActionIsInstalled) {
@@ -603,7 +604,7 @@ TEST_F(Screen, ViewMenuItemsTurnTheCameraAndModelItemsFollowWithAnActiveModel) {
         EXPECT_EQ(menuEntries(*menu),
                   QStringList({"view-bow", "view-stern", "view-port", "view-starboard", "view-top",
                                "view-bottom", "view-isometric", "-", "view-parallel", "view-grid", "-",
-                               "view-save", "-", "view-part-name"}));
+                               "view-save", "-", "view-part-name", "view-reference", "view-orientation"}));
         menu->close();
         settle();
     }
@@ -625,10 +626,11 @@ TEST_F(Screen, ViewMenuItemsTurnTheCameraAndModelItemsFollowWithAnActiveModel) {
 }
 
 TEST_F(Screen, MeasurementsAndTheGridsShipSideWordsAreDrawnOverTheViewport) {
-    std::optional<BowAxis> bow = BowAxis::plusY;
-    adjustServices = [&bow](ViewerServices& services) {
+    // The model's bow direction, kept in its folder where the viewer reads it.
+    ModelOrientation orientation = ModelOrientation::load(ship);
+    orientation.setBow(BowAxis::plusY);
+    adjustServices = [](ViewerServices& services) {
         services.makeFloorGrid = [](const BoundsMm& box) { return FloorGrid::around(box.min, box.max); };
-        services.bowAxisOf = [&bow](const SceneModel&) { return bow; };
     };
     auto screen = openedScreen(QSize(1000, 600));
     auto* overlay = screen->findChild<MeasureOverlay*>(QStringLiteral("measure-overlay"));

@@ -90,8 +90,6 @@ protected:
             services.showMessage = [this](const QString& text, std::chrono::milliseconds) {
                 messages.push_back(text);
             };
-            services.bowAxisOf = [this](const SceneModel&) { return bowAxis; };
-            services.shipReferenceOf = [this](const SceneModel&) { return reference; };
         };
     }
 
@@ -125,8 +123,6 @@ protected:
 
     std::map<std::int64_t, std::vector<double>> queryReplies;
     std::set<std::int64_t> failingKinds;
-    std::optional<BowAxis> bowAxis;
-    std::optional<ShipReference> reference;
     std::vector<QString> messages;
     QString folder;
     std::size_t marked = 0;
@@ -321,8 +317,8 @@ TEST_F(SectionRequest, ShipReferenceGivesThePlaneLabelAndTheGuides) {
     ShipReference frames;
     frames.zones = {FrameZone{0, 700}};
     frames.longitudinalMm = 600;
-    reference = frames;
     open();
+    state->setReference(state->activeModel(), frames);
     // Without a bow direction the model has no active reference.
     EXPECT_FALSE(state->orientationKnown());
     EXPECT_FALSE(state->activeReference());
@@ -332,7 +328,7 @@ TEST_F(SectionRequest, ShipReferenceGivesThePlaneLabelAndTheGuides) {
     EXPECT_EQ(drawing->title(), QStringLiteral("Kesit çizimi · X = 1.400 m"));
     EXPECT_TRUE(drawing->guides().empty());
 
-    bowAxis = BowAxis::plusX;
+    run(state->chooseBow(BowAxis::plusX));
     EXPECT_TRUE(state->orientationKnown());
     EXPECT_EQ(state->activeReference(), frames);
     drawing = draw(0, 0);

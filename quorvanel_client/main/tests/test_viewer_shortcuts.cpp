@@ -65,7 +65,11 @@ protected:
             co_return folder;
         };
         services.statsInterval = std::chrono::hours(1);
-        services.bowAxisOf = [this](const SceneModel&) { return bow; };
+        // The model's bow direction is kept in its folder, where the viewer reads it.
+        if (bow) {
+            ModelOrientation orientation = ModelOrientation::load(ship);
+            orientation.setBow(*bow);
+        }
         // F1 shows the guide page through the navigator; the page is closed at once.
         services.navigator = std::make_shared<CountingNavigator>(&guidesOpened);
         // The screen sits inside the app's root widget, as in the program.

@@ -22,11 +22,9 @@ public:
         ++namingApplied;
         co_return;
     }
-    void readReferenceFromNames(std::shared_ptr<SceneModel>) override { ++referencesRead; }
     void openModelFiles(std::optional<QString> folder) override { opened.push_back(folder); }
 
     int namingApplied = 0;
-    int referencesRead = 0;
     std::vector<std::optional<QString>> opened;
 };
 

@@ -33,14 +33,12 @@ public:
 std::shared_ptr<PartNamingDialogs> makePartNamingDialogs(QWidget* parent);
 
 // What the viewer does with the files beside a model's package, as far as they are built: part naming
-// (the name attribute and the part tree of naming.json) is applied; reading the ship reference from
-// part names and opening the notes are not built yet and do nothing. (The measurements and saved
-// views are loaded by the screen's state itself.)
+// (the name attribute and the part tree of naming.json) is applied; opening the notes is not built
+// yet and does nothing. (The measurements and saved views are loaded by the screen's state itself.)
 class PlaceholderModelFolderFiles : public ModelFolderFiles {
 public:
     // The saved name attribute (or the EBMX default), then the saved part tree, awaited.
     QCoro::Task<> applyNaming(std::shared_ptr<ModelPackage> package) override;
-    void readReferenceFromNames(std::shared_ptr<SceneModel>) override {}
     void openModelFiles(std::optional<QString>) override {}
 };
 

@@ -8,6 +8,7 @@
 #include <model_import/clash_tool_runner.h>
 #include <model_files/saved_view.h>
 #include <model_orientation/bow_axis.h>
+#include <model_orientation/model_orientation.h>
 #include <scene/model_scene.h>
 #include <section/section_cut.h>
 #include <section_drawing/section_drawing.h>
@@ -232,11 +233,47 @@ public:
     // reference guides.
     QCoro::Task<std::shared_ptr<const SectionDrawing>> sectionDrawing(int cutIndex, double depthMm,
                                                                       bool farOnly = false);
+    // --- Bow direction and ship reference (viewer_orientation.cpp) ---
+    // The bow-direction prompt is shown (the orientation card).
+    bool choosingBow() const { return choosingBow_; }
+    // The model's bow record, read from its folder's orientation.json on first use and kept while the
+    // model is open (a model opened again reads it again).
+    const ModelOrientation& orientationOf(const SceneModel& model) const;
+    // Whether the active model has a bow direction set (true without an active model).
+    bool orientationKnown() const;
+    // Asks for the bow direction: with a viewport and an active model, enters bow-direction mode and
+    // shows everything from the top.
+    QCoro::Task<> startOrientation();
+    // Stores the active model's bow direction, leaves bow-direction mode and turns to the isometric view.
+    QCoro::Task<> chooseBow(BowAxis axis);
+    // Leaves bow-direction mode without storing anything.
+    void cancelOrientation();
+    // The model's ship reference, read from its folder's reference.json on first use (a missing or
+    // unreadable file is none, also kept).
+    std::optional<ShipReference> referenceOf(const SceneModel& model) const;
+    // Writes the reference into the model's folder and uses it at once; when it cannot be written it
+    // is still used and the message line says so.
+    void setReference(const std::shared_ptr<SceneModel>& model, const ShipReference& reference);
     // The ship reference of the active model, present only when a model is active and its bow
     // direction is known.
     std::optional<ShipReference> activeReference() const;
-    // Whether the active model has a bow direction set (true without an active model).
-    bool orientationKnown() const;
+    // For a model imported from an EBMX file: works out the bow and the ship reference from the part
+    // names on a worker and, unless the user's bow or a stored reference that agrees wins, stores
+    // them and says so for 8 s. True when a reference was taken from the names. Runs after every open.
+    QCoro::Task<bool> readReferenceFromNames(std::shared_ptr<SceneModel> model);
+    // The ship reference dialog for the active model (the bow prompt instead while its bow is unknown).
+    QCoro::Task<> setupReference();
+    // A part's box in world millimetres (its bounds taken to the model's place in the scene), or none
+    // without both corners.
+    std::optional<BoundsMm> _worldBox(const SceneModel& model, const ModelObject& object) const;
+    // Where a part lies in ship terms ("Posta", "Merkez hattı", "Taban" rows, Turkish labels): empty
+    // unless the model is the active one with a reference and the part has a box. Starts asking for
+    // the part's plate normal when it is not known yet; its answer redraws the screen.
+    std::vector<LocationRow> locationOf(const std::shared_ptr<SceneModel>& model, const ModelObject& object);
+    // The dominant normal of a part (asked of the viewport once per part, kept when at least 0.3 of its
+    // area faces along it), or none.
+    QCoro::Task<std::optional<Vec3d>> plateNormalOf(std::shared_ptr<SceneModel> model, ModelObject object);
+
     // Awaits `task` and shows what it throws on the message line (viewerErrorText, translated), for
     // operations that nobody awaits (the section card, the context menu).
     QCoro::Task<> reportFailure(QCoro::Task<> task);
@@ -547,6 +584,17 @@ private:
     // JSON, refused entries): set aside under another name before it is first replaced.
     std::optional<QString> unreadViewsFile_;
     QPointer<QWidget> captureKey_;
+
+    // Bow records and ship references per open model, kept from their first use; plate normals per
+    // model and render id (none: asked, or no usable normal). Entries go with their model.
+    mutable std::map<const SceneModel*, ModelOrientation> orientations_;
+    mutable std::map<const SceneModel*, std::optional<ShipReference>> references_;
+    std::map<const SceneModel*, std::map<int, std::optional<Vec3d>>> plateNormals_;
+    bool choosingBow_ = false;
+    // Drops the per-model records of one model, or of every model.
+    void forgetOrientation(const SceneModel* model);
+    void forgetOrientations();
+    ModelOrientation& orientationRecord(const SceneModel& model) const;
 
     std::optional<ViewportStats> lastStats_;
     std::optional<int> framesPerSecond_;

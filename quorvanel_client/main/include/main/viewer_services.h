@@ -19,6 +19,7 @@
 #include "main/naming_services.h"
 #include "main/open_model_dialog.h"
 #include "main/page_stack.h"
+#include "main/ship_reference_dialogs.h"
 
 namespace qv {
 
@@ -40,11 +41,8 @@ struct ViewerServices {
     // The floor grid around a box in world millimetres, or none (the app gives FloorGrid::around);
     // unset: no floor grid is laid.
     std::function<std::optional<FloorGrid>(const BoundsMm& box)> makeFloorGrid;
-    // The bow direction chosen for a model, or none when it was not chosen.
-    std::function<std::optional<BowAxis>(const SceneModel& model)> bowAxisOf;
-    // SEAM: the ship reference (frame system) kept for a model, or none. The viewer's per-model
-    // reference store replaces this function with its own member; until then the app leaves it unset.
-    std::function<std::optional<ShipReference>(const SceneModel& model)> shipReferenceOf;
+    // The ship reference dialog; without it the reference cannot be entered.
+    std::shared_ptr<ShipReferenceDialogs> referenceDialogs;
     // Shows full-window pages (the guide, section drawings) over the viewer; none: pages are not shown.
     std::shared_ptr<ViewerNavigator> navigator;
     // The screen's snack bar: one transient message (already translated) for a while. The viewer

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the in-process program tests do with the viewer's view menu and its dialogs, as a person
+// would: open the menu with its rail button, click an item, read an item's text, wait for a widget.
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
+
+#include "in_host.h"
+
+namespace qv::test {
+
+// The item of the open menu with this key; items of earlier openings may still await deletion.
+inline QAction* viewMenuItem(const QMenu& menu, const QString& key) {
+    for (QAction* action : menu.actions())
+        if (action->objectName() == key) return action;
+    return nullptr;
+}
+
+// Opens the view menu with its rail button and clicks the item `itemKey` in it.
+inline bool chooseFromViewMenu(QWidget& window, const QString& itemKey) {
+    // A dialog that just closed still blocks the window until it is gone.
+    if (!runUntil([] { return QApplication::activeModalWidget() == nullptr; })) return false;
+    auto* button = window.findChild<QWidget*>(QStringLiteral("view-menu"));
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("view-menu-popup"));
+    if (!button || !menu || !button->isVisible()) return false;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    if (!runUntil([&] { return menu->isVisible(); }, 10000)) return false;
+    QAction* item = viewMenuItem(*menu, itemKey);
+    if (!item) return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    return runUntil([&] { return !menu->isVisible(); }, 10000);
+}
+
+// The text of a view menu item as the menu shows it when opened now; empty without the item.
+inline QString viewMenuItemText(QWidget& window, const char* key) {
+    auto* button = window.findChild<QWidget*>(QStringLiteral("view-menu"));
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("view-menu-popup"));
+    if (!button || !menu || !button->isVisible()) return {};
+    if (!menu->isVisible()) QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    if (!runUntil([&] { return menu->isVisible(); }, 10000)) return {};
+    QAction* item = viewMenuItem(*menu, QLatin1String(key));
+    const QString text = item ? item->text() : QString();
+    menu->close();
+    runUntil([&] { return !menu->isVisible(); }, 10000);
+    return text;
+}
+
+// Waits (at most 15 s) until the view menu item's text matches.
+inline bool waitForViewMenuItem(QWidget& window, const char* key, const QRegularExpression& text) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 15000) {
+        if (text.match(viewMenuItemText(window, key)).hasMatch()) return true;
+        runUntil([] { return false; }, 200);
+    }
+    return false;
+}
+
+// The child with this object name once it is shown, or null; the pointer clears when it goes away.
+template <typename T>
+QPointer<T> shownChild(QWidget& window, const QString& key) {
+    QPointer<T> found;
+    runUntil([&] {
+        found = window.findChild<T*>(key);
+        return found && found->isVisible();
+    });
+    return found && found->isVisible() ? found : nullptr;
+}
+
+}  // namespace qv::test

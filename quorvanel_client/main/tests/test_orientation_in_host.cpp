@@ -1,0 +1,159 @@
+// The real program, signed in, on a generated EBMX-flavoured ship: the program reads the frame system
+// from the part names and says so; a person turns the bow with the bow card from the view menu and
+// enters frame 0 in the ship reference dialog, and both are kept in the model folder.
+#include <company_test_server/app_sign_in.h>
+#include <gtest/gtest.h>
+#include <model_orientation/model_orientation.h>
+#include <ship_reference/ship_reference.h>
+#include <shipgen/ship_model.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "app_window.h"
+#include "host_plugins.h"
+#include "in_host.h"
+#include "in_host_menu.h"
+
+namespace {
+
+using qv::test::chooseFromViewMenu;
+using qv::test::kStageData;
+using qv::test::runUntil;
+using qv::test::shownChild;
+using qv::test::statusLine;
+using qv::test::viewMenuItemText;
+using qv::test::waitForViewMenuItem;
+
+QString savedShotsFolder() {
+    return qEnvironmentVariable("QV_SAVE_SCREENSHOTS");
+}
+
+void tap(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Opens the host on `folder`, signs in and waits until the model is shown.
+bool openOn(quorvanel_host::AppWindow& window, qv::test::AppSignIn& signIn, int objects) {
+    EXPECT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
+        << window.ErrorText();
+    if (!signIn.signIn(window)) {
+        ADD_FAILURE() << signIn.failure();
+        return false;
+    }
+    const QRegularExpression loaded(
+        QStringLiteral("^gemi_blok_B12\\.ebmx · %1 (nesne|objects)").arg(objects));
+    const bool open = runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); });
+    EXPECT_TRUE(open) << statusLine(window).toStdString();
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+    return open;
+}
+
+TEST(OrientationInHost, ThePartNamesGiveTheFrameSystemAndAPersonTurnsTheBowAndSetsFrame0) {
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QStringLiteral("ebmx"));
+    kv::shipgen::ShipOptions options;
+    options.target_objects = 120;
+    options.detail = 1;
+    options.flavour = kv::shipgen::ShipOptions::Flavour::ebmx;
+    options.source_file_name = "gemi_blok_B12.ebmx";
+    const int objects = int(kv::shipgen::writeShipPackage(folder.toStdString(), options).objects.size());
+
+    qv::test::AppSignIn signIn;
+    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},
+                                     &quorvanel_host::RegisterHostPlugins);
+    ASSERT_TRUE(openOn(window, signIn, objects));
+    // A first start opens the guide over the viewer once the first frame is painted: close it as a
+    // person would.
+    QPointer<QToolButton> guideClose;
+    runUntil(
+        [&] {
+            guideClose = window.findChild<QToolButton*>(QStringLiteral("guide-close"));
+            return guideClose && guideClose->isVisible();
+        },
+        10000);
+    if (guideClose) {
+        QTest::mouseClick(guideClose, Qt::LeftButton);
+        ASSERT_TRUE(
+            runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
+    }
+
+    // The frame system came from the names, and the snack bar said so.
+    const QRegularExpression read(QStringLiteral(
+        "^(Ölçü sistemi dosyadan okundu: baş \\+X, posta aralığı 700 mm \\(FR -?\\d+–-?\\d+\\)|"
+        "Reference system read from the file: bow \\+X, frame spacing 700 mm \\(FR -?\\d+–-?\\d+\\))$"));
+    QPointer<QLabel> snack = shownChild<QLabel>(window, QStringLiteral("snack-bar-text"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_TRUE(read.match(snack->text()).hasMatch()) << snack->text().toStdString();
+    if (!savedShotsFolder().isEmpty())
+        window.grab().save(savedShotsFolder() + QStringLiteral("/reference-from-names.png"));
+    const std::optional<qv::ShipReference> fromNames = qv::ShipReference::load(folder);
+    ASSERT_TRUE(fromNames);
+    EXPECT_EQ(fromNames->zones.front().spacingMm, 700);
+    EXPECT_TRUE(
+        waitForViewMenuItem(window, "view-reference",
+                            QRegularExpression(QStringLiteral("^(Geminin ölçü sistemi \\(posta 700\\)|"
+                                                              "Ship's reference system \\(frame 700\\))$"))));
+    EXPECT_TRUE(
+        waitForViewMenuItem(window, "view-orientation", QRegularExpression(QStringLiteral("\\+X.*\u2212Y"))))
+        << viewMenuItemText(window, "view-orientation").toStdString();
+
+    // The bow card from the view menu: the current bow's arrow is selected; another one is chosen.
+    ASSERT_TRUE(chooseFromViewMenu(window, QStringLiteral("view-orientation")));
+    QPointer<QWidget> card = shownChild<QWidget>(window, QStringLiteral("orientation-card"));
+    ASSERT_NE(card, nullptr);
+    auto* plusX = card->findChild<QAbstractButton*>(QStringLiteral("bow-plusX"));
+    ASSERT_NE(plusX, nullptr);
+    EXPECT_TRUE(plusX->isChecked());
+    if (!savedShotsFolder().isEmpty())
+        window.grab().save(savedShotsFolder() + QStringLiteral("/bow-card.png"));
+    tap(card->findChild<QAbstractButton*>(QStringLiteral("bow-plusY")));
+    EXPECT_TRUE(runUntil([&] { return !card || !card->isVisible(); }));
+    EXPECT_EQ(qv::ModelOrientation::load(folder).bow(), qv::BowAxis::plusY);
+
+    // The reference dialog: frame 0 typed with a decimal comma, saved into the model folder.
+    ASSERT_TRUE(chooseFromViewMenu(window, QStringLiteral("view-reference")));
+    QPointer<QDialog> dialog = shownChild<QDialog>(window, QStringLiteral("reference-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* zones = dialog->findChild<QLineEdit*>(QStringLiteral("reference-zones"));
+    ASSERT_NE(zones, nullptr);
+    EXPECT_EQ(zones->text(), QStringLiteral("700"));
+    auto* frame0 = dialog->findChild<QLineEdit*>(QStringLiteral("reference-frame0"));
+    ASSERT_NE(frame0, nullptr);
+    frame0->setFocus();
+    frame0->selectAll();
+    QTest::keyClicks(frame0, QStringLiteral("1250,5"));
+    if (!savedShotsFolder().isEmpty())
+        dialog->grab().save(savedShotsFolder() + QStringLiteral("/reference-dialog.png"));
+    tap(dialog->findChild<QPushButton*>(QStringLiteral("reference-save")));
+    EXPECT_TRUE(runUntil([&] { return !dialog || !dialog->isVisible(); }));
+    EXPECT_TRUE(runUntil([&] {
+        const auto stored = qv::ShipReference::load(folder);
+        return stored && stored->frame0Mm == 1250.5;
+    }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
