@@ -14,7 +14,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -101,6 +104,34 @@ TEST_F(SectionCardScreen, TheCardFollowsTheSectionButtonAndItsControlsPutPlanesI
     EXPECT_LT(screen->state()->sections()[0].positionMm(), first.positionMm());
     EXPECT_EQ(child<QSlider>(*screen, QStringLiteral("section-0-position")), slider);
     EXPECT_EQ(child(*screen, QStringLiteral("section-card")), card);
+
+    // A drag across many steps: each step reaches the viewport and the drag goes on.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QPoint handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(slider->mapToGlobal(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    };
+    const double beforeDragMm = screen->state()->sections()[0].positionMm();
+    const std::size_t beforeDrag = planeCalls();
+    mouse(QEvent::MouseButtonPress, handle, Qt::LeftButton);
+    for (int step = 1; step <= 6; ++step) {
+        mouse(QEvent::MouseMove, handle + QPoint(step * 15, 0), Qt::LeftButton);
+        settle();
+    }
+    EXPECT_TRUE(slider->isSliderDown());
+    EXPECT_EQ(child<QSlider>(*screen, QStringLiteral("section-0-position")), slider);
+    mouse(QEvent::MouseButtonRelease, handle + QPoint(90, 0), Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return planeCalls() >= beforeDrag + 6; }));
+    EXPECT_GT(screen->state()->sections()[0].positionMm(), beforeDragMm);
 
     // A second plane from the card, then the first one removed: the second one stays.
     QTest::mouseClick(child<QAbstractButton>(*screen, QStringLiteral("section-add")), Qt::LeftButton);
