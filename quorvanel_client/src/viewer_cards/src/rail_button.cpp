@@ -17,6 +17,7 @@ constexpr QSize kWideSize(48, 44);
 constexpr QSize kNarrowSize(60, 52);
 constexpr int kBadgeSize = 16;
 constexpr int kNarrowFontSize = 11;
+constexpr int kNarrowRadius = 14;
 
 }  // namespace
 
@@ -133,8 +134,8 @@ void RailButton::restyle() {
                        " padding: %4; font-size: %5px; font-weight: %8; }"
                        " QToolButton:disabled { background: %6; color: %7; }")
             .arg(background.name(QColor::HexArgb), foreground.name())
-            .arg(colours_.radius)
-            .arg(wide ? QStringLiteral("0 14px") : QStringLiteral("2px"))
+            .arg(narrow_ ? kNarrowRadius : colours_.radius)
+            .arg(wide ? QStringLiteral("0 14px") : QStringLiteral("0"))
             .arg(narrow_ ? kNarrowFontSize : 13)
             .arg(QColor(background.red(), background.green(), background.blue(), 110).name(QColor::HexArgb),
                  QColor(foreground.red(), foreground.green(), foreground.blue(), 110).name(QColor::HexArgb))
