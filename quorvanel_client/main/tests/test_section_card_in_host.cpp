@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app_window.h"
 #include "host_plugins.h"
@@ -126,6 +127,19 @@ TEST(SectionCardInHost, TheCardCutsTheModelPlaneByPlaneAndAPickedPartShowsItsCar
     EXPECT_FALSE(visible(window, "selection-dock"));
     (void)waitFor(*viewport, [](const QImage&) { return true; });
     save(window, "selection-card-1280.png");
+
+    // With the card the rail is as wide as the card; a click beside its buttons reaches the
+    // viewport, whose tap on empty space clears the selection.
+    QTest::mouseClick(section, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return visible(window, "section-card"); }));
+    auto* rail = find(window, "rail");
+    auto* fit = find(window, "frame-all");
+    const QPoint besideFit(rail->mapTo(&window, QPoint(8, 0)).x(),
+                           fit->mapTo(&window, fit->rect().center()).y());
+    ASSERT_LT(besideFit.x(), fit->mapTo(&window, QPoint(0, 0)).x());
+    ASSERT_TRUE(visible(window, "selection-card"));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, besideFit);
+    EXPECT_TRUE(runUntil([&] { return !visible(window, "selection-card"); }, 15000));
     window.close();
 }
 
