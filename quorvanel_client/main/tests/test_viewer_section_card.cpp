@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -141,6 +143,15 @@ TEST_F(SectionCardScreen, TheCardFollowsTheSectionButtonAndItsControlsPutPlanesI
     ASSERT_TRUE(child(*screen, QStringLiteral("section-1-block")));
     EXPECT_EQ(child<QAbstractButton>(*screen, QStringLiteral("section-add"))->text(),
               QStringLiteral("Düzlem ekle (2/6)"));
+    // A low window holds the card to its limit and the planes scroll inside it.
+    screen->resize(1280, 500);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return card->height() <= 140; }));
+    auto* planes = child<QScrollArea>(*screen, QStringLiteral("section-card-scroll"));
+    ASSERT_TRUE(planes);
+    EXPECT_GT(planes->verticalScrollBar()->maximum(), 0);
+    screen->resize(1280, 720);
+    settle();
     QTest::mouseClick(child<QAbstractButton>(*screen, QStringLiteral("section-0-remove")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->state()->sections().size() == 1; }));
     settle();
