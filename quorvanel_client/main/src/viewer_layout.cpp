@@ -80,9 +80,13 @@ QRect panelToggle(QSize window, QSize content) {
 
 QRect rail(QSize window, QSize content) {
     if (content.isEmpty()) return {};
-    const int height = std::max(0, std::min(content.height(), window.height() - 32));
+    const int height = std::max(0, std::min(content.height(), railMaxHeight(window)));
     const int width = std::min(content.width(), std::max(0, window.width() - 32));
     return {window.width() - 16 - width, 16, width, height};
+}
+
+int railMaxHeight(QSize window) {
+    return std::max(120, window.height() - 92);
 }
 
 int sectionCardMaxHeight(QSize window) {

@@ -28,6 +28,7 @@
 #include "main/save_view_dialog.h"
 #include "main/viewer_overlays.h"
 #include "main/viewer_orientation_ui.h"
+#include "main/viewer_section_card.h"
 #include "main/viewer_selection_cards.h"
 #include "view_menu.h"
 
@@ -135,6 +136,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     installViewportOverlays(*this);
     installSectionDrawing();
     installOrientation(*this);
+    installSectionCard(*this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }
@@ -284,6 +286,7 @@ void ViewerScreen::installSectionDrawing() {
 
 void ViewerScreen::setSectionDrawingHooks(SectionDrawingHooks hooks) {
     drawingHooks_ = std::move(hooks);
+    emit sectionDrawingHooksChanged();
     requestRefresh();
 }
 
@@ -486,7 +489,7 @@ void ViewerScreen::layoutChildren() {
     place(panelCard_, viewer_geometry::panelCard(window, shown.narrow));
     regions_.at(ViewerRegion::sectionCard)->setMaximumHeight(viewer_geometry::sectionCardMaxHeight(window));
     rail_->setVisible(shown.rail);
-    place(rail_, viewer_geometry::rail(window, rail_->sizeFor(window.height() - 32)));
+    place(rail_, viewer_geometry::rail(window, rail_->sizeFor(viewer_geometry::railMaxHeight(window))));
     place(regions_.at(ViewerRegion::importCard),
           viewer_geometry::importCard(window, shown.narrow, hint(ViewerRegion::importCard)));
     const viewer_geometry::MeasureArea measure = viewer_geometry::measureArea(

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "detached_task.h"
+#include "main/viewer_context_menu.h"
 #include "main/viewer_screen.h"
 
 namespace qv {
@@ -23,6 +24,7 @@ struct CardKey {
     QString caption;
     bool hasMesh = false;
     std::optional<QString> showAll;
+    bool section = false;  // the part section page exists
     bool operator==(const CardKey&) const = default;
 };
 
@@ -49,12 +51,13 @@ void installSelectionCards(ViewerScreen& screen) {
         ViewerScreenState* state = self->state();
         std::optional<CardKey> key;
         SelectedPart part;
+        std::shared_ptr<SceneModel> model;
         if (const auto& object = state->selectedObject()) {
-            std::shared_ptr<SceneModel> model =
-                state->selectedModel() ? state->selectedModel() : state->activeModel();
+            model = state->selectedModel() ? state->selectedModel() : state->activeModel();
             const std::vector<ModelLayer>* layers = model ? &model->package()->layers() : nullptr;
             part = SelectedPart::of(*object, layers);
             key = CardKey{model.get(), object->renderId, part.displayName, part.caption, part.hasMesh, {}};
+            key->section = model && static_cast<bool>(self->sectionDrawingHooks().openPartSection);
             if (state->isolatedIds())
                 key->showAll = QStringLiteral("Hepsini göster");
             else if (!state->hiddenIds().isEmpty())
@@ -90,10 +93,26 @@ void installSelectionCards(ViewerScreen& screen) {
         dock.hide = card.hide;
         dock.isolate = card.isolate;
         dock.clear = card.clear;
+        if (model) {
+            const ModelObject object = *state->selectedObject();
+            dock.properties = [self, model, object] {
+                if (self) detail::runDetached(showProperties(self, object, model->package()));
+            };
+            // A section through the part, while the part section page exists; the dock offers it
+            // only for a part with a mesh.
+            if (key->section)
+                dock.section = [self, model, object] {
+                    if (!self) return;
+                    if (const auto& open = self->sectionDrawingHooks().openPartSection)
+                        detail::runDetached(self->state()->reportFailure(open(model, object)));
+                };
+        }
+        // The note button waits for the notes in the viewer.
         replaceCard(dockRegion, cards->second, new SelectionDock(part, dock));
         self->requestRefresh();
     };
     QObject::connect(screen.state(), &ViewerScreenState::changed, &screen, update);
+    QObject::connect(&screen, &ViewerScreen::sectionDrawingHooksChanged, &screen, update);
     update();
 
     // The multi-select card: rebuilt when the count or the mode changes.

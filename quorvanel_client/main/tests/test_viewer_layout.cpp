@@ -175,8 +175,13 @@ TEST(ViewerLayoutGeometry, RegionsSitAtTheirOffsets) {
     EXPECT_EQ(panelCard(narrow, true), QRect(12, 64, 300, 620));
     EXPECT_EQ(panelToggle(narrow, QSize(40, 40)), QRect(12, 12, 40, 40));
     EXPECT_EQ(rail(wide, QSize(44, 200)), QRect(1280 - 16 - 44, 16, 44, 200));
-    // A rail taller than the window is held inside it (it scrolls).
-    EXPECT_EQ(rail(QSize(800, 300), QSize(44, 900)), QRect(800 - 60, 16, 44, 268));
+    // A rail taller than the window is held to the window's height less 92 (it scrolls), and a very
+    // low window still gives it 120.
+    EXPECT_EQ(rail(QSize(800, 300), QSize(44, 900)), QRect(800 - 60, 16, 44, 208));
+    EXPECT_EQ(rail(QSize(800, 212), QSize(44, 900)).height(), 120);
+    EXPECT_EQ(rail(QSize(800, 213), QSize(44, 900)).height(), 121);
+    EXPECT_EQ(rail(QSize(800, 150), QSize(44, 900)).height(), 120);
+    EXPECT_EQ(rail(QSize(800, 150), QSize(44, 100)).height(), 100);
     EXPECT_EQ(selectionCard(wide, QSize(400, 80)), QRect(330 + (1280 - 610 - 400) / 2, 12, 400, 80));
     EXPECT_EQ(orientationCard(wide, QSize(300, 100)), QRect(330 + (670 - 300) / 2, 720 - 96 - 100, 300, 100));
     // The import card is at most 380 wide and starts beside the panel on a wide screen.

@@ -79,8 +79,11 @@ namespace viewer_geometry {
 QRect panelCard(QSize window, bool narrow);
 // The panel toggle at 12, 12.
 QRect panelToggle(QSize window, QSize content);
-// The rail: 16 from the top and the right, at most the window's height less 32.
+// The rail: 16 from the top and the right, at most railMaxHeight high.
 QRect rail(QSize window, QSize content);
+// The rail's height limit: the window's height less 92 (16 above it and 76 kept free below), but at
+// least 120 however low the window is; a taller column scrolls.
+int railMaxHeight(QSize window);
 // The section card's height limit: the window's height less 376, kept within 140 … 2000.
 int sectionCardMaxHeight(QSize window);
 // The orientation card: bottom-centre of the area 330 from the left, 280 from the right, 96 from the

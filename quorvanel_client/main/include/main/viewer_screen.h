@@ -150,6 +150,10 @@ public:
     // Puts the part-name and part-tree items into the view menu (viewer_screen_naming.cpp).
     void addNamingMenuItems();
 
+signals:
+    // The section drawing hooks were set (the cards offer their drawing actions anew).
+    void sectionDrawingHooksChanged();
+
 protected:
     void changeEvent(QEvent* event) override;
     // The screen is the shortcuts' focus element: keys that the focused child leaves unhandled

@@ -12,11 +12,12 @@ namespace qv {
 namespace {
 
 constexpr int kIconSize = 22;
-// A wide-screen button is a square; a narrow one carries its label under the icon.
-constexpr QSize kWideSize(44, 44);
+// A wide-screen button shows its icon alone; a narrow one carries its label under the icon.
+constexpr QSize kWideSize(48, 44);
 constexpr QSize kNarrowSize(60, 52);
 constexpr int kBadgeSize = 16;
 constexpr int kNarrowFontSize = 11;
+constexpr int kNarrowRadius = 14;
 
 }  // namespace
 
@@ -130,14 +131,15 @@ void RailButton::restyle() {
     }
     setStyleSheet(
         QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: %3px;"
-                       " padding: %4; font-size: %5px; }"
+                       " padding: %4; font-size: %5px; font-weight: %8; }"
                        " QToolButton:disabled { background: %6; color: %7; }")
             .arg(background.name(QColor::HexArgb), foreground.name())
-            .arg(colours_.radius)
-            .arg(wide ? QStringLiteral("0 14px") : QStringLiteral("2px"))
+            .arg(narrow_ ? kNarrowRadius : colours_.radius)
+            .arg(wide ? QStringLiteral("0 14px") : QStringLiteral("0"))
             .arg(narrow_ ? kNarrowFontSize : 13)
             .arg(QColor(background.red(), background.green(), background.blue(), 110).name(QColor::HexArgb),
-                 QColor(foreground.red(), foreground.green(), foreground.blue(), 110).name(QColor::HexArgb)));
+                 QColor(foreground.red(), foreground.green(), foreground.blue(), 110).name(QColor::HexArgb))
+            .arg(narrow_ ? 600 : 400));
     retranslate();
 }
 

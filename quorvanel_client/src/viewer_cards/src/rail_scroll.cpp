@@ -1,6 +1,9 @@
 #include <viewer_cards/rail_scroll.h>
 
+#include <QChildEvent>
+#include <QEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -32,6 +35,83 @@ RailScroll::RailScroll(QWidget* parent) : QScrollArea(parent) {
     column_->setSpacing(kGroupGap);
     column_->setAlignment(Qt::AlignTop | Qt::AlignRight);
     setWidget(content_);
+    watch(content_);
+    verticalScrollBar()->installEventFilter(this);
+}
+
+void RailScroll::watch(QWidget* widget) {
+    widget->installEventFilter(this);
+}
+
+bool RailScroll::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ChildAdded:
+            // The buttons added to a group, the cards' content.
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+                child && watched != verticalScrollBar())
+                watch(child);
+            scheduleMask();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::LayoutRequest:
+        case QEvent::ChildRemoved:
+            scheduleMask();
+            break;
+        default:
+            break;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void RailScroll::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    updateMask();
+}
+
+void RailScroll::scrollContentsBy(int dx, int dy) {
+    QScrollArea::scrollContentsBy(dx, dy);
+    updateMask();
+}
+
+void RailScroll::scheduleMask() {
+    if (maskPending_) return;
+    maskPending_ = true;
+    QTimer::singleShot(0, this, [this] { updateMask(); });
+}
+
+QRegion RailScroll::itemsRegion() const {
+    QRegion region;
+    const QRect shownArea = viewport()->geometry();
+    for (int i = 0; i < column_->count(); ++i) {
+        QWidget* item = column_->itemAt(i)->widget();
+        if (!item || item->isHidden()) continue;
+        // A group's own widgets; a card as a whole.
+        QList<QWidget*> parts;
+        if (!item->property("rail-card").toBool() && item->layout()) {
+            for (int j = 0; j < item->layout()->count(); ++j)
+                if (QWidget* child = item->layout()->itemAt(j)->widget(); child && !child->isHidden())
+                    parts << child;
+        } else {
+            parts << item;
+        }
+        for (QWidget* part : parts) {
+            const QRect rect(part->mapTo(this, QPoint(0, 0)), part->size());
+            region += rect & shownArea;
+        }
+    }
+    if (verticalScrollBar()->isVisible()) region += verticalScrollBar()->geometry();
+    return region;
+}
+
+void RailScroll::updateMask() {
+    maskPending_ = false;
+    QRegion region = itemsRegion();
+    // An empty mask would take the whole rectangle: a rail without items takes no pointer.
+    if (region.isEmpty()) region = QRect(0, 0, 1, 1);
+    if (mask() != region) setMask(region);
 }
 
 QWidget* RailScroll::addGroup(const QString& name) {
@@ -70,6 +150,7 @@ void RailScroll::updateGroups() {
     column_->activate();
     content_->adjustSize();
     updateGeometry();
+    updateMask();
 }
 
 QSize RailScroll::sizeHint() const {

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -43,7 +44,7 @@ TEST(RailButton, ShowsItsLabelUnderTheIconOnlyWhenNarrowAndTranslatesWhenShown) 
     EXPECT_EQ(button.objectName(), QStringLiteral("frame-all"));
     EXPECT_EQ(button.toolTip(), QStringLiteral("Tümünü göster"));
     EXPECT_EQ(button.toolButtonStyle(), Qt::ToolButtonIconOnly);
-    EXPECT_EQ(button.size(), QSize(44, 44));
+    EXPECT_EQ(button.size(), QSize(48, 44));
     button.setNarrow(true);
     EXPECT_EQ(button.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     EXPECT_EQ(button.text(), QStringLiteral("Sığdır"));
@@ -115,8 +116,8 @@ TEST(RailScroll, GroupsWithoutAShownButtonTakeNoRoomAndTheColumnScrollsWhenLow) 
     // Too low for its column: the height it is given, widened by the scroll bar it then needs.
     const QSize low = rail.sizeFor(50);
     EXPECT_EQ(low.height(), 50);
-    EXPECT_GT(low.width(), 44);
-    EXPECT_EQ(rail.sizeFor(500), QSize(44, 96));
+    EXPECT_GT(low.width(), 48);
+    EXPECT_EQ(rail.sizeFor(500), QSize(48, 96));
     rail.resize(low);
     rail.show();
     QCoreApplication::processEvents();
@@ -125,6 +126,115 @@ TEST(RailScroll, GroupsWithoutAShownButtonTakeNoRoomAndTheColumnScrollsWhenLow) 
     rail.resize(rail.sizeFor(500));
     QCoreApplication::processEvents();
     EXPECT_FALSE(rail.verticalScrollBar()->isVisible());
+}
+
+TEST(RailButton, WithoutAnActionItIsDrawnDisabledAndStillExplainsItself) {
+    RailButton button(QStringLiteral("frame-all"), QStringLiteral("fit_screen"), colours());
+    button.setTexts(QStringLiteral("Tümünü göster"), QStringLiteral("Sığdır"));
+    button.show();
+    QCoreApplication::processEvents();
+    const QImage enabled = button.grab().toImage();
+    button.setEnabled(false);
+    QCoreApplication::processEvents();
+    const QImage disabled = button.grab().toImage();
+    EXPECT_NE(enabled.pixelColor(24, 4), disabled.pixelColor(24, 4));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Tümünü göster"));
+    int clicks = 0;
+    QObject::connect(&button, &QToolButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+}
+
+// A window with a widget filling it that counts the presses it gets, and a rail over its right part.
+struct RailOverWidget {
+    struct Beneath : QWidget {
+        using QWidget::QWidget;
+        void mousePressEvent(QMouseEvent* event) override {
+            presses << event->position().toPoint();
+            QWidget::mousePressEvent(event);
+        }
+        QList<QPoint> presses;
+    };
+    RailOverWidget() {
+        window.resize(400, 300);
+        beneath = new Beneath(&window);
+        beneath->setGeometry(0, 0, 400, 300);
+        rail = new RailScroll(&window);
+        QWidget* group = rail->addGroup(QStringLiteral("tools"));
+        button = new RailButton(QStringLiteral("one"), QStringLiteral("add"), colours());
+        group->layout()->addWidget(button);
+        card = new QLabel(QStringLiteral("kart"));
+        card->setFixedSize(200, 60);
+        rail->addCard(card);
+        rail->updateGroups();
+    }
+    void place(int maxHeight) {
+        const QSize size = rail->sizeFor(maxHeight);
+        rail->setGeometry(400 - 16 - size.width(), 16, size.width(), size.height());
+        window.show();
+        waitUntil([&] { return window.isVisible(); });
+        QCoreApplication::processEvents();
+    }
+    // A press at a point of the window, found by the window's own hit testing.
+    void press(QPoint at) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+    }
+    QWidget window;
+    Beneath* beneath;
+    RailScroll* rail;
+    RailButton* button;
+    QLabel* card;
+};
+
+TEST(RailScroll, PressesBesideItsItemsReachTheWidgetBeneath) {
+    RailOverWidget scene;
+    scene.place(500);
+    int clicks = 0;
+    QObject::connect(scene.button, &QToolButton::clicked, [&] { ++clicks; });
+    // The column is as wide as the card; the button sits at its right edge.
+    const QRect rail = scene.rail->geometry();
+    ASSERT_EQ(rail.width(), 200);
+    const QPoint besideButton = rail.topLeft() + QPoint(20, 20);
+    scene.press(besideButton);
+    EXPECT_EQ(scene.beneath->presses, QList<QPoint>{besideButton});
+    const QPoint onButton = scene.button->mapTo(&scene.window, QPoint(24, 22));
+    scene.press(onButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(scene.beneath->presses.size(), 1);
+    // The card takes its own presses; a card that goes away gives its place back.
+    const QPoint onCard = scene.card->mapTo(&scene.window, QPoint(10, 10));
+    scene.press(onCard);
+    EXPECT_EQ(scene.beneath->presses.size(), 1);
+    scene.card->hide();
+    scene.rail->updateGroups();
+    QCoreApplication::processEvents();
+    scene.press(onCard);
+    EXPECT_EQ(scene.beneath->presses.size(), 2);
+}
+
+TEST(RailScroll, ALowRailScrollsAndItsScrollBarTakesThePointer) {
+    RailOverWidget scene;
+    for (const char* key : {"two", "three", "four"}) {
+        auto* more = new RailButton(QLatin1String(key), QStringLiteral("add"), colours());
+        scene.rail->widget()->findChild<QWidget*>(QStringLiteral("tools"))->layout()->addWidget(more);
+    }
+    scene.rail->updateGroups();
+    // Four buttons and the card need 4 × 44 + 3 × 4 + 8 + 60 = 256; 120 is the least a rail gets.
+    EXPECT_EQ(scene.rail->sizeHint().height(), 256);
+    scene.place(120);
+    ASSERT_EQ(scene.rail->height(), 120);
+    QScrollBar* bar = scene.rail->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(scene.rail->itemsRegion().contains(bar->geometry().center()));
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    // Scrolled to its end, the card shows and takes the pointer where it is now.
+    const QPoint onCard = scene.card->mapTo(&scene.window, QPoint(10, 30));
+    EXPECT_TRUE(scene.rail->geometry().contains(onCard));
+    scene.press(onCard);
+    EXPECT_TRUE(scene.beneath->presses.isEmpty());
 }
 
 TEST(SnackBar, ANewMessageReplacesTheShownOneAndItsOwnDurationEndsIt) {
