@@ -26,6 +26,7 @@
 #include "detached_task.h"
 #include "main/app_theme.h"
 #include "main/save_view_dialog.h"
+#include "main/viewer_notes.h"
 #include "main/viewer_overlays.h"
 #include "main/viewer_selection_cards.h"
 #include "view_menu.h"
@@ -132,6 +133,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     installViewportContextMenu(this);
     installSelectionCards(*this);
     installViewportOverlays(*this);
+    new ViewerNotes(*this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <array>
 
 namespace qv {
@@ -166,7 +167,8 @@ void StatusPill::paintEvent(QPaintEvent*) {
 
 // --- NoteTag ---
 
-NoteTag::NoteTag(const QString& text, QRgb colour, QWidget* parent) : QWidget(parent), text_(text), colour_(colour) {}
+NoteTag::NoteTag(const QString& text, QRgb colour, QWidget* parent)
+    : QWidget(parent), text_(text), colour_(colour) {}
 
 QSize NoteTag::sizeHint() const {
     const QFontMetrics metrics(smallFont(font(), 10, 700));
@@ -189,7 +191,7 @@ void NoteTag::paintEvent(QPaintEvent*) {
 NoteAvatar::NoteAvatar(const QString& name, const QString& username, int diameter, QWidget* parent)
     : QWidget(parent), initials_(avatarInitials(name)), fill_(avatarColour(username)) {
     setFixedSize(diameter, diameter);
-    setToolTip(name);
+    setToolTip(plainToolTip(name));
 }
 
 void NoteAvatar::paintEvent(QPaintEvent*) {
@@ -239,11 +241,10 @@ void NoteSteps::paintEvent(QPaintEvent*) {
             p.setPen(QPen(colour, 2));
             p.drawLine(QPointF(cell * (i - 0.5) + 14, 12), QPointF(centre.x() - 14, 12));
         }
-        const char* icon = !reached(i)           ? "radio_button_unchecked"
-                           : step == status_     ? statusIconName(step)
-                                                 : "check_circle";
-        fontIcon(QString::fromLatin1(icon), colour, 22)
-            .paint(&p, QRect(int(centre.x()) - 11, 1, 22, 22));
+        const char* icon = !reached(i)       ? "radio_button_unchecked"
+                           : step == status_ ? statusIconName(step)
+                                             : "check_circle";
+        fontIcon(QString::fromLatin1(icon), colour, 22).paint(&p, QRect(int(centre.x()) - 11, 1, 22, 22));
         p.setFont(smallFont(font(), 11, step == status_ ? 700 : 500));
         p.setPen(reached(i) ? colour : palette().color(QPalette::PlaceholderText));
         p.drawText(QRectF(cell * i, 26, cell, 18), Qt::AlignHCenter | Qt::AlignTop, qv::tr(label(step)));
@@ -251,6 +252,10 @@ void NoteSteps::paintEvent(QPaintEvent*) {
 }
 
 // --- labels ---
+
+QString plainToolTip(const QString& text) {
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -268,7 +273,7 @@ public:
     ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
         setTextFormat(Qt::PlainText);
         setMinimumWidth(20);
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         QLabel::setText(text);
     }
     QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }

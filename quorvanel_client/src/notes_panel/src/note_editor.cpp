@@ -98,7 +98,8 @@ NoteEditor::NoteEditor(NoteBook& book, QString subject, std::optional<Note> note
     // Subject: a place marker and the part's (or the model's) name on one line.
     auto* subjectRow = new QHBoxLayout;
     auto* marker = new QLabel(content);
-    marker->setPixmap(fontIcon(QStringLiteral("place"), palette().color(QPalette::Highlight), 18).pixmap(18, 18));
+    marker->setPixmap(
+        fontIcon(QStringLiteral("place"), palette().color(QPalette::Highlight), 18).pixmap(18, 18));
     subjectRow->addWidget(marker);
     subjectLine_ = plainLabel({}, content);
     subjectLine_->setObjectName(QStringLiteral("note-subject"));
@@ -267,7 +268,7 @@ void NoteEditor::retranslate() {
     title_->setText(windowTitle());
     const QString subject = subject_;
     subjectLine_->setText(subject);
-    subjectLine_->setToolTip(subject);
+    subjectLine_->setToolTip(plainToolTip(subject));
     for (auto& [kind, c] : kindChips_) {
         c->setText(qv::tr(label(kind)));
         c->setIcon(fontIcon(QString::fromLatin1(iconName(kind)), QColor::fromRgb(kindColour(kind)), 18));

@@ -29,8 +29,8 @@ QFont sized(const QFont& base, int pixels, int weight = 400) {
 
 // Draws an icon and one elided line of small secondary text from `x`; returns the x after it, or
 // `right` when it did not fit.
-int paintMeta(QPainter& p, const QFont& base, const QColor& colour, const char* icon, const QString& text, int x,
-              int y, int right) {
+int paintMeta(QPainter& p, const QFont& base, const QColor& colour, const char* icon, const QString& text,
+              int x, int y, int right) {
     if (x + 40 > right) return right;
     fontIcon(QString::fromLatin1(icon), colour, 14).paint(&p, QRect(x, y + 4, 14, 14));
     p.setFont(sized(base, 11));
@@ -84,7 +84,8 @@ QRect NoteTileList::tileRect(int index) {
     if (index < 0 || index >= static_cast<int>(tiles_.size())) return {};
     const int top = index * (kTileHeight + kGap);
     QScrollBar* bar = verticalScrollBar();
-    if (top < bar->value()) bar->setValue(top);
+    if (top < bar->value())
+        bar->setValue(top);
     else if (top + kTileHeight > bar->value() + viewport()->height())
         bar->setValue(top + kTileHeight - viewport()->height());
     return QRect(8, top - bar->value(), viewport()->width() - 16, kTileHeight);
@@ -120,7 +121,8 @@ void NoteTileList::paintEvent(QPaintEvent*) {
     for (int i = first; i < static_cast<int>(tiles_.size()); ++i) {
         const int top = i * (kTileHeight + kGap) - offset;
         if (top > viewport()->height()) break;
-        paintTile(p, tiles_[static_cast<std::size_t>(i)], QRect(8, top, viewport()->width() - 16, kTileHeight));
+        paintTile(p, tiles_[static_cast<std::size_t>(i)],
+                  QRect(8, top, viewport()->width() - 16, kTileHeight));
     }
 }
 
@@ -151,8 +153,8 @@ void NoteTileList::paintTile(QPainter& p, const NoteTileData& tile, const QRect&
     const QFont titleFont = sized(font(), 13, 600);
     p.setFont(titleFont);
     p.setPen(pal.color(QPalette::WindowText));
-    const QString target =
-        QFontMetrics(titleFont).elidedText(tile.target, Qt::ElideRight, std::max(10, right - left - agoWidth - tagWidth - 8));
+    const QString target = QFontMetrics(titleFont).elidedText(
+        tile.target, Qt::ElideRight, std::max(10, right - left - agoWidth - tagWidth - 8));
     p.drawText(QRect(left, box.y() + 10, right - left, 20), Qt::AlignVCenter | Qt::AlignLeft, target);
     int x = left + QFontMetrics(titleFont).horizontalAdvance(target) + 6;
     if (tile.fresh) paintTag(p, font(), tag, 0xFF8A80, x, box.y() + 11);
@@ -178,7 +180,8 @@ void NoteTileList::paintTile(QPainter& p, const NoteTileData& tile, const QRect&
         QString shown = tile.text.mid(line.textStart(), line.textLength());
         const bool more = line.textStart() + line.textLength() < tile.text.size();
         if (lineNo == 1 && more)
-            shown = bodyMetrics.elidedText(tile.text.mid(line.textStart()).simplified(), Qt::ElideRight, right - left);
+            shown = bodyMetrics.elidedText(tile.text.mid(line.textStart()).simplified(), Qt::ElideRight,
+                                           right - left);
         shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
         p.drawText(QRect(left, y, right - left, bodyMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    shown.trimmed());
@@ -201,12 +204,18 @@ void NoteTileList::paintTile(QPainter& p, const NoteTileData& tile, const QRect&
     p.setFont(pillFont);
     p.drawText(QRect(left + 26, rowY, pillWidth - 26, 22), Qt::AlignVCenter | Qt::AlignLeft, statusText);
     x = left + pillWidth + 8;
-    if (tile.priority >= 1) x = paintTag(p, font(), qv::tr(priorityLabel(tile.priority)), priorityColour(tile.priority), x, rowY + 2) + 2;
+    if (tile.priority >= 1)
+        x = paintTag(p, font(), qv::tr(priorityLabel(tile.priority)), priorityColour(tile.priority), x,
+                     rowY + 2) +
+            2;
     x = paintMeta(p, font(), secondary, "edit", tile.author, x, rowY, right);
-    if (!tile.assignee.isEmpty()) x = paintMeta(p, font(), secondary, "arrow_forward", tile.assignee, x, rowY, right);
+    if (!tile.assignee.isEmpty())
+        x = paintMeta(p, font(), secondary, "arrow_forward", tile.assignee, x, rowY, right);
     if (tile.comments > 0)
-        x = paintMeta(p, font(), secondary, "chat_bubble_outline", QString::number(tile.comments), x, rowY, right);
-    if (!tile.visibility.isEmpty()) x = paintMeta(p, font(), secondary, "lock", tile.visibility, x, rowY, right);
+        x = paintMeta(p, font(), secondary, "chat_bubble_outline", QString::number(tile.comments), x, rowY,
+                      right);
+    if (!tile.visibility.isEmpty())
+        x = paintMeta(p, font(), secondary, "lock", tile.visibility, x, rowY, right);
     if (tile.pending) paintMeta(p, font(), secondary, "cloud_upload", qv::tr("gönderilecek"), x, rowY, right);
     p.restore();
 }

@@ -340,8 +340,9 @@ NotesPanel::NotesPanel(NoteBook& book, std::optional<std::string> objectId, std:
     searchField_ = new QLineEdit(listPage_);
     searchField_->setObjectName(QStringLiteral("notes-search"));
     searchField_->setClearButtonEnabled(true);
-    searchField_->addAction(fontIcon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
-                            QLineEdit::LeadingPosition);
+    searchField_->addAction(
+        fontIcon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
+        QLineEdit::LeadingPosition);
     connect(searchField_, &QLineEdit::textChanged, this, &NotesPanel::setSearch);
     listColumn->addWidget(searchField_);
     chipScroll_ = new QScrollArea(listPage_);
@@ -461,7 +462,8 @@ std::vector<Note> NotesPanel::scopeNotes() const {
         if (object_ && note.object != *object_) continue;
         (note.status == NoteStatus::approved ? approved : working).push_back(note);
     }
-    working.insert(working.end(), std::make_move_iterator(approved.begin()), std::make_move_iterator(approved.end()));
+    working.insert(working.end(), std::make_move_iterator(approved.begin()),
+                   std::make_move_iterator(approved.end()));
     return working;
 }
 
@@ -524,6 +526,7 @@ void NotesPanel::openNote(const std::string& id) {
 
 void NotesPanel::back() {
     openId_.reset();
+    historyOpen_ = false;
     rebuild();
 }
 
@@ -572,7 +575,8 @@ void NotesPanel::rebuild() {
     rebuildHeader(open);
     std::vector<std::string> distinct;
     for (const std::string& message : book_->rejected())
-        if (std::find(distinct.begin(), distinct.end(), message) == distinct.end()) distinct.push_back(message);
+        if (std::find(distinct.begin(), distinct.end(), message) == distinct.end())
+            distinct.push_back(message);
     QStringList lines;
     for (const std::string& message : distinct) lines << qv::tr(QString::fromStdString(message));
     bannerText_->setText(lines.join(QLatin1Char('\n')));
@@ -623,7 +627,7 @@ void NotesPanel::rebuildHeader(const std::optional<Note>& open) {
     }
     syncIcon_->setPixmap(fontIcon(QString::fromLatin1(icon), colour, 14).pixmap(14, 14));
     syncText_->setText(text);
-    syncText_->setToolTip(text);
+    syncText_->setToolTip(plainToolTip(text));
     setColour(syncText_, colour);
 
     QMenu* menu = more_->menu();
@@ -658,7 +662,8 @@ void NotesPanel::rebuildList() {
     chipScroll_->setVisible(!scope.empty());
     searchField_->setPlaceholderText(qv::tr("Notlarda ara (metin, parça, yazan)"));
     for (auto& [f, chip] : chips_) {
-        const bool offered = book.shared() || f == NoteFilter::all || f == NoteFilter::open || f == NoteFilter::done;
+        const bool offered =
+            book.shared() || f == NoteFilter::all || f == NoteFilter::open || f == NoteFilter::done;
         chip->setVisible(offered);
         chip->setChecked(f == filter_);
         chip->setText(qv::tr(label(f)) + QLatin1Char(' ') + QString::number(count(f)));
@@ -745,7 +750,8 @@ void NotesPanel::rebuildDetail(const Note& note) {
         kindRow->addWidget(tag);
     }
     kindRow->addStretch(1);
-    if (note.visibility != NoteVisibility::firm) kindRow->addWidget(noteMeta("lock", qv::tr(label(note.visibility)), card));
+    if (note.visibility != NoteVisibility::firm)
+        kindRow->addWidget(noteMeta("lock", qv::tr(label(note.visibility)), card));
     inside->addLayout(kindRow);
     QLabel* target = plainLabel(this->target(note.object), card);
     target->setObjectName(QStringLiteral("note-target"));
@@ -759,8 +765,10 @@ void NotesPanel::rebuildDetail(const Note& note) {
     setPixelSize(text, 17);
     inside->addWidget(text);
     auto* byRow = new QHBoxLayout;
-    byRow->addWidget(new NoteAvatar(QString::fromStdString(note.authorName), QString::fromStdString(note.author), 26, card));
-    QLabel* by = plainLabel(QString::fromStdString(note.authorName) + QStringLiteral(" · ") + noteTime(note.created), card);
+    byRow->addWidget(new NoteAvatar(QString::fromStdString(note.authorName),
+                                    QString::fromStdString(note.author), 26, card));
+    QLabel* by = plainLabel(
+        QString::fromStdString(note.authorName) + QStringLiteral(" · ") + noteTime(note.created), card);
     by->setObjectName(QStringLiteral("note-by"));
     setColour(by, secondary);
     byRow->addWidget(by, 1);
@@ -772,10 +780,11 @@ void NotesPanel::rebuildDetail(const Note& note) {
 
     auto* assigneeRow = new QHBoxLayout;
     assigneeRow->addWidget(iconLabel("person", secondary, 18, content));
-    QLabel* assignee = plainLabel(note.assignee.empty() ? qv::tr("Atanmadı")
-                                                         : qv::tr("Atanan") + QStringLiteral(": ") +
-                                                               QString::fromStdString(book.nameOf(note.assignee)),
-                                  content);
+    QLabel* assignee = plainLabel(
+        note.assignee.empty()
+            ? qv::tr("Atanmadı")
+            : qv::tr("Atanan") + QStringLiteral(": ") + QString::fromStdString(book.nameOf(note.assignee)),
+        content);
     assignee->setObjectName(QStringLiteral("note-assignee-line"));
     assigneeRow->addWidget(assignee, 1);
     column->addLayout(assigneeRow);
@@ -784,8 +793,9 @@ void NotesPanel::rebuildDetail(const Note& note) {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     const auto action = [&](const char* key, const char* text, const char* icon) {
-        auto* b = new QPushButton(fontIcon(QString::fromLatin1(icon), palette().color(QPalette::ButtonText), 18),
-                                  qv::tr(text), content);
+        auto* b =
+            new QPushButton(fontIcon(QString::fromLatin1(icon), palette().color(QPalette::ButtonText), 18),
+                            qv::tr(text), content);
         b->setObjectName(QString::fromLatin1(key));
         b->setAutoDefault(false);
         actions->addWidget(b);
@@ -815,10 +825,10 @@ void NotesPanel::rebuildDetail(const Note& note) {
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
 
-    QLabel* replies = plainLabel(note.comments.empty()
-                                     ? qv::tr("Yanıt yok")
-                                     : qv::tr(QStringLiteral("Yanıtlar (%1)").arg(note.comments.size())),
-                                 content);
+    QLabel* replies =
+        plainLabel(note.comments.empty() ? qv::tr("Yanıt yok")
+                                         : qv::tr(QStringLiteral("Yanıtlar (%1)").arg(note.comments.size())),
+                   content);
     replies->setObjectName(QStringLiteral("note-replies"));
     setPixelSize(replies, 13, 600);
     column->addWidget(replies);
@@ -868,9 +878,9 @@ QWidget* NotesPanel::bubble(const NoteComment& comment, QWidget* parent) {
     auto* frame = new BubbleFrame(own, row);
     auto* inside = new QVBoxLayout(frame);
     inside->setContentsMargins(12, 8, 12, 8);
-    QLabel* head = plainLabel(QString::fromStdString(comment.name) + QStringLiteral(" · ") +
-                                  noteAgo(comment.time, noteNow(clock_)),
-                              frame);
+    QLabel* head = plainLabel(
+        QString::fromStdString(comment.name) + QStringLiteral(" · ") + noteAgo(comment.time, noteNow(clock_)),
+        frame);
     setPixelSize(head, 11);
     setColour(head, palette().color(QPalette::PlaceholderText));
     inside->addWidget(head);
@@ -879,7 +889,8 @@ QWidget* NotesPanel::bubble(const NoteComment& comment, QWidget* parent) {
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     inside->addWidget(text);
-    auto* avatar = new NoteAvatar(QString::fromStdString(comment.name), QString::fromStdString(comment.author), 28, row);
+    auto* avatar =
+        new NoteAvatar(QString::fromStdString(comment.name), QString::fromStdString(comment.author), 28, row);
     if (own) {
         layout->addSpacing(36);
         layout->addStretch(1);
@@ -903,9 +914,8 @@ QWidget* NotesPanel::historyLine(const NoteEvent& event, bool last, QWidget* par
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 8);
     texts->setSpacing(0);
-    QLabel* what = plainLabel(QString::fromStdString(event.name) + QStringLiteral(": ") +
-                                  noteEventText(event, *book_),
-                              row);
+    QLabel* what = plainLabel(
+        QString::fromStdString(event.name) + QStringLiteral(": ") + noteEventText(event, *book_), row);
     what->setObjectName(QStringLiteral("note-history-text"));
     what->setWordWrap(true);
     texts->addWidget(what);
@@ -967,7 +977,8 @@ QCoro::Task<> NotesPanel::assignNote(Note note) {
         auto* row = new QHBoxLayout(option);
         row->setContentsMargins(8, 4, 8, 4);
         QWidget* face = username.empty()
-                            ? static_cast<QWidget*>(iconLabel("person_off", palette().color(QPalette::WindowText), 28, option))
+                            ? static_cast<QWidget*>(
+                                  iconLabel("person_off", palette().color(QPalette::WindowText), 28, option))
                             : new NoteAvatar(shownName, QString::fromStdString(username), 28, option);
         face->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(face);
@@ -1034,7 +1045,8 @@ void NotesPanel::changeEvent(QEvent* event) {
 
 QCoro::Task<std::optional<std::string>> showNotesPanel(QWidget* context, NoteBook& book,
                                                        std::optional<std::string> objectId,
-                                                       std::optional<std::string> openId, PartLabel partLabel) {
+                                                       std::optional<std::string> openId,
+                                                       PartLabel partLabel) {
     QWidget* window = context ? context->window() : nullptr;
     QPointer<NoteBook> guard(&book);
     QPointer<NotesPanel> panel =
@@ -1045,8 +1057,9 @@ QCoro::Task<std::optional<std::string>> showNotesPanel(QWidget* context, NoteBoo
         co_await std::move(finished);
     }
     std::optional<std::string> result = panel ? panel->result() : std::nullopt;
-    // The reply field goes with the panel; then every note counts as seen.
-    if (panel) delete panel.data();
+    // The reply field goes with the panel (not deleted here: the dialog is still finishing its close);
+    // then every note counts as seen.
+    if (panel) panel->deleteLater();
     if (guard) guard->markSeen();
     co_return result;
 }

@@ -84,11 +84,15 @@ TEST_F(NoteDetailLocal, StatusButtonsFollowTheStatus) {
     click(history);
     ASSERT_NE(shownKeyed(&panel, "note-history-lines"), nullptr);
     QStringList lines;
-    for (QLabel* l : shownKeyed(&panel, "note-history-lines")->findChildren<QLabel*>(QStringLiteral("note-history-text")))
+    for (QLabel* l :
+         shownKeyed(&panel, "note-history-lines")->findChildren<QLabel*>(QStringLiteral("note-history-text")))
         lines << l->text();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Ben: notu yazdı"), QStringLiteral("Ben: \"yapıldı\" dedi"),
                                   QStringLiteral("Ben: onayladı"), QStringLiteral("Ben: yeniden açtı")}));
-    EXPECT_EQ(shownKeyed(&panel, "note-history-lines")->findChildren<QWidget*>(QStringLiteral("note-history-last")).size(), 1);
+    EXPECT_EQ(shownKeyed(&panel, "note-history-lines")
+                  ->findChildren<QWidget*>(QStringLiteral("note-history-last"))
+                  .size(),
+              1);
 }
 
 TEST_F(NoteDetailLocal, RepliesOfSpacesAddNothingAndTheFieldKeepsItsTextBetweenNotes) {
@@ -113,7 +117,9 @@ TEST_F(NoteDetailLocal, RepliesOfSpacesAddNothingAndTheFieldKeepsItsTextBetweenN
     EXPECT_EQ(book->byId(first)->comments[0].text, "tamam");
     EXPECT_EQ(labelText(&panel, "note-replies"), QStringLiteral("Yanıtlar (3)"));
     // Own replies (the local user is "") sit on the right.
-    EXPECT_EQ(shownKeyed(&panel, "note-detail")->findChildren<QWidget*>(QStringLiteral("note-bubble-own")).size(), 3);
+    EXPECT_EQ(
+        shownKeyed(&panel, "note-detail")->findChildren<QWidget*>(QStringLiteral("note-bubble-own")).size(),
+        3);
     // The reply field keeps a draft while the user moves to another note and back.
     QTest::keyClicks(reply, QStringLiteral("taslak"));
     click(keyed<QToolButton>(&panel, "note-back"));
@@ -136,7 +142,8 @@ TEST_F(NoteDetailLocal, DeleteAsksFirstAndVazgecKeepsTheNote) {
     ASSERT_TRUE(triggerMenu(panel, "note-delete"));
     auto* box = openedDialog<QMessageBox>(&panel, "note-delete-dialog");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->informativeText(), QStringLiteral("Not, yanıtları ve geçmişiyle birlikte herkesten silinir."));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("Not, yanıtları ve geçmişiyle birlikte herkesten silinir."));
     click(keyed<QPushButton>(box, "note-delete-no"));
     ASSERT_TRUE(waitFor([&] { return !box->isVisible(); }));
     QCoreApplication::processEvents();
@@ -178,11 +185,35 @@ TEST_F(NoteDetailLocal, EditChangesOnlyWhatTheEditorReturns) {
     EXPECT_EQ(book->byId(id)->history.size(), events);
 }
 
+TEST_F(NoteDetailLocal, WhatUsersWroteShowsAsPlainText) {
+    auto book = localBook();
+    const std::string markup = "<b>kalın</b> <a href=\"https://example.com\">bağ</a> <img src=x>";
+    const std::string id = book->create(kPart, NoteKind::info, 0, NoteVisibility::firm, "", markup);
+    book->comment(*book->byId(id), markup);
+    auto window = hostWindow(900);
+    NotesPanel panel(*book, std::nullopt, id, oneLabel(), window.get());
+    panel.show();
+    for (const char* key : {"note-text-view", "note-by", "note-target"}) {
+        auto* label = shownKeyed<QLabel>(&panel, key);
+        ASSERT_NE(label, nullptr) << key;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << key;
+        EXPECT_FALSE(label->openExternalLinks()) << key;
+    }
+    EXPECT_EQ(labelText(&panel, "note-text-view").toStdString(), markup);
+    auto* bubble = shownKeyed<QLabel>(&panel, "note-bubble-text");
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->textFormat(), Qt::PlainText);
+    EXPECT_EQ(bubble->text().toStdString(), markup);
+    // Tool tips of names are escaped, so the markup is shown, not read.
+    EXPECT_TRUE(plainToolTip(QString::fromStdString(markup)).contains(QStringLiteral("&lt;b&gt;")));
+}
+
 class NoteDetailShared : public NoteBookServer {};
 
 TEST_F(NoteDetailShared, WritersMoveOthersNotesOnlyForward) {
     auto mehmet = sharedBook("mehmet", otherFolder);
-    const std::string id = mehmet->create(kPart, NoteKind::issue, 0, NoteVisibility::firm, "", "Kaynak hatası");
+    const std::string id =
+        mehmet->create(kPart, NoteKind::issue, 0, NoteVisibility::firm, "", "Kaynak hatası");
     waitIdle(*mehmet);
     syncNow(*mehmet);
     auto ayse = sharedBook("ayse");

@@ -32,7 +32,9 @@ TEST_F(NoteEditorLocal, SaveFollowsTheTrimmedTextAndReturnsTheChoices) {
     auto book = localBook();
     auto window = hostWindow(900);
     std::optional<std::optional<NoteEditorResult>> result;
-    auto run = [&]() -> QCoro::Task<> { result = co_await showNoteEditor(window.get(), *book, QStringLiteral("Boru-3")); };
+    auto run = [&]() -> QCoro::Task<> {
+        result = co_await showNoteEditor(window.get(), *book, QStringLiteral("Boru-3"));
+    };
     run();
     NoteEditor* editor = openedEditor(window.get());
     ASSERT_NE(editor, nullptr);
@@ -74,13 +76,17 @@ TEST_F(NoteEditorLocal, CancelAndEscapeGiveNothing) {
     auto window = hostWindow(900);
     for (int way = 0; way < 2; ++way) {
         std::optional<std::optional<NoteEditorResult>> result;
-        auto run = [&]() -> QCoro::Task<> { result = co_await showNoteEditor(window.get(), *book, QStringLiteral("P")); };
+        auto run = [&]() -> QCoro::Task<> {
+            result = co_await showNoteEditor(window.get(), *book, QStringLiteral("P"));
+        };
         run();
         NoteEditor* editor = openedEditor(window.get());
         ASSERT_NE(editor, nullptr);
         QTest::keyClicks(keyed<QPlainTextEdit>(editor, "note-text"), QStringLiteral("metin"));
-        if (way == 0) click(keyed<QPushButton>(editor, "note-cancel"));
-        else QTest::keyClick(editor, Qt::Key_Escape);
+        if (way == 0)
+            click(keyed<QPushButton>(editor, "note-cancel"));
+        else
+            QTest::keyClick(editor, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
         EXPECT_FALSE(result->has_value()) << way;
     }

@@ -162,13 +162,14 @@ TEST_F(NotesPanelLocal, ReadersSeeNoAddButtonAndNoOneSeesALockedBook) {
     clickTile(panel, 0);
     ASSERT_TRUE(panel.openId().has_value());
     EXPECT_FALSE(keyed(&panel, "note-reply-bar")->isVisibleTo(&panel));
-    for (const char* key : {"note-done", "note-approve", "note-reopen"}) EXPECT_EQ(shownKeyed(&panel, key), nullptr);
+    for (const char* key : {"note-done", "note-approve", "note-reopen"})
+        EXPECT_EQ(shownKeyed(&panel, key), nullptr);
     EXPECT_NE(shownKeyed(&panel, "note-goto"), nullptr);
     EXPECT_FALSE(keyed(&panel, "note-more")->isVisibleTo(&panel));
 
     QTemporaryDir emptyFolder;
-    NoteBook locked(std::filesystem::path(emptyFolder.path().toStdString()), NoteLevel::none, "", kModel, "Ben", "",
-                    {}, timing());
+    NoteBook locked(std::filesystem::path(emptyFolder.path().toStdString()), NoteLevel::none, "", kModel,
+                    "Ben", "", {}, timing());
     NotesPanel none(locked, std::nullopt, std::nullopt, labels(), window.get());
     none.show();
     EXPECT_EQ(text(&none, "notes-empty"),
@@ -183,7 +184,8 @@ TEST_F(NotesPanelLocal, EmptyBookInvitesTheFirstNote) {
     panel.show();
     EXPECT_EQ(text(&panel, "notes-title"), QStringLiteral("Notlar"));
     EXPECT_EQ(text(&panel, "notes-empty"),
-              QStringLiteral("Henüz not yok. Bir parçaya sağ tıklayıp (telefonda basılı tutup) \"Not ekle\" deyin."));
+              QStringLiteral(
+                  "Henüz not yok. Bir parçaya sağ tıklayıp (telefonda basılı tutup) \"Not ekle\" deyin."));
     EXPECT_FALSE(keyed(&panel, "notes-search")->isVisibleTo(&panel));
 }
 
@@ -198,7 +200,8 @@ TEST_F(NotesPanelLocal, MissingNotesFallBackToTheList) {
     EXPECT_FALSE(panel.openId().has_value());
     EXPECT_TRUE(panel.list()->isVisibleTo(&panel));
     // A note on a part the model lacks.
-    EXPECT_EQ(panel.target("99999999-0000-4000-8000-000000000009"), QStringLiteral("(modelde olmayan parça)"));
+    EXPECT_EQ(panel.target("99999999-0000-4000-8000-000000000009"),
+              QStringLiteral("(modelde olmayan parça)"));
     EXPECT_EQ(panel.target(""), QStringLiteral("Modelin geneli"));
     panel.openNote(gone);
     EXPECT_EQ(text(&panel, "note-target"), QStringLiteral("(modelde olmayan parça)"));
@@ -252,7 +255,8 @@ TEST_F(NotesPanelShared, OthersNotesAreNewUntilThePanelCloses) {
     ASSERT_TRUE(waitFor([&] { return (panel = window->findChild<NotesPanel*>()) && panel->isVisible(); }));
     waitIdle(*ayse);
     for (NoteFilter f : kNoteFilters)
-        EXPECT_TRUE(keyed<QPushButton>(panel, (std::string("notes-filter-") + name(f)).c_str())->isVisibleTo(panel));
+        EXPECT_TRUE(
+            keyed<QPushButton>(panel, (std::string("notes-filter-") + name(f)).c_str())->isVisibleTo(panel));
     EXPECT_EQ(keyed<QPushButton>(panel, "notes-filter-fresh")->text(), QStringLiteral("Yeni 1"));
     EXPECT_EQ(keyed<QPushButton>(panel, "notes-filter-assigned")->text(), QStringLiteral("Bana atanan 1"));
     EXPECT_EQ(keyed<QPushButton>(panel, "notes-filter-mine")->text(), QStringLiteral("Benim yazdıklarım 0"));

@@ -135,7 +135,9 @@ QRect PartNotePins::pinRect(int index) const {
         if (!text.isEmpty()) width += 6 + QFontMetrics(labelFont(font())).horizontalAdvance(text);
     }
     if (pin.count > 1)
-        width += 6 + std::max(18, QFontMetrics(badgeFont(font())).horizontalAdvance(QString::number(pin.count)) + 10);
+        width +=
+            6 +
+            std::max(18, QFontMetrics(badgeFont(font())).horizontalAdvance(QString::number(pin.count)) + 10);
     const QPointF anchor = anchorOf(index);
     const int bottom = static_cast<int>(std::lround(anchor.y())) - kDot / 2 - kStem;
     return QRect(static_cast<int>(std::lround(anchor.x())) - width / 2, bottom - kCapsuleHeight, width,
@@ -231,7 +233,8 @@ void PartNotePins::paintEvent(QPaintEvent*) {
                 p.setFont(labelFont(font()));
                 p.setPen(kInk);
                 const int w = QFontMetrics(p.font()).horizontalAdvance(text);
-                p.drawText(QRect(x + 6, capsule.y(), w + 1, kCapsuleHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+                p.drawText(QRect(x + 6, capsule.y(), w + 1, kCapsuleHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                           text);
                 x += 6 + w;
             }
         }

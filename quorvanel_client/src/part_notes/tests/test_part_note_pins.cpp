@@ -17,8 +17,8 @@ namespace {
 using testing::EncodableValue;
 using testing::FakeViewportChannel;
 
-PinInfo pin(const std::string& object, std::array<double, 3> at, const QString& text = QStringLiteral("Sızıntı"),
-            int count = 1) {
+PinInfo pin(const std::string& object, std::array<double, 3> at,
+            const QString& text = QStringLiteral("Sızıntı"), int count = 1) {
     PinInfo p;
     p.atMm = at;
     p.count = count;
@@ -57,8 +57,9 @@ protected:
 
     // Shows a layer over the whole window with `list`; taps land in `opened`.
     PartNotePins* show(std::vector<PinInfo> list) {
-        layer = new PartNotePins(controller.get(), nullptr, std::move(list),
-                                 [this](const std::string& object) { opened.push_back(object); }, window.get());
+        layer = new PartNotePins(
+            controller.get(), nullptr, std::move(list),
+            [this](const std::string& object) { opened.push_back(object); }, window.get());
         layer->setGeometry(window->rect());
         window->show();
         layer->show();
@@ -149,8 +150,8 @@ TEST_F(PartNotePinsTest, AnAnswerForOtherPinsKeepsThePlacement) {
     show(pins(2));
     answerQuery(queries().back(), answer({{{100, 100}}, {{200, 200}}}));
     const auto before = layer->placed();
-    for (const EncodableValue& wrong :
-         {answer({{{1, 1}}}), answer({{{1, 1}}, {{2, 2}}, {{3, 3}}}), EncodableValue(std::vector<double>{2, 1})}) {
+    for (const EncodableValue& wrong : {answer({{{1, 1}}}), answer({{{1, 1}}, {{2, 2}}, {{3, 3}}}),
+                                        EncodableValue(std::vector<double>{2, 1})}) {
         controller->orbit(1, 0);
         answerQuery(queries().back(), wrong);
         EXPECT_EQ(layer->placed(), before);
@@ -187,7 +188,8 @@ TEST_F(PartNotePinsTest, CompactWithManyPinsOrANarrowWindow) {
         int pins;
         bool compact;
     };
-    for (const Case& c : {Case{1200, 15, true}, Case{800, 14, false}, Case{699, 2, true}, Case{700, 2, false}}) {
+    for (const Case& c :
+         {Case{1200, 15, true}, Case{800, 14, false}, Case{699, 2, true}, Case{700, 2, false}}) {
         window->resize(c.width, 800);
         show(pins(c.pins));
         std::vector<std::vector<std::array<double, 2>>> points;

@@ -111,6 +111,9 @@ private:
 
 // A label that shows what other users wrote: plain text only, never markup or links.
 QLabel* plainLabel(const QString& text = {}, QWidget* parent = nullptr);
+// A tool tip showing `text` as written: Qt reads a tool tip that looks like markup as rich text, so
+// what users and the server wrote is escaped into a paragraph first.
+QString plainToolTip(const QString& text);
 // A 14-pixel icon and one elided line of small secondary text.
 QWidget* noteMeta(const char* icon, const QString& text, QWidget* parent = nullptr);
 

@@ -209,6 +209,7 @@ private:
 // seen. Completes with the object id of the part to go to ("Parçaya git"), or none.
 QCoro::Task<std::optional<std::string>> showNotesPanel(QWidget* context, NoteBook& book,
                                                        std::optional<std::string> objectId,
-                                                       std::optional<std::string> openId, PartLabel partLabel);
+                                                       std::optional<std::string> openId,
+                                                       PartLabel partLabel);
 
 }  // namespace qv

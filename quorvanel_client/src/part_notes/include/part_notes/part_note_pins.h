@@ -49,7 +49,8 @@ public:
     ~PartNotePins() override;
 
     // New inputs from the viewer: listens to the new controller's camera and refreshes.
-    void setInputs(QuorVanelViewportController* controller, const ModelScene* scene, std::vector<PinInfo> pins);
+    void setInputs(QuorVanelViewportController* controller, const ModelScene* scene,
+                   std::vector<PinInfo> pins);
     const std::vector<PinInfo>& pins() const { return pins_; }
 
     // The first line of the trimmed text, trimmed again; beyond 28 characters its first 27 and "…".
