@@ -454,17 +454,22 @@ QString NotesPanel::target(const std::string& object) const {
     return qv::tr("(modelde olmayan parça)");
 }
 
-std::vector<Note> NotesPanel::scopeNotes() const {
-    std::vector<Note> working;
-    std::vector<Note> approved;
+std::vector<const Note*> NotesPanel::scopeOf() const {
+    std::vector<const Note*> working;
+    std::vector<const Note*> approved;
     if (!book_) return working;
     for (const Note& note : book_->notes()) {
         if (object_ && note.object != *object_) continue;
-        (note.status == NoteStatus::approved ? approved : working).push_back(note);
+        (note.status == NoteStatus::approved ? approved : working).push_back(&note);
     }
-    working.insert(working.end(), std::make_move_iterator(approved.begin()),
-                   std::make_move_iterator(approved.end()));
+    working.insert(working.end(), approved.begin(), approved.end());
     return working;
+}
+
+std::vector<Note> NotesPanel::scopeNotes() const {
+    std::vector<Note> notes;
+    for (const Note* note : scopeOf()) notes.push_back(*note);
+    return notes;
 }
 
 int NotesPanel::count(NoteFilter filter) const {
@@ -475,8 +480,8 @@ int NotesPanel::count(NoteFilter filter) const {
     return n;
 }
 
-std::vector<Note> NotesPanel::shownNotes() const {
-    std::vector<Note> shown;
+std::vector<const Note*> NotesPanel::shownOf(const std::vector<const Note*>& scope) const {
+    std::vector<const Note*> shown;
     if (!book_) return shown;
     // Lower case without regard to the UI language: "KAPI" gives "kapi", which "Kapı" does not hold.
     const QString q = search_.trimmed().toLower();
@@ -486,19 +491,25 @@ std::vector<Note> NotesPanel::shownNotes() const {
         if (it == targets.end()) it = targets.emplace(object, target(object).toLower()).first;
         return it->second;
     };
-    for (Note& note : scopeNotes()) {
-        if (!passes(*book_, note, filter_)) continue;
+    for (const Note* note : scope) {
+        if (!passes(*book_, *note, filter_)) continue;
         if (!q.isEmpty()) {
-            bool match = QString::fromStdString(note.text).toLower().contains(q) ||
-                         QString::fromStdString(note.authorName).toLower().contains(q) ||
-                         targetOf(note.object).contains(q);
-            for (std::size_t i = 0; !match && i < note.comments.size(); ++i)
-                match = QString::fromStdString(note.comments[i].text).toLower().contains(q);
+            bool match = QString::fromStdString(note->text).toLower().contains(q) ||
+                         QString::fromStdString(note->authorName).toLower().contains(q) ||
+                         targetOf(note->object).contains(q);
+            for (std::size_t i = 0; !match && i < note->comments.size(); ++i)
+                match = QString::fromStdString(note->comments[i].text).toLower().contains(q);
             if (!match) continue;
         }
-        shown.push_back(std::move(note));
+        shown.push_back(note);
     }
     return shown;
+}
+
+std::vector<Note> NotesPanel::shownNotes() const {
+    std::vector<Note> notes;
+    for (const Note* note : shownOf(scopeOf())) notes.push_back(*note);
+    return notes;
 }
 
 void NotesPanel::setFilter(NoteFilter filter) {
@@ -600,7 +611,7 @@ void NotesPanel::rebuildHeader(const std::optional<Note>& open) {
     if (open) {
         title_->setText(qv::tr("Not"));
     } else {
-        const std::size_t n = scopeNotes().size();
+        const int n = count(NoteFilter::all);
         title_->setText(n ? qv::tr(QStringLiteral("Notlar (%1)").arg(n)) : qv::tr("Notlar"));
     }
     syncLine_->setVisible(!open || wide_);
@@ -657,7 +668,7 @@ void NotesPanel::rebuildList() {
     partChip_->setVisible(object_.has_value());
     if (object_) partChipText_->setText(target(*object_));
     partChipRemove_->setToolTip(qv::tr("Bütün notları göster"));
-    const std::vector<Note> scope = scopeNotes();
+    const std::vector<const Note*> scope = scopeOf();
     searchField_->setVisible(!scope.empty());
     chipScroll_->setVisible(!scope.empty());
     searchField_->setPlaceholderText(qv::tr("Notlarda ara (metin, parça, yazan)"));
@@ -669,12 +680,13 @@ void NotesPanel::rebuildList() {
         chip->setText(qv::tr(label(f)) + QLatin1Char(' ') + QString::number(count(f)));
     }
 
-    const std::vector<Note> shown = shownNotes();
+    const std::vector<const Note*> shown = shownOf(scope);
     const std::int64_t now = noteNow(clock_);
     std::vector<NoteTileData> tiles;
     tiles.reserve(shown.size());
     std::map<std::string, QString> targets;
-    for (const Note& note : shown) {
+    for (const Note* shownNote : shown) {
+        const Note& note = *shownNote;
         NoteTileData t;
         t.id = note.id;
         t.accent = noteAccent(note);

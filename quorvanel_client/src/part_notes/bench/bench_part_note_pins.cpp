@@ -59,6 +59,24 @@ int main(int argc, char** argv) {
         for (std::size_t i = before; i < channel->calls.size(); ++i)
             queries += channel->calls[i].method == "query";
     }
+    std::vector<double> paints;
+    for (int round = 0; round < 20; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        layer.repaint();
+        paints.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(paints.begin(), paints.end());
+    std::vector<double> placing;
+    for (int round = 0; round < 20; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        qv::testing::awaitTask(layer.refresh());
+        placing.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(placing.begin(), placing.end());
+    std::printf("%d pins: one refresh (query, placement and hit area), median %.2f ms\n", kPins, placing[10]);
+    std::printf("%d pins: one paint of the layer, median %.2f ms\n", kPins, paints[10]);
     std::sort(times.begin(), times.end());
     std::printf("%d pins: %zu placed, %.1f projection queries per refresh (goal 1)\n", kPins,
                 layer.placed().size(), double(queries) / 20);

@@ -127,35 +127,66 @@ QPointF PartNotePins::anchorOf(int index) const {
 }
 
 QRect PartNotePins::pinRect(int index) const {
-    if (index < 0 || index >= static_cast<int>(placed_.size())) return {};
-    const PinInfo& pin = placed_[static_cast<std::size_t>(index)].first;
-    int width = 8 + 16 + 8;
-    if (!compact()) {
-        const QString text = label(pin.text);
-        if (!text.isEmpty()) width += 6 + QFontMetrics(labelFont(font())).horizontalAdvance(text);
+    if (index < 0 || index >= static_cast<int>(rects_.size())) return {};
+    return rects_[static_cast<std::size_t>(index)];
+}
+
+void PartNotePins::layoutPins() {
+    rects_.clear();
+    rects_.reserve(placed_.size());
+    const bool small = compact();
+    laidOutCompact_ = small;
+    const QFontMetrics labels(labelFont(font()));
+    const QFontMetrics badges(badgeFont(font()));
+    for (int i = 0; i < static_cast<int>(placed_.size()); ++i) {
+        const PinInfo& pin = placed_[static_cast<std::size_t>(i)].first;
+        int width = 8 + 16 + 8;
+        if (!small) {
+            const QString text = label(pin.text);
+            if (!text.isEmpty()) width += 6 + labels.horizontalAdvance(text);
+        }
+        if (pin.count > 1)
+            width += 6 + std::max(18, badges.horizontalAdvance(QString::number(pin.count)) + 10);
+        const QPointF anchor = anchorOf(i);
+        const int bottom = static_cast<int>(std::lround(anchor.y())) - kDot / 2 - kStem;
+        rects_.emplace_back(static_cast<int>(std::lround(anchor.x())) - width / 2, bottom - kCapsuleHeight,
+                            width, kCapsuleHeight);
     }
-    if (pin.count > 1)
-        width +=
-            6 +
-            std::max(18, QFontMetrics(badgeFont(font())).horizontalAdvance(QString::number(pin.count)) + 10);
-    const QPointF anchor = anchorOf(index);
-    const int bottom = static_cast<int>(std::lround(anchor.y())) - kDot / 2 - kStem;
-    return QRect(static_cast<int>(std::lround(anchor.x())) - width / 2, bottom - kCapsuleHeight, width,
-                 kCapsuleHeight);
+}
+
+const QPixmap& PartNotePins::iconPixmap(const QString& name) {
+    auto it = icons_.find(name);
+    if (it == icons_.end()) {
+        QPixmap pixmap = fontIcon(name, kInk, 16).pixmap(QSize(16, 16), devicePixelRatioF());
+        it = icons_.insert(name, pixmap);
+    }
+    return it.value();
 }
 
 QRegion PartNotePins::hitArea() const {
-    QRegion area;
-    for (int i = 0; i < static_cast<int>(placed_.size()); ++i) {
-        const QRect capsule = pinRect(i);
-        area += capsule.adjusted(-kShadow, -kShadow, kShadow, kShadow + 1);
+    // Unions of many rectangles are merged pairwise, so hundreds of pins stay cheap.
+    std::vector<QRegion> parts;
+    parts.reserve(rects_.size());
+    for (int i = 0; i < static_cast<int>(rects_.size()); ++i) {
+        const QRect capsule = rects_[static_cast<std::size_t>(i)];
         const QPoint anchor = anchorOf(i).toPoint();
-        area += QRect(anchor.x() - kDot, capsule.bottom(), 2 * kDot, anchor.y() - capsule.bottom() + kDot);
+        QRegion pin(capsule.adjusted(-kShadow, -kShadow, kShadow, kShadow + 1));
+        pin += QRect(anchor.x() - kDot, capsule.bottom(), 2 * kDot, anchor.y() - capsule.bottom() + kDot);
+        parts.push_back(std::move(pin));
     }
-    return area & rect();
+    if (parts.empty()) return {};
+    while (parts.size() > 1) {
+        std::vector<QRegion> merged;
+        merged.reserve(parts.size() / 2 + 1);
+        for (std::size_t i = 0; i + 1 < parts.size(); i += 2) merged.push_back(parts[i] | parts[i + 1]);
+        if (parts.size() % 2) merged.push_back(parts.back());
+        parts = std::move(merged);
+    }
+    return parts.front() & rect();
 }
 
 void PartNotePins::applyHitArea() {
+    layoutPins();
     // Everywhere but on the pins the pointer reaches the viewport below.
     const QRegion area = hitArea();
     if (area.isEmpty()) {
@@ -201,9 +232,11 @@ void PartNotePins::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PartNotePins::paintEvent(QPaintEvent*) {
+    // The window's width decides compact mode too: lay out again when it changed.
+    if (compact() != laidOutCompact_) applyHitArea();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool small = compact();
+    const bool small = laidOutCompact_;
     for (int i = 0; i < static_cast<int>(placed_.size()); ++i) {
         const PinInfo& pin = placed_[static_cast<std::size_t>(i)].first;
         const QColor colour = QColor::fromRgb(pin.rgb);
@@ -224,8 +257,8 @@ void PartNotePins::paintEvent(QPaintEvent*) {
         p.setBrush(colour);
         p.drawRoundedRect(QRectF(capsule).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
         int x = capsule.x() + 8;
-        fontIcon(pin.done ? QStringLiteral("check_circle_outline") : pin.icon, kInk, 16)
-            .paint(&p, QRect(x, capsule.y() + (kCapsuleHeight - 16) / 2, 16, 16));
+        p.drawPixmap(QRect(x, capsule.y() + (kCapsuleHeight - 16) / 2, 16, 16),
+                     iconPixmap(pin.done ? QStringLiteral("check_circle_outline") : pin.icon));
         x += 16;
         if (!small) {
             const QString text = label(pin.text);

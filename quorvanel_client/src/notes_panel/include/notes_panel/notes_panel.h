@@ -156,6 +156,9 @@ private:
     QWidget* bubble(const NoteComment& comment, QWidget* parent);
     QWidget* historyLine(const NoteEvent& event, bool last, QWidget* parent);
     std::optional<Note> openNoteValue() const;
+    // The same as scopeNotes() and shownNotes(), without copying the notes.
+    std::vector<const Note*> scopeOf() const;
+    std::vector<const Note*> shownOf(const std::vector<const Note*>& scope) const;
     void runFlow(QCoro::Task<> task);
 
     QPointer<NoteBook> book_;

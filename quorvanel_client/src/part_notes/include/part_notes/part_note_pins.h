@@ -10,7 +10,9 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QHash>
 #include <QMetaObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -83,6 +85,9 @@ private:
     void listen(QuorVanelViewportController* controller);
     void startRefresh();
     void applyHitArea();
+    // Lays out the placed pins' capsules (after a placement, a resize or a change of compact mode).
+    void layoutPins();
+    const QPixmap& iconPixmap(const QString& name);
     int pinAt(const QPoint& point) const;
     QPointF anchorOf(int index) const;
 
@@ -94,6 +99,9 @@ private:
     std::vector<std::pair<PinInfo, ScreenPoint>> placed_;
     int generation_ = 0;
     int pressed_ = -1;
+    std::vector<QRect> rects_;  // capsule of each placed pin, logical pixels
+    bool laidOutCompact_ = false;
+    QHash<QString, QPixmap> icons_;
 };
 
 }  // namespace qv
