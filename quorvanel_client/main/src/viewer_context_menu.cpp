@@ -25,6 +25,7 @@
 
 #include "destroyed_awaiter.h"
 #include "detached_task.h"
+#include "main/viewer_notes.h"
 #include "main/viewer_screen.h"
 
 namespace qv {
@@ -194,8 +195,9 @@ QCoro::Task<> showProperties(ViewerScreen* screen, ModelObject object,
 
 ContextServices contextServicesOf(const ViewerScreen& screen) {
     ContextServices services;
-    // Notes: left out until the app has a notes service to add and list them.
-    services.notes = false;
+    // Adding and listing a part's notes, once the screen holds a notes book.
+    const ViewerNotes* notes = ViewerNotes::of(screen);
+    services.notes = notes && notes->book();
     services.partSection = static_cast<bool>(screen.sectionDrawingHooks().openPartSection);
     services.shellExpansion = static_cast<bool>(screen.sectionDrawingHooks().openShellExpansion);
     return services;
@@ -213,8 +215,10 @@ QCoro::Task<> onViewportContext(ViewerScreen* screenPointer, QPoint globalPositi
         if (!object) model.reset();
     }
     const bool toolActive = screen->layoutFacts().measuringToolActive;
+    ViewerNotes* notes = ViewerNotes::of(*screen);
+    const int noteCount = notes && object ? static_cast<int>(notes->notesOf(*object).size()) : 0;
     const std::vector<ContextEntry> entries =
-        contextEntries(object ? &*object : nullptr, toolActive, 0, contextServicesOf(*screen));
+        contextEntries(object ? &*object : nullptr, toolActive, noteCount, contextServicesOf(*screen));
 
     QPointer<QMenu> menu = buildContextMenu(entries, screen);
     const std::optional<QString> choice = co_await chooseFromMenu(menu, globalPosition);
@@ -242,6 +246,10 @@ QCoro::Task<> onViewportContext(ViewerScreen* screenPointer, QPoint globalPositi
             plates.insert(picked);
         }
         if (auto hook = screen->sectionDrawingHooks().openShellExpansion) co_await hook(plates);
+    } else if (value == QStringLiteral("note") && object) {
+        if ((notes = ViewerNotes::of(*screen))) co_await notes->addNote(*object);
+    } else if (value == QStringLiteral("notes-of") && object) {
+        if ((notes = ViewerNotes::of(*screen))) co_await notes->showNotes(*object);
     } else if (value == QStringLiteral("show-all")) {
         co_await state->showAllObjects();
     } else if (value == QStringLiteral("frame-all")) {

@@ -26,6 +26,7 @@
 #include "detached_task.h"
 #include "main/app_theme.h"
 #include "main/save_view_dialog.h"
+#include "main/viewer_notes.h"
 #include "main/viewer_overlays.h"
 #include "main/viewer_orientation_ui.h"
 #include "main/viewer_section_card.h"
@@ -137,6 +138,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     installSectionDrawing();
     installOrientation(*this);
     installSectionCard(*this);
+    new ViewerNotes(*this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }

@@ -93,7 +93,7 @@ TEST_F(ContextMenuTest, RightClickOnAnUnselectedPartSelectsItAndExpandsItAlone) 
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) keys << a->objectName();
     EXPECT_EQ(keys,
-              (QStringList{"context-title", "context-properties", "context-zoom", "context-hide",
+              (QStringList{"context-title", "context-properties", "context-note", "context-zoom", "context-hide",
                            "context-isolate", "context-expansion", "context-show-all", "context-frame-all"}));
     EXPECT_FALSE(action(menu, "context-title")->isEnabled());
     EXPECT_EQ(action(menu, "context-hide")->text(), "Gizle\tH");

@@ -420,9 +420,10 @@ TEST_F(Screen, WithAModelTheOverlayBarAndModelButtonsShow) {
     EXPECT_EQ(railArea->geometry().right() + 1, 640 - 16);
     EXPECT_FALSE(railArea->verticalScrollBar()->isVisible());
     EXPECT_EQ(child(*screen, "frame-all")->width(), child(*screen, "multi-select-open")->width());
-    // The screenshot button is the screen's own; buttons of features not built yet stay absent.
+    // The screenshot and notes buttons are the screen's own; buttons of features not built yet stay
+    // absent.
     EXPECT_TRUE(shown(*screen, "screenshot"));
-    EXPECT_FALSE(shown(*screen, "notes"));
+    EXPECT_TRUE(shown(*screen, "notes"));
     // The model's bow direction is not known yet: the rail asks for it.
     EXPECT_TRUE(shown(*screen, "orientation-prompt"));
 }

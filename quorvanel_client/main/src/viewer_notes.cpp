@@ -1,0 +1,249 @@
+#include "main/viewer_notes.h"
+
+#include <company_server/server_errors.h>
+#include <company_server/session_controller.h>
+#include <l10n/tr.h>
+#include <notes_panel/note_display.h>
+#include <notes_panel/note_editor.h>
+#include <notes_panel/notes_panel.h>
+#include <scene/model_scene.h>
+#include <scene/scene_model.h>
+#include <sign_in_gate/session_scope.h>
+#include <viewport/quorvanel_viewport_controller.h>
+
+#include <QLayout>
+#include <algorithm>
+#include <map>
+
+#include "detached_task.h"
+#include "main/viewer_layout.h"
+#include "main/viewer_screen.h"
+#include "main/viewer_screen_state.h"
+
+namespace qv {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// One batch to the company server, with the session of the moment.
+QCoro::Task<ordered_json> sendNotes(QPointer<SessionController> controller, std::string model,
+                                    std::int64_t since, ordered_json ops) {
+    if (!controller || !controller->token()) throw ServerUnreachable(NoteBook::kUnreachableMessage);
+    const SessionToken token = *controller->token();
+    const CompanyServerClient client = controller->client();
+    QCoro::Task<ordered_json> posting = client.syncNotes(token, std::move(model), std::move(ops), since);
+    co_return co_await std::move(posting);
+}
+
+}  // namespace
+
+ViewerNotes::ViewerNotes(ViewerScreen& screen) : QObject(&screen), screen_(screen) {
+    setObjectName(QStringLiteral("viewer-notes"));
+    pins_ = new PartNotePins(nullptr, &screen.state()->openScene(), {},
+                             [this](const std::string& object) { openPinNotes(object); });
+    QWidget* region = screen.region(ViewerRegion::notePins);
+    region->layout()->addWidget(pins_);
+    // The region lets the pointer through except on the pins themselves.
+    connect(pins_, &PartNotePins::placedChanged, this, [this, region] {
+        const QRegion area = pins_->hitArea();
+        region->setAttribute(Qt::WA_TransparentForMouseEvents, area.isEmpty());
+        if (area.isEmpty())
+            region->clearMask();
+        else
+            region->setMask(area);
+    });
+
+    RailAction notes;
+    notes.run = [this] { detail::runDetached(screen_.state()->reportFailure(showNotes())); };
+    notes.badge = [this] { return book_ ? book_->unseen() : 0; };
+    screen.setRailAction(QStringLiteral("notes"), std::move(notes));
+    screen.addLayoutFacts(
+        [this](ViewerLayoutFacts& facts) { facts.openNotes = book_ && !book_->notes().empty(); });
+    connect(screen.state(), &ViewerScreenState::changed, this, &ViewerNotes::onStateChanged);
+    onStateChanged();
+}
+
+ViewerNotes::~ViewerNotes() {
+    if (book_) book_->dispose();
+}
+
+ViewerNotes* ViewerNotes::of(const ViewerScreen& screen) {
+    return screen.findChild<ViewerNotes*>(QStringLiteral("viewer-notes"), Qt::FindDirectChildrenOnly);
+}
+
+std::shared_ptr<SceneModel> ViewerNotes::firstModel() const {
+    const auto models = screen_.state()->openScene().models();
+    return models.empty() ? nullptr : models.front();
+}
+
+void ViewerNotes::onStateChanged() {
+    const std::shared_ptr<SceneModel> first = firstModel();
+    const std::optional<QString>& folder = screen_.state()->notesFolder();
+    if (first.get() != bookModel_ || folder != bookFolder_) openBook();
+    refreshPins();
+}
+
+void ViewerNotes::openBook() {
+    const std::shared_ptr<SceneModel> first = firstModel();
+    bookModel_ = first.get();
+    bookFolder_ = screen_.state()->notesFolder();
+    if (book_) book_->dispose();
+    book_.reset();
+    if (first) {
+        const std::string model = first->package()->modelId().toStdString();
+        SessionController* session = SessionScope::maybeOf(&screen_);
+        const std::optional<SessionToken> token = session ? session->token() : std::nullopt;
+        std::optional<std::filesystem::path> folder;
+        if (bookFolder_) folder = std::filesystem::path(bookFolder_->toStdString());
+        if (folder && token) {
+            QPointer<SessionController> guarded(session);
+            book_ = std::make_unique<NoteBook>(
+                folder, parseNoteLevel(nlohmann::ordered_json(token->notes)), token->user, model,
+                token->name.empty() ? token->user : token->name, token->account + "/" + token->user,
+                [guarded](std::string modelId, std::int64_t since, ordered_json ops) {
+                    return sendNotes(guarded, std::move(modelId), since, std::move(ops));
+                });
+        } else {
+            book_ = std::make_unique<NoteBook>(folder, NoteLevel::lead, "", model,
+                                               qv::tr("Ben").toStdString(), "", NoteBook::SyncSender());
+        }
+        connect(book_.get(), &NoteBook::changed, this, &ViewerNotes::onBookChanged);
+        book_->start();
+    }
+    onBookChanged();
+}
+
+void ViewerNotes::onBookChanged() {
+    // Refused changes show as one short message while the panel is closed.
+    if (book_ && !notesShown_ && !book_->rejected().empty()) {
+        QStringList lines;
+        for (const std::string& message : book_->rejected()) {
+            const QString text = qv::tr(QString::fromStdString(message));
+            if (!lines.contains(text)) lines << text;
+        }
+        book_->clearRejected();
+        if (screen_.state()->services().showMessage)
+            screen_.state()->services().showMessage(lines.join(QLatin1Char('\n')), std::chrono::seconds(4));
+    }
+    refreshPins();
+    screen_.requestRefresh();
+}
+
+std::vector<Note> ViewerNotes::notesOf(const ModelObject& object) const {
+    if (!book_) return {};
+    return book_->of(object.objectId.toStdString());
+}
+
+std::vector<PinInfo> ViewerNotes::notePins() const {
+    std::vector<PinInfo> pins;
+    const std::shared_ptr<SceneModel> first = firstModel();
+    if (!first || !book_) return pins;
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<const Note*>> groups;
+    for (const Note& note : book_->notes()) {
+        if (note.object.empty() || note.status == NoteStatus::approved) continue;
+        auto [it, added] = groups.try_emplace(note.object);
+        if (added) order.push_back(note.object);
+        it->second.push_back(&note);
+    }
+    const std::vector<SceneId>& shown = screen_.state()->visibleIds();
+    for (const std::string& object : order) {
+        const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(object));
+        if (!part || !part->boundsMinMm || !part->boundsMaxMm) continue;
+        const SceneId id = first->idBase() + part->renderId;
+        if (std::find(shown.begin(), shown.end(), id) == shown.end()) continue;
+        const std::vector<const Note*>& notes = groups[object];
+        const Note& newest = *notes.front();
+        PinInfo pin;
+        if (newest.at) {
+            pin.atMm = *newest.at;
+        } else {
+            for (int axis = 0; axis < 3; ++axis)
+                pin.atMm[axis] = ((*part->boundsMinMm)[axis] + (*part->boundsMaxMm)[axis]) / 2;
+        }
+        pin.count = static_cast<int>(notes.size());
+        pin.done = std::all_of(notes.begin(), notes.end(),
+                               [](const Note* n) { return n->status == NoteStatus::done; });
+        pin.icon = QString::fromLatin1(iconName(newest.kind));
+        pin.object = object;
+        pin.rgb = kindColour(newest.kind);
+        pin.text = QString::fromStdString(newest.text);
+        pins.push_back(std::move(pin));
+    }
+    return pins;
+}
+
+void ViewerNotes::refreshPins() {
+    QuorVanelViewportController* controller = screen_.state()->controller();
+    std::vector<PinInfo> pins = notePins();
+    // Only new inputs ask the viewport again; the camera asks by itself.
+    if (pins == pins_->pins() && controller == pinsController_) return;
+    pinsController_ = controller;
+    pins_->setInputs(controller, &screen_.state()->openScene(), std::move(pins));
+}
+
+std::optional<QString> ViewerNotes::partLabel(const std::string& objectId) const {
+    const std::shared_ptr<SceneModel> first = firstModel();
+    if (!first) return std::nullopt;
+    const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(objectId));
+    if (!part) return std::nullopt;
+    return part->displayName();
+}
+
+QCoro::Task<> ViewerNotes::showNotes(std::optional<ModelObject> object) {
+    if (!firstModel() || !book_ || notesShown_) co_return;
+    QPointer<ViewerNotes> self(this);
+    std::optional<std::string> objectId;
+    std::optional<std::string> openId;
+    if (object) {
+        objectId = object->objectId.toStdString();
+        const std::vector<Note> notes = book_->of(*objectId);
+        if (notes.size() == 1) openId = notes.front().id;
+    }
+    notesShown_ = true;
+    QCoro::Task<std::optional<std::string>> showing =
+        showNotesPanel(&screen_, *book_, objectId, openId,
+                       [self](const std::string& id) { return self ? self->partLabel(id) : std::nullopt; });
+    const std::optional<std::string> goTo = co_await std::move(showing);
+    if (!self) co_return;
+    notesShown_ = false;
+    onBookChanged();
+    if (!goTo) co_return;
+    const std::shared_ptr<SceneModel> first = firstModel();
+    if (!first) co_return;
+    const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(*goTo));
+    if (!part) co_return;
+    ViewerScreenState* state = screen_.state();
+    if (state->activeModel() != first) state->setActiveModel(first);
+    co_await state->selectPart(part->renderId);
+}
+
+QCoro::Task<> ViewerNotes::addNote(ModelObject object) {
+    if (!book_) co_return;
+    if (!book_->canWrite()) {
+        if (screen_.state()->services().showMessage)
+            screen_.state()->services().showMessage(
+                qv::tr("Not yazma yetkiniz yok. Firmanızın yöneticisi panelden yetki verebilir."),
+                std::chrono::seconds(4));
+        co_return;
+    }
+    QPointer<ViewerNotes> self(this);
+    QPointer<NoteBook> book(book_.get());
+    QCoro::Task<std::optional<NoteEditorResult>> editing =
+        showNoteEditor(&screen_, *book_, object.displayName());
+    const std::optional<NoteEditorResult> result = co_await std::move(editing);
+    if (!self || !book || !result) co_return;
+    book->create(object.objectId.toStdString(), result->kind, result->priority, result->visibility,
+                 result->assignee, result->text);
+}
+
+void ViewerNotes::openPinNotes(const std::string& objectId) {
+    const std::shared_ptr<SceneModel> first = firstModel();
+    if (!first) return;
+    std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(objectId));
+    if (!part) return;
+    detail::runDetached(screen_.state()->reportFailure(showNotes(std::move(part))));
+}
+
+}  // namespace qv
