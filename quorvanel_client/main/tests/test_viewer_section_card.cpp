@@ -96,8 +96,8 @@ TEST_F(SectionCardScreen, TheCardFollowsTheSectionButtonAndItsControlsPutPlanesI
     const SectionCut first = screen->state()->sections()[0];
     EXPECT_EQ(child<QLabel>(*screen, QStringLiteral("section-0-label"))->text(),
               QStringLiteral("X > %1 m olan kısım gizli").arg(first.positionMm() / 1000, 0, 'f', 2));
-    // Without a drawing page there is no drawing button.
-    EXPECT_EQ(child(*screen, QStringLiteral("section-0-drawing")), nullptr);
+    // The viewer's drawing page gives the card its drawing button.
+    EXPECT_TRUE(shown(*screen, QStringLiteral("section-0-drawing")));
 
     // The slider moves the plane; the card keeps its controls.
     auto* slider = child<QSlider>(*screen, QStringLiteral("section-0-position"));
@@ -276,6 +276,8 @@ TEST_F(SectionCardScreen, RailButtonsShowTheirLabelsBelowSevenHundredPixels) {
     ASSERT_GE(shownButtons().size(), 3u);
     for (RailButton* button : shownButtons()) {
         EXPECT_FALSE(button->narrow()) << button->objectName().toStdString();
+        // The bow prompt is the one wide button that carries its question beside the icon.
+        if (button->objectName() == QStringLiteral("orientation-prompt")) continue;
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << button->objectName().toStdString();
         EXPECT_EQ(button->size(), QSize(48, 44)) << button->objectName().toStdString();
     }
