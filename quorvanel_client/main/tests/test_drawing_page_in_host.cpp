@@ -1,6 +1,5 @@
-// The real program on the generated sample: a section cut, the drawing page opened for it through
-// the viewer's section-drawing hook (what the section card's drawing button calls), its legend and
-// lines, then zoom, pan, picking a part and closing.
+// The real program on the generated sample: a section cut, the drawing page opened for it from the
+// section card's drawing button, its legend and lines, then zoom, pan, picking a part and closing.
 #include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
 #include <section_drawing_page/drawing_canvas.h>
@@ -19,7 +18,6 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
-#include "main/viewer_screen.h"
 
 namespace {
 
@@ -81,12 +79,13 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
                sectionButton->toolTip() == QStringLiteral("Close section");
     }));
 
-    // What the section card's drawing button calls: the hook the viewer installs.
-    auto* screen =
-        static_cast<qv::ViewerScreen*>(window.findChild<QWidget*>(QStringLiteral("viewer-screen")));
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(static_cast<bool>(screen->sectionDrawingHooks().openSectionDrawing));
-    QCoro::Task<> opening = screen->sectionDrawingHooks().openSectionDrawing(0, -1, std::nullopt);
+    // The section card's drawing button opens the page for the cut.
+    QToolButton* drawingButton = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        drawingButton = window.findChild<QToolButton*>(QStringLiteral("section-0-drawing"));
+        return drawingButton && drawingButton->isVisible();
+    }));
+    QTest::mouseClick(drawingButton, Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return visible(window, "drawing-page"); }, 60000));
     auto* page =
         static_cast<qv::SectionDrawingPage*>(window.findChild<QWidget*>(QStringLiteral("drawing-page")));

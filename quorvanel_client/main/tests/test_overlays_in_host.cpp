@@ -57,7 +57,7 @@ int yellowPixels(const QImage& image) {
 }
 
 // Separate painted patches (a word on its box is one patch).
-[[maybe_unused]] int patches(const QImage& image) {
+int patches(const QImage& image) {
     std::vector<bool> seen(std::size_t(image.width()) * std::size_t(image.height()), false);
     int count = 0;
     for (int y0 = 0; y0 < image.height(); ++y0)
@@ -166,7 +166,11 @@ TEST(OverlaysInHost, MeasurementsGridAndShipSideWordsFollowTheCamera) {
     })) << gridItem->text().toStdString();
     (void)qv::test::waitFor(*window.findChild<QWidget*>(QStringLiteral("viewport")),
                             [](const QImage&) { return true; });
+    // The bow is known from the model's orientation file: its four words lie past the grid's edges.
+    EXPECT_TRUE(runUntil([&] { return words->isVisible() && patches(painted(*words)) == 4; }))
+        << patches(painted(*words));
     const QImage drawingBefore = painted(*overlay);
+    const QImage wordsBefore = painted(*words);
     save(window, "overlays-before.png");
 
     // The view turns to the top view: drawing and words are projected anew.
@@ -177,6 +181,8 @@ TEST(OverlaysInHost, MeasurementsGridAndShipSideWordsFollowTheCamera) {
     (void)qv::test::waitFor(*window.findChild<QWidget*>(QStringLiteral("viewport")),
                             [](const QImage&) { return true; });
     EXPECT_GT(yellowPixels(painted(*overlay)), 200);
+    EXPECT_TRUE(runUntil([&] { return changedShare(painted(*words), wordsBefore) > 0.0005; }));
+    EXPECT_EQ(patches(painted(*words)), 4);
     save(window, "overlays-after.png");
     window.close();
 }
