@@ -30,6 +30,16 @@ T finish(QCoro::Task<T> task) {
     return std::move(*result);
 }
 
+void finish(QCoro::Task<> task) {
+    bool done = false;
+    auto runner = [&](QCoro::Task<> t) -> QCoro::Task<> {
+        co_await std::move(t);
+        done = true;
+    };
+    runner(std::move(task));
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +83,7 @@ int main(int argc, char** argv) {
     QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, tick.restart()); });
 
     clock.restart();
-    awaitTask(state.onReady(controller.get()));
+    finish(state.onReady(controller.get()));
     if (!state.activeModel()) {
         std::printf("open failed: %s\n", qPrintable(state.loadError().value_or(QString())));
         return 1;
