@@ -5,6 +5,7 @@
 #include <model_import/model_library.h>
 #include <model_package/model_package.h>
 #include <scene/scene_model.h>
+#include <viewer_panels/panel_labels.h>
 #include <viewer_panels/panel_text.h>
 #include <viewer_panels/warnings.h>
 
@@ -29,21 +30,6 @@
 namespace qv {
 
 namespace {
-
-QLabel* plainLabel(const char* name, bool wrap = true) {
-    auto* label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
 
 // A row of a spinner and a text: the bar runs without end while the work lasts.
 QWidget* runningRow(const char* name) {

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "viewer_panels/panel_labels.h"
 #include "viewer_panels/panel_text.h"
 #include "viewer_panels/warnings.h"
 
@@ -39,21 +40,6 @@ QWidget* slot(const char* name) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return widget;
-}
-
-QLabel* plainLabel(const char* name, bool wrap = true) {
-    auto* label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 }  // namespace
