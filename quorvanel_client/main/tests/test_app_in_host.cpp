@@ -20,6 +20,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_main.h"
 
 namespace {
 
@@ -129,10 +130,5 @@ TEST(AppInHost, SignsInAsANewUserShowsTheSampleAndSignsOutToTheFilledForm) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The app keeps its support folder under the data home: a private one for the test.
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qv::test::runWithPrivateDataHome(argc, argv);
 }

@@ -26,6 +26,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_main.h"
 #include "in_host_menu.h"
 
 namespace {
@@ -151,9 +152,5 @@ TEST(OrientationInHost, ThePartNamesGiveTheFrameSystemAndAPersonTurnsTheBowAndSe
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qv::test::runWithPrivateDataHome(argc, argv);
 }

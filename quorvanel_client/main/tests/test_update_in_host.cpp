@@ -18,6 +18,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_main.h"
 
 namespace {
 
@@ -91,10 +92,5 @@ TEST(UpdateInHost, TheCardOffersTheReleaseAndUpdateStartsItsProgram) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The app keeps its support folder, and so its releases, under the data home: a private one.
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qv::test::runWithPrivateDataHome(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_main.h"
 
 namespace {
 
@@ -78,9 +79,5 @@ TEST(ViewerKeysInHost, ClickAPartHideItShowItAndTurnToTheTopView) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qv::test::runWithPrivateDataHome(argc, argv);
 }
