@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "pool_gate.h"
 #include "viewer_fixture.h"
 
 namespace qv::testing {
@@ -271,9 +272,12 @@ TEST_F(Orientation, AModelClosedWhileItsNamesAreReadTakesNothing) {
     ShipReference other;
     other.zones = {FrameZone{0, 600}};
     state->setReference(model, other);
+    // The pool is held, so the worker cannot finish (and the reading go on at once) before the close.
+    PoolGate gate;
     QCoro::Task<bool> reading = state->readReferenceFromNames(model);
     // The model is closed while the worker reads (its removal takes it out of the scene at once).
     run(state->removeModel(model));
+    gate.open();
     EXPECT_FALSE(run(std::move(reading)));
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(ShipReference::load(ship), other);
