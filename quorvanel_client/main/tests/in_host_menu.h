@@ -1,7 +1,11 @@
 #pragma once
 
 // What the in-process program tests do with the viewer's view menu and its dialogs, as a person
-// would: open the menu with its rail button, click an item, read an item's text, wait for a widget.
+// would: open the program on a generated EBMX ship, open the menu with its rail button, click an
+// item, read an item's text, wait for a widget, tap it.
+
+#include <company_test_server/app_sign_in.h>
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +16,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app_window.h"
 #include "in_host.h"
 
 namespace qv::test {
@@ -72,6 +77,30 @@ QPointer<T> shownChild(QWidget& window, const QString& key) {
         return found && found->isVisible();
     });
     return found && found->isVisible() ? found : nullptr;
+}
+
+// Taps the middle of the widget.
+inline void tap(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Opens the host window, signs in and waits until the generated "gemi_blok_B12.ebmx" model of
+// `objects` parts is shown.
+inline bool openOn(quorvanel_host::AppWindow& window, AppSignIn& signIn, int objects) {
+    EXPECT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
+        << window.ErrorText();
+    if (!signIn.signIn(window)) {
+        ADD_FAILURE() << signIn.failure();
+        return false;
+    }
+    const QRegularExpression loaded(
+        QStringLiteral("^gemi_blok_B12\\.ebmx · %1 (nesne|objects)").arg(objects));
+    const bool open = runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); });
+    EXPECT_TRUE(open) << statusLine(window).toStdString();
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+    return open;
 }
 
 }  // namespace qv::test

@@ -33,36 +33,16 @@ namespace {
 
 using qv::test::chooseFromViewMenu;
 using qv::test::kStageData;
+using qv::test::openOn;
 using qv::test::runUntil;
 using qv::test::shownChild;
 using qv::test::statusLine;
+using qv::test::tap;
 using qv::test::viewMenuItemText;
 using qv::test::waitForViewMenuItem;
 
 QString savedShotsFolder() {
     return qEnvironmentVariable("QV_SAVE_SCREENSHOTS");
-}
-
-void tap(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-// Opens the host on `folder`, signs in and waits until the model is shown.
-bool openOn(quorvanel_host::AppWindow& window, qv::test::AppSignIn& signIn, int objects) {
-    EXPECT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
-        << window.ErrorText();
-    if (!signIn.signIn(window)) {
-        ADD_FAILURE() << signIn.failure();
-        return false;
-    }
-    const QRegularExpression loaded(
-        QStringLiteral("^gemi_blok_B12\\.ebmx · %1 (nesne|objects)").arg(objects));
-    const bool open = runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); });
-    EXPECT_TRUE(open) << statusLine(window).toStdString();
-    window.activateWindow();
-    (void)QTest::qWaitForWindowActive(&window);
-    return open;
 }
 
 TEST(OrientationInHost, ThePartNamesGiveTheFrameSystemAndAPersonTurnsTheBowAndSetsFrame0) {
