@@ -110,6 +110,14 @@ public:
     std::optional<int> lineAt(double x, double y, double r) const;
     // Distance from (x, y) to line `index`.
     double distanceTo(int index, double x, double y) const;
+    // The best snap point within r of (x, y), or none. Kinds are offered per line found by near() (ends,
+    // the middle of a line that belongs to no arc, the nearest point, and with `from` the foot of the
+    // perpendicular from it when that lies strictly inside the line), crossings among the first
+    // kSnapPairLimit candidate lines unless at an end of both, and every stored snap of snaps(); each
+    // kind keeps its nearest offer (a later offer at the same distance wins) and the first kind in
+    // DrawingSnapKind order that has one wins, even when a later kind lies nearer to the cursor.
+    std::optional<DrawingSnap> snap(std::optional<DrawingPoint> from, double x, double y, double r) const;
+    static constexpr int kSnapPairLimit = 60;
     // The model point (mm) of the drawing point (u, v): u·h + v·v + planeOffset·normal.
     std::array<double, 3> worldOf(double u, double v) const;
 
