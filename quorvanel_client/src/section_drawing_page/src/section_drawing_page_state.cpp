@@ -77,6 +77,8 @@ void SectionDrawingPageState::show(SharedDrawing drawing, bool keepView) {
     if (!drawing) return;
     drawing_ = sameLook(std::move(drawing));
     clearLines();
+    measures_.clear();
+    clearToolInput();
     if (!keepView) fitted_ = false;
     // A new drawing fits at once when the canvas already has a size.
     if (!keepView) layout(canvasSize_);
@@ -141,16 +143,34 @@ void SectionDrawingPageState::setHoverPosition(std::optional<QPointF> position) 
 
 void SectionDrawingPageState::refreshHover() {
     const std::optional<int> before = hoverLine_;
+    const std::optional<DrawingSnap> snapBefore = hoverSnap_;
     hoverLine_.reset();
+    hoverSnap_.reset();
     if (hoverPosition_) {
         const QPointF at = toDrawing(*hoverPosition_);
-        hoverLine_ = drawing_->lineAt(at.x(), at.y(), kHoverPixels / scale_);
+        const double radius = kHoverPixels / scale_;
+        if (tool_ == DrawingTool::distance) {
+            const std::optional<DrawingPoint> from =
+                firstSnap_ ? std::optional(DrawingPoint{firstSnap_->x, firstSnap_->y}) : std::nullopt;
+            hoverSnap_ = snapAt(at.x(), at.y(), from, radius);
+            if (hoverSnap_ && hoverSnap_->line >= 0) hoverLine_ = hoverSnap_->line;
+        } else if (tool_ == DrawingTool::section) {
+            hoverSnap_ = snapAt(at.x(), at.y(), sectionStart_, radius);
+        } else {
+            hoverLine_ = drawing_->lineAt(at.x(), at.y(), radius);
+        }
     }
-    if (hoverLine_ != before) emit changed();
+    // The rubber line of a tool follows the pointer even when nothing is under it.
+    if (hoverLine_ != before || hoverSnap_ != snapBefore || tool_ != DrawingTool::none) emit changed();
 }
 
 void SectionDrawingPageState::tapAt(QPointF canvasPoint) {
     const QPointF at = toDrawing(canvasPoint);
+    notice_.reset();
+    if (tool_ != DrawingTool::none) {
+        toolTap({at.x(), at.y()});
+        return;
+    }
     pickedLine_ = drawing_->lineAt(at.x(), at.y(), kPickPixels / scale_);
     emit changed();
     QCoro::Task<> loading = loadInfo();
@@ -234,6 +254,7 @@ std::vector<DrawingInfoRow> SectionDrawingPageState::cardRows() const {
 
 QString SectionDrawingPageState::statusText(bool phone) const {
     if (notice_) return *notice_;
+    if (const std::optional<QString> prompt = toolPrompt()) return *prompt;
     if (phone) return QStringLiteral("Çizgiye dokunun: parça adı");
     return QStringLiteral("Sürükle: kaydır · Tekerlek / iki parmak: yakınlaş · Çizgiye dokun: parça adı");
 }

@@ -9,10 +9,13 @@
 #include <qcoro/qcorotask.h>
 #include <section_drawing/section_drawing.h>
 
+#include "section_drawing_page/drawing_measures.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +45,11 @@ struct SectionDrawingCallbacks {
     std::function<std::optional<QString>()> planeLabel;
     // The drawing of the previous (−1) or next (+1) frame or line.
     std::function<QCoro::Task<SharedDrawing>(int direction, double depthMm, bool farOnly)> stepPlane;
+    // The drawing of the local section along the line from `start` to `end` (model mm), at right angles
+    // to the drawing whose plane has the unit `normal`; `depthMm` as currentDepth().
+    std::function<QCoro::Task<SharedDrawing>(std::array<double, 3> start, std::array<double, 3> end,
+                                             std::array<double, 3> normal, double depthMm)>
+        localSection;
 };
 
 class SectionDrawingPageState : public QObject {
@@ -133,11 +141,48 @@ public:
     // The page was closed: answers arriving later are dropped.
     void close();
 
+    // --- Tools and measures (drawing_tools.cpp) ---
+    static constexpr double kSectionMinMm = 20;      // shortest local-section line
+    static constexpr double kStraightenShare = 0.052; // rise (of the length) below which it is made level
+    DrawingTool tool() const { return tool_; }
+    // Selects the tool, or deselects it when it is the active one; drops pending input and the notice,
+    // keeps the measures.
+    void setTool(DrawingTool tool);
+    const std::vector<DrawingMeasure>& measures() const { return measures_; }
+    const std::optional<DrawingSnap>& firstSnap() const { return firstSnap_; }
+    const std::optional<int>& firstLine() const { return firstLine_; }
+    const std::optional<DrawingPoint>& sectionStart() const { return sectionStart_; }
+    const std::optional<DrawingSnap>& hoverSnap() const { return hoverSnap_; }
+    // Measures or pending input to clear.
+    bool canClear() const;
+    // Empties the measures and the pending distance and angle input and the notice.
+    void clearMeasures();
+    // Drops the pending local-section start (the clear buttons' second step).
+    void clearSectionStart();
+    // Escape: drops pending input when there is some, else deselects the tool.
+    void escape();
+    // The drawing's snap, with the reference guides as a fallback for a plain line point or nothing.
+    std::optional<DrawingSnap> snapAt(double x, double y, std::optional<DrawingPoint> from, double r) const;
+    // Whether the page offers local sections (its owner can make them).
+    bool canSection() const { return bool(callbacks_.localSection); }
+    // Asks for the local section along the drawn line (drawing mm); nothing while busy or without
+    // the callback, a notice when the line is too short or no section comes back.
+    QCoro::Task<> sectionAlong(DrawingPoint start, DrawingPoint end);
+    // The newest measure's result line, none without measures (Turkish pieces translated).
+    std::optional<QString> resultText() const;
+    // The prompt of the active tool (Turkish), none for `none`.
+    std::optional<QString> toolPrompt() const;
+    // Sections taken inside the page that can be gone back over, and the sources before them.
+    int backCount() const { return backCount_; }
+    const std::vector<std::optional<PartId>>& sourceHistory() const { return sourceHistory_; }
+
 signals:
     void changed();
 
 private:
     void clearLines();
+    void clearToolInput();
+    void toolTap(DrawingPoint at);
 
     SharedDrawing drawing_;
     std::optional<PartId> sourceId_;
@@ -159,6 +204,14 @@ private:
     std::optional<int> infoLine_;
     std::optional<QString> notice_;
     bool partColours_ = false;
+    DrawingTool tool_ = DrawingTool::none;
+    std::vector<DrawingMeasure> measures_;
+    std::optional<DrawingSnap> firstSnap_;
+    std::optional<int> firstLine_;
+    std::optional<DrawingPoint> sectionStart_;
+    std::optional<DrawingSnap> hoverSnap_;
+    int backCount_ = 0;
+    std::vector<std::optional<PartId>> sourceHistory_;
 
     struct SourceCache {
         const SectionDrawing* drawing = nullptr;
