@@ -79,7 +79,7 @@ void DrawingCanvas::mouseReleaseEvent(QMouseEvent* event) {
     if (!dragging_) state_->tapAt(event->position());
     pressAt_.reset();
     dragging_ = false;
-    setCursor(Qt::OpenHandCursor);
+    setCursor(state_->tool() == DrawingTool::none ? Qt::OpenHandCursor : Qt::CrossCursor);
     update();
 }
 

@@ -13,6 +13,7 @@
 
 #include "section_drawing_page/drawing_canvas.h"
 #include "section_drawing_page/drawing_painters.h"
+#include "drawing_tools_bar.h"
 
 namespace qv {
 
@@ -174,6 +175,7 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     sizeNotice_->setStyleSheet(lightText(QStringLiteral("#ffa726"), 12));
     left->addWidget(status_);
     left->addWidget(sizeNotice_);
+    tools_ = new DrawingToolsBar(state_, bar, title_, canvas_, left, this);
 
     part_ = new QLabel(canvas_);
     part_->setObjectName(QStringLiteral("drawing-part"));
@@ -257,6 +259,12 @@ void SectionDrawingPage::refresh() {
     part_->setVisible(part.has_value());
     if (part) part_->setText(qv::tr(*part));
 
+    tools_->refresh(phone);
+    if (state_->tool() != DrawingTool::none)
+        canvas_->setCursor(Qt::CrossCursor);
+    else if (canvas_->cursor().shape() == Qt::CrossCursor)
+        canvas_->setCursor(Qt::OpenHandCursor);
+
     empty_->setVisible(d.lines().empty());
     empty_->setText(qv::tr("Bu düzlem görünen hiçbir parçayı kesmiyor."));
 
@@ -287,6 +295,7 @@ void SectionDrawingPage::placeOverlays() {
     bottomLeft_->move(12, H - base - bottomLeft_->height());
 
     empty_->setGeometry(0, 0, W, H);
+    tools_->place(W, H, legend_->isVisible() ? legend_->y() + legend_->height() : 12, 10);
     legend_->raise();
     stepBar_->raise();
 }
@@ -299,7 +308,8 @@ void SectionDrawingPage::keyPressEvent(QKeyEvent* event) {
     }
     switch (event->key()) {
         case Qt::Key_Escape:
-            // Pending tool input would be cleared here; the page never closes on Escape.
+            // Drops pending tool input, else the tool; the page never closes on Escape.
+            state_->escape();
             event->accept();
             return;
         case Qt::Key_Right:

@@ -25,6 +25,7 @@ namespace qv {
 
 class DrawingCanvas;
 class DrawingLegend;
+class DrawingToolsBar;
 
 class SectionDrawingPage : public QWidget {
     Q_OBJECT
@@ -70,6 +71,7 @@ private:
     QLabel* sizeNotice_;
     QLabel* part_;
     QLabel* empty_;
+    DrawingToolsBar* tools_;
 };
 
 }  // namespace qv
