@@ -12,14 +12,16 @@ namespace {
 // The nearest offer of each kind so far.
 class SnapTable {
 public:
-    SnapTable(double x, double y, double r) : x_(x), y_(y) { best_.fill(r); }
+    SnapTable(double x, double y, double r) : x_(x), y_(y) { best_.fill(r * r); }
 
+    // Distances are compared squared: the same order without a square root per offer.
     void offer(double px, double py, DrawingSnapKind kind, int line) {
         const auto k = static_cast<std::size_t>(kind);
-        const double d = std::hypot(px - x_, py - y_);
+        const double dx = px - x_, dy = py - y_;
+        const double squared = dx * dx + dy * dy;
         // Not finite (a degenerate crossing) or out of reach: ignored. Equal distance: the later wins.
-        if (!(d <= best_[k])) return;
-        best_[k] = d;
+        if (!(squared <= best_[k])) return;
+        best_[k] = squared;
         snaps_[k] = DrawingSnap{px, py, kind, line, std::nullopt};
     }
 
@@ -56,7 +58,7 @@ detail::SnapOffers detail::snapOffers(const SectionDrawing& drawing, std::option
         double t = 1;
         if (squared > 0) t = std::clamp(((x - line.x1) * dx + (y - line.y1) * dy) / squared, 0.0, 1.0);
         const double nx = line.x1 + t * dx, ny = line.y1 + t * dy;
-        if (std::hypot(x - nx, y - ny) > r) return true;
+        if ((x - nx) * (x - nx) + (y - ny) * (y - ny) > r * r) return true;
         if (candidateCount < kSnapPairLimit) candidates[static_cast<std::size_t>(candidateCount++)] = index;
         table.offer(line.x1, line.y1, DrawingSnapKind::end, index);
         table.offer(line.x2, line.y2, DrawingSnapKind::end, index);
