@@ -247,7 +247,8 @@ void SectionDrawingPage::refresh() {
     infoText_->setText(lines.join(QStringLiteral("<br>")));
     info_->setVisible(!rows.empty());
 
-    const bool hideStatus = phone && !state_->notice() && state_->pickedLine();
+    const bool hideStatus =
+        phone && !state_->notice() && state_->tool() == DrawingTool::none && state_->pickedLine();
     status_->setVisible(!hideStatus);
     status_->setText(qv::tr(state_->statusText(phone)));
     status_->setStyleSheet(lightText(QStringLiteral("#bdbdbd"), phone ? 12 : 13));

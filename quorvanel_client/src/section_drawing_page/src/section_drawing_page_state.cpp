@@ -160,8 +160,9 @@ void SectionDrawingPageState::refreshHover() {
             hoverLine_ = drawing_->lineAt(at.x(), at.y(), radius);
         }
     }
-    // The rubber line of a tool follows the pointer even when nothing is under it.
-    if (hoverLine_ != before || hoverSnap_ != snapBefore || tool_ != DrawingTool::none) emit changed();
+    // The canvas repaints the rubber line of a tool on every move by itself; the page needs to hear
+    // only of another line or snap.
+    if (hoverLine_ != before || hoverSnap_ != snapBefore) emit changed();
 }
 
 void SectionDrawingPageState::tapAt(QPointF canvasPoint) {

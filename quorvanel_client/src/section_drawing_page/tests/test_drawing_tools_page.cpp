@@ -142,7 +142,13 @@ TEST(DrawingToolsPage, PhonePillClearButtonComesAndGoes) {
     EXPECT_TRUE(inPill("drawing-tool-angle"));
     EXPECT_TRUE(inPill("drawing-tool-section"));
     EXPECT_FALSE(shownChild(page, "drawing-clear"));
+    // A picked line hides the status line for the part name, but a tool's prompt shows.
+    click(page, 0, -200);
+    ASSERT_TRUE(page.state()->pickedLine());
+    EXPECT_FALSE(shownChild(page, "drawing-status"));
     QTest::mouseClick(shownChild<QToolButton>(page, "drawing-tool-angle"), Qt::LeftButton);
+    ASSERT_TRUE(shownChild<QLabel>(page, "drawing-status"));
+    EXPECT_EQ(shownChild<QLabel>(page, "drawing-status")->text(), QStringLiteral("Açı: birinci çizgiye dokunun"));
     click(page, 0, 200);
     ASSERT_TRUE(page.state()->firstLine());
     ASSERT_TRUE(inPill("drawing-clear"));
