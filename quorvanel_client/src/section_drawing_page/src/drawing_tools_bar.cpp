@@ -30,24 +30,30 @@ QToolButton* toolButton(const char* key, const char* icon, QWidget* parent, bool
 
 // Tonal filled while active, outlined otherwise (the wide labelled buttons).
 QString labelledStyle(bool active) {
-    return active ? QStringLiteral("QToolButton { background: #3d4a63; color: white; border: 1px solid #3d4a63;"
-                                   " border-radius: 16px; padding: 4px 12px; font-size: 13px; }")
-                  : QStringLiteral("QToolButton { background: transparent; color: white; border: 1px solid #8e8e93;"
-                                   " border-radius: 16px; padding: 4px 12px; font-size: 13px; }"
-                                   "QToolButton:hover { background: rgba(255,255,255,20); }");
+    return active ? QStringLiteral(
+                        "QToolButton { background: #3d4a63; color: white; border: 1px solid #3d4a63;"
+                        " border-radius: 16px; padding: 4px 12px; font-size: 13px; }")
+                  : QStringLiteral(
+                        "QToolButton { background: transparent; color: white; border: 1px solid #8e8e93;"
+                        " border-radius: 16px; padding: 4px 12px; font-size: 13px; }"
+                        "QToolButton:hover { background: rgba(255,255,255,20); }");
 }
 
 // Round icon buttons over the canvas: filled while active, tonal otherwise.
 QString floatingStyle(bool active) {
-    return active ? QStringLiteral("QToolButton { background: %1; border-radius: 20px; padding: 8px; }").arg(kPrimary)
-                  : QStringLiteral("QToolButton { background: rgba(61,74,99,230); border-radius: 20px; padding: 8px; }");
+    return active ? QStringLiteral("QToolButton { background: %1; border-radius: 20px; padding: 8px; }")
+                        .arg(kPrimary)
+                  : QStringLiteral(
+                        "QToolButton { background: rgba(61,74,99,230); border-radius: 20px; padding: 8px; }");
 }
 
 // Icon buttons of the phone pill: the active tool in the primary colour.
 QString pillStyle(bool active) {
-    return active ? QStringLiteral("QToolButton { background: %1; border-radius: 18px; padding: 6px; }").arg(kPrimary)
-                  : QStringLiteral("QToolButton { background: transparent; border-radius: 18px; padding: 6px; }"
-                                   "QToolButton:disabled { background: transparent; }");
+    return active ? QStringLiteral("QToolButton { background: %1; border-radius: 18px; padding: 6px; }")
+                        .arg(kPrimary)
+                  : QStringLiteral(
+                        "QToolButton { background: transparent; border-radius: 18px; padding: 6px; }"
+                        "QToolButton:disabled { background: transparent; }");
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "drawing_tools_bar.h"
 #include "section_drawing_page/drawing_canvas.h"
 #include "section_drawing_page/drawing_painters.h"
-#include "drawing_tools_bar.h"
 
 namespace qv {
 

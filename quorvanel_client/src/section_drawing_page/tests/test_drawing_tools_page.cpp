@@ -23,7 +23,8 @@ SharedDrawing frameDrawing() {
     f.vAxis = QStringLiteral("Yükseklik");
     std::vector<DrawingLine> lines{line(-300, -200, 300, -200, 1), line(300, -200, 300, 200, 2),
                                    line(-300, 200, 300, 200, 3)};
-    return std::make_shared<const SectionDrawing>(QStringLiteral("Kesit"), f, lines, 3, 3, std::set<PartId>{});
+    return std::make_shared<const SectionDrawing>(QStringLiteral("Kesit"), f, lines, 3, 3,
+                                                  std::set<PartId>{});
 }
 
 SectionDrawingCallbacks callbacks(bool withSection) {
@@ -77,11 +78,13 @@ TEST(DrawingToolsPage, DistanceByClicksGivesTheResultLine) {
     EXPECT_EQ(page.state()->tool(), DrawingTool::distance);
     EXPECT_NE(distance->styleSheet(), outlined);  // filled while active
     EXPECT_EQ(page.canvas()->cursor().shape(), Qt::CrossCursor);
-    EXPECT_EQ(shownChild<QLabel>(page, "drawing-status")->text(), QStringLiteral("Mesafe: birinci noktaya dokunun"));
+    EXPECT_EQ(shownChild<QLabel>(page, "drawing-status")->text(),
+              QStringLiteral("Mesafe: birinci noktaya dokunun"));
 
     click(page, -300, -200);
     EXPECT_TRUE(clear->isEnabled());
-    EXPECT_EQ(shownChild<QLabel>(page, "drawing-status")->text(), QStringLiteral("Mesafe: ikinci noktaya dokunun"));
+    EXPECT_EQ(shownChild<QLabel>(page, "drawing-status")->text(),
+              QStringLiteral("Mesafe: ikinci noktaya dokunun"));
     click(page, 300, 200);
     QLabel* result = shownChild<QLabel>(page, "drawing-result");
     ASSERT_TRUE(result);
@@ -148,7 +151,8 @@ TEST(DrawingToolsPage, PhonePillClearButtonComesAndGoes) {
     EXPECT_FALSE(shownChild(page, "drawing-status"));
     QTest::mouseClick(shownChild<QToolButton>(page, "drawing-tool-angle"), Qt::LeftButton);
     ASSERT_TRUE(shownChild<QLabel>(page, "drawing-status"));
-    EXPECT_EQ(shownChild<QLabel>(page, "drawing-status")->text(), QStringLiteral("Açı: birinci çizgiye dokunun"));
+    EXPECT_EQ(shownChild<QLabel>(page, "drawing-status")->text(),
+              QStringLiteral("Açı: birinci çizgiye dokunun"));
     click(page, 0, 200);
     ASSERT_TRUE(page.state()->firstLine());
     ASSERT_TRUE(inPill("drawing-clear"));
