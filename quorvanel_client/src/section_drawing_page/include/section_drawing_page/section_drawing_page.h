@@ -25,6 +25,7 @@ namespace qv {
 
 class DrawingCanvas;
 class DrawingLegend;
+class DrawingOptions;
 
 class SectionDrawingPage : public QWidget {
     Q_OBJECT
@@ -37,6 +38,7 @@ public:
 
     SectionDrawingPageState* state() const { return state_; }
     DrawingCanvas* canvas() const { return canvas_; }
+    DrawingOptions* options() const { return options_; }
     bool phone() const { return width() < kPhoneBelow; }
 
 protected:
@@ -70,6 +72,7 @@ private:
     QLabel* sizeNotice_;
     QLabel* part_;
     QLabel* empty_;
+    DrawingOptions* options_;
 };
 
 }  // namespace qv
