@@ -15,10 +15,10 @@ QHash<QString, QStaticText>& pozTexts() {
     return texts;
 }
 
-// 10.5 px at weight 600; whole pixels only, so 11.
+// 10.5 px at weight 600; whole pixels only, and 10 keeps names of the usual width inside their pill.
 QFont pozFont() {
     QFont font;
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     font.setWeight(QFont::DemiBold);
     return font;
 }
