@@ -77,7 +77,8 @@ TEST(DrawingOptionsInHost, BalloonsOnTheSampleAndTheSectionOnlyRedraw) {
             return shown && shown->isVisible();
         },
         60000));
-    auto* page = static_cast<qv::SectionDrawingPage*>(window.findChild<QWidget*>(QStringLiteral("drawing-page")));
+    auto* page =
+        static_cast<qv::SectionDrawingPage*>(window.findChild<QWidget*>(QStringLiteral("drawing-page")));
     QPointer<QWidget> pageAlive(page);
     qv::SectionDrawingPageState& state = *page->state();
     ASSERT_TRUE(runUntil([&] { return page->canvas()->width() > 600 && state.fitted(); }));
@@ -96,7 +97,8 @@ TEST(DrawingOptionsInHost, BalloonsOnTheSampleAndTheSectionOnlyRedraw) {
     const qv::SharedDrawing before = state.drawing();
     // The sample's cut opens in the attached mode (English in this program).
     EXPECT_TRUE(before->attached());
-    EXPECT_TRUE(depth->text() == QStringLiteral("Saca değenler") || depth->text() == QStringLiteral("Touching the plate"))
+    EXPECT_TRUE(depth->text() == QStringLiteral("Saca değenler") ||
+                depth->text() == QStringLiteral("Touching the plate"))
         << depth->text().toStdString();
     QMenu* menu = depth->menu();
     emit menu->aboutToShow();
@@ -107,7 +109,8 @@ TEST(DrawingOptionsInHost, BalloonsOnTheSampleAndTheSectionOnlyRedraw) {
     EXPECT_EQ(state.drawing()->depthMm(), 0);
     EXPECT_FALSE(state.drawing()->hasSight());
     EXPECT_LE(state.drawing()->lines().size(), before->lines().size());
-    EXPECT_TRUE(depth->text() == QStringLiteral("Yalnızca kesit") || depth->text() == QStringLiteral("Section only"));
+    EXPECT_TRUE(depth->text() == QStringLiteral("Yalnızca kesit") ||
+                depth->text() == QStringLiteral("Section only"));
     QCoreApplication::processEvents();
     save(window.grab().toImage(), "drawing-section-only.png");
 

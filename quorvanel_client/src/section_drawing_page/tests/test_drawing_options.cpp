@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "page_fixtures.h"
+#include "section_drawing_page/balloon_painter.h"
 #include "section_drawing_page/drawing_canvas.h"
 #include "section_drawing_page/drawing_options.h"
 #include "section_drawing_page/section_drawing_page.h"
@@ -324,6 +326,41 @@ TEST(DrawingOptions, ThePositionNumberDialogStoresEachChoiceAndAsksForTheRowsAga
     QCoreApplication::processEvents();
     EXPECT_FALSE(child<QDialog>(p.page, QStringLiteral("poz-dialog")) &&
                  child<QDialog>(p.page, QStringLiteral("poz-dialog"))->isVisible());
+}
+
+TEST(DrawingBalloonPainter, PaintsAPillAtEachBalloonAndKeepsTheTextsBounded) {
+    SectionDrawingCallbacks c;
+    c.nameOf = [](PartId) { return std::optional<QString>(QStringLiteral("ABCDEFGHIJ")); };
+    c.pozModeOf = [](PartId) { return std::optional<PozMode>(PozMode::always); };
+    SectionDrawingPageState state(drawingOf({line(-100, 0, 100, 0, 1, false)}), std::nullopt, c);
+    state.layout(QSizeF(400, 300));
+    const std::vector<DrawingBalloon> balloons = state.balloons();
+    ASSERT_EQ(balloons.size(), 1u);
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paintBalloons(painter, state);
+    }
+    const QPoint c0 = balloons[0].centre.toPoint();
+    // Dark fill inside, the red outline at the pill's left end, white outside it.
+    auto dark = [](QRgb p) { return qRed(p) < 120 && qGreen(p) < 120 && qBlue(p) < 120; };
+    int darkInside = 0, inside = 0;
+    for (int y = c0.y() - 6; y <= c0.y() + 6; ++y)
+        for (int x = c0.x() - 28; x <= c0.x() + 28; ++x, ++inside) darkInside += dark(image.pixel(x, y));
+    EXPECT_GT(darkInside, inside / 2);
+    const QRgb edge = image.pixel(c0.x() - 36, c0.y());
+    EXPECT_GT(qRed(edge), 150);
+    EXPECT_LT(qGreen(edge), qRed(edge) - 40);
+    EXPECT_EQ(image.pixel(c0.x() - 40, c0.y()), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(c0.x(), c0.y() - 10), qRgb(255, 255, 255));
+
+    // The text cache may reach one over its limit; the next look-up empties it first.
+    for (int i = 0; pozTextCount() <= kPozTextLimit; ++i) pozText(QStringLiteral("T%1").arg(i));
+    EXPECT_EQ(pozTextCount(), kPozTextLimit + 1);
+    const QStaticText& laid = pozText(QStringLiteral("ABCDEFGHIJ"));
+    EXPECT_EQ(pozTextCount(), 1);
+    EXPECT_GT(laid.size().width(), 0);
 }
 
 }  // namespace
