@@ -4,7 +4,10 @@
 #include <section_drawing_page/section_drawing_page.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 
 #include "../src/destroyed_awaiter.h"
@@ -134,6 +137,36 @@ TEST_F(DrawingPageOpening, EachPageStartsWithItsOwnContext) {
         navigator->pages.back()->close();
         ASSERT_TRUE(waitUntil([&] { return flushDeletes() && !state->drawingPageContext(); }));
     }
+}
+
+TEST_F(DrawingPageOpening, TheDepthMenuDrawsTheSameCutAgainAndThePageNamesItsParts) {
+    open();
+    QCoro::Task<> running = state->openSectionDrawing(0);
+    ASSERT_TRUE(waitUntil([&] { return navigator->pages.size() == 1 && navigator->pages[0]; }));
+    auto* page = qobject_cast<SectionDrawingPage*>(navigator->pages[0].data());
+    ASSERT_NE(page, nullptr);
+    SectionDrawingPageState& pageState = *page->state();
+    // The part's label names it on the page and in its balloons.
+    EXPECT_EQ(pageState.callbacks().nameOf(1), QStringLiteral("Döşek"));
+    EXPECT_EQ(pageState.callbacks().pozModeOf(1), PozMode::seen);
+    EXPECT_EQ(pageState.callbacks().pozKinds(), (std::vector<std::pair<QString, PozMode>>{{"Tekne", PozMode::seen}}));
+    const std::size_t queries = callsOf("query").size();
+    ASSERT_TRUE(pageState.callbacks().redraw);
+    QMenu* menu = page->findChild<QMenu*>(QStringLiteral("drawing-depth-menu"));
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    QAction* sectionOnly = menu->findChild<QAction*>(QStringLiteral("drawing-depth-0"));
+    ASSERT_TRUE(sectionOnly);
+    const SharedDrawing before = pageState.drawing();
+    sectionOnly->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !pageState.busy() && pageState.drawing() != before; }));
+    EXPECT_EQ(pageState.drawing()->depthMm(), 0);
+    EXPECT_FALSE(pageState.drawing()->attached());
+    EXPECT_GT(callsOf("query").size(), queries);
+    EXPECT_EQ(state->drawingPageContext()->drawing, pageState.drawing());
+    EXPECT_EQ(page->findChild<QToolButton*>(QStringLiteral("drawing-depth"))->text(), QStringLiteral("Yalnızca kesit"));
+    page->close();
+    ASSERT_TRUE(waitUntil([&] { return flushDeletes() && !state->drawingPageContext(); }));
 }
 
 }  // namespace

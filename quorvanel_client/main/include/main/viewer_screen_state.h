@@ -291,8 +291,27 @@ public:
         std::optional<SceneId> sourceId;
         std::shared_ptr<const SectionDrawing> drawing;
     };
+    // The open page's cut drawn again at another depth (the page's redraw); none when the page is
+    // gone or nothing results, and a failure shown on the message line.
+    QCoro::Task<std::shared_ptr<const SectionDrawing>> redrawSection(std::weak_ptr<DrawingPageContext> page,
+                                                                     double depthMm, bool farOnly);
     // The context of the drawing page open now, or null.
     std::shared_ptr<const DrawingPageContext> drawingPageContext() const { return drawingPage_.lock(); }
+
+    // --- Part names and position numbers of drawings (viewer_drawing_names.cpp) ---
+    // A part's name as drawings show it (the object's label), or none for an id outside every placed
+    // model or a record that cannot be read. Kept per scene id until the placed packages or one of
+    // their name attributes change.
+    std::optional<QString> drawingNameOf(SceneId id);
+    // The position-number rule of a part: the rule stored for its source layer, else the layer's
+    // keyword default; seen for a part outside every model or without a layer name.
+    PozMode pozModeOf(SceneId id);
+    // The active model's layers with their rules, in the package's layer order; empty without one.
+    std::vector<std::pair<QString, PozMode>> pozKinds();
+    // Stores a layer's rule for the active model, in memory at once and in its naming.json.
+    void setPozKind(const QString& layer, PozMode mode);
+    // The model's rules, read from its naming.json on first use; the same map every time.
+    std::map<QString, PozMode>& _pozOf(const SceneModel& model);
 
     // --- Part tree and part names (viewer_part_naming.cpp) ---
     // The view menu's part-tree item: asks for the levels of the active model's part tree and builds it.

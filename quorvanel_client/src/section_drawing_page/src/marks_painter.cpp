@@ -11,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "section_drawing_page/balloon_painter.h"
 #include "section_drawing_page/drawing_painters.h"
 #include "section_drawing_page/section_drawing_page_state.h"
 
@@ -229,6 +230,9 @@ void paintMarks(QPainter& painter, const SectionDrawingPageState& page) {
             }
         }
     }
+
+    // 2. The position-number balloons.
+    paintBalloons(painter, page);
 
     // 3. The line under the pointer.
     if (const std::optional<int>& hover = page.hoverLine()) {

@@ -13,6 +13,7 @@
 
 #include "drawing_tools_bar.h"
 #include "section_drawing_page/drawing_canvas.h"
+#include "section_drawing_page/drawing_options.h"
 #include "section_drawing_page/drawing_painters.h"
 
 namespace qv {
@@ -188,6 +189,9 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setStyleSheet(lightText(QStringLiteral("#bdbdbd"), 15));
 
+    // View depth, position numbers, colours (before the fit button) and the section buttons.
+    options_ = new DrawingOptions(state_, bar, 2, canvas_, this);
+
     connect(close_, &QToolButton::clicked, this, &QWidget::close);
     connect(canvas_, &DrawingCanvas::backRequested, this, &QWidget::close);
     connect(fit_, &QToolButton::clicked, this, [this] {
@@ -266,6 +270,7 @@ void SectionDrawingPage::refresh() {
     else if (canvas_->cursor().shape() == Qt::CrossCursor)
         canvas_->setCursor(Qt::OpenHandCursor);
 
+    options_->refresh(phone);
     empty_->setVisible(d.lines().empty());
     empty_->setText(qv::tr("Bu düzlem görünen hiçbir parçayı kesmiyor."));
 
@@ -288,7 +293,8 @@ void SectionDrawingPage::placeOverlays() {
     infoText_->setMaximumWidth(300 - 24);
     info_->setMaximumWidth(300);
     info_->adjustSize();
-    info_->move(W - 12 - info_->width(), H - rightBottom - info_->height());
+    const int sections = options_->placeSectionButtons(W - 12, H - rightBottom);
+    info_->move(W - 12 - info_->width(), H - rightBottom - (sections ? sections + 8 : 0) - info_->height());
 
     part_->adjustSize();
     part_->move(W - 12 - part_->width(), H - base - part_->height());

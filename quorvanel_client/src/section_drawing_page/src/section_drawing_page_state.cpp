@@ -9,7 +9,8 @@ namespace qv {
 
 SectionDrawingPageState::SectionDrawingPageState(SharedDrawing drawing, std::optional<PartId> sourceId,
                                                  SectionDrawingCallbacks callbacks, QObject* parent)
-    : QObject(parent), drawing_(std::move(drawing)), sourceId_(sourceId), callbacks_(std::move(callbacks)) {}
+    : QObject(parent), drawing_(std::move(drawing)), sourceId_(sourceId), callbacks_(std::move(callbacks)),
+      ownSourceId_(sourceId) {}
 
 QPointF SectionDrawingPageState::toScreen(double x, double y) const {
     return {canvasSize_.width() / 2 + (x - centreX_) * scale_,

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -136,6 +137,18 @@ public:
     double depthMm() const { return depthMm_; }
     bool attached() const { return attached_; }
 
+    // --- Position balloons ---
+    // One anchor per part with a line, longest parts first: the middle of the largest open area of a
+    // face at least 50 mm wide, else the middle of the part's best line (cut before visible before
+    // hidden, the longest of its rank). Computed on the first call (from any thread, once) and kept.
+    const std::vector<DrawingAnchor>& anchors() const;
+    // The centre of the largest cross inscribed in the region bounded by `lines`, sampled on five
+    // horizontal scan lines; none when no scan line finds a stretch of positive size.
+    static std::optional<DrawingPoint> middleOf(const std::vector<DrawingLine>& lines);
+    // The sorted positions where `lines` cross y = value (horizontal) or x = value (vertical), a
+    // position kept only when more than 2 mm above the last one kept.
+    static std::vector<double> crossings(const std::vector<DrawingLine>& lines, double value, bool horizontal);
+
     const std::vector<DrawingGuide>& guides() const { return guides_; }
     // Set once by the viewer after the build, before the drawing is shared.
     void setGuides(std::vector<DrawingGuide> guides) { guides_ = std::move(guides); }
@@ -169,6 +182,16 @@ private:
     std::vector<DrawingGuide> guides_;
 
     std::shared_ptr<const SectionBuildArgs> inputs_;
+
+    // The anchors, made once. A copy of the drawing starts without them and makes its own.
+    struct AnchorCache {
+        std::once_flag once;
+        std::vector<DrawingAnchor> anchors;
+        AnchorCache() = default;
+        AnchorCache(const AnchorCache&) {}
+        AnchorCache& operator=(const AnchorCache&) { return *this; }
+    };
+    mutable AnchorCache anchorCache_;
 };
 
 namespace detail {

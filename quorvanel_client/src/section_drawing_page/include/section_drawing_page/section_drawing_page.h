@@ -26,6 +26,7 @@ namespace qv {
 class DrawingCanvas;
 class DrawingLegend;
 class DrawingToolsBar;
+class DrawingOptions;
 
 class SectionDrawingPage : public QWidget {
     Q_OBJECT
@@ -38,6 +39,7 @@ public:
 
     SectionDrawingPageState* state() const { return state_; }
     DrawingCanvas* canvas() const { return canvas_; }
+    DrawingOptions* options() const { return options_; }
     bool phone() const { return width() < kPhoneBelow; }
 
 protected:
@@ -72,6 +74,7 @@ private:
     QLabel* part_;
     QLabel* empty_;
     DrawingToolsBar* tools_;
+    DrawingOptions* options_;
 };
 
 }  // namespace qv

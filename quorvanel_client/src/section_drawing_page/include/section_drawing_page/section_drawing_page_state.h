@@ -50,6 +50,17 @@ struct SectionDrawingCallbacks {
     std::function<QCoro::Task<SharedDrawing>(std::array<double, 3> start, std::array<double, 3> end,
                                              std::array<double, 3> normal, double depthMm)>
         localSection;
+    // View options and position numbers (drawing_view_options.cpp).
+    // The same plane drawn again with another view depth (−1: the attached mode).
+    std::function<QCoro::Task<SharedDrawing>(double depthMm, bool farOnly)> redraw;
+    // The position-number rule of a part (none counts as seen).
+    std::function<std::optional<PozMode>(PartId id)> pozModeOf;
+    // The part kinds of the model with their rules, and a change of one kind's rule.
+    std::function<std::vector<std::pair<QString, PozMode>>()> pozKinds;
+    std::function<void(const QString& kind, PozMode mode)> setPozKind;
+    // A section through a part, and back to the drawing before the last such section.
+    std::function<QCoro::Task<SharedDrawing>(PartId id, double depthMm)> sectionAtPart;
+    std::function<QCoro::Task<SharedDrawing>(double depthMm)> sectionBack;
 };
 
 class SectionDrawingPageState : public QObject {
@@ -175,6 +186,31 @@ public:
     // Sections taken inside the page that can be gone back over, and the sources before them.
     int backCount() const { return backCount_; }
     const std::vector<std::optional<PartId>>& sourceHistory() const { return sourceHistory_; }
+    // --- View options and position numbers (drawing_view_options.cpp) ---
+    static constexpr double kBalloonMinPixels = 16;
+    static constexpr int kBalloonsTried = 1500;
+    static constexpr int kBalloonsPlaced = 120;
+    static constexpr double kBalloonHeight = 15;
+    static constexpr double kBalloonGuard = 1.5;
+    bool showPoz() const { return showPoz_; }
+    void setShowPoz(bool on);
+    // The balloons to draw now, in placement order: longest parts first, none partly off the canvas
+    // or over another; empty while position numbers are hidden or the canvas has no size.
+    std::vector<DrawingBalloon> balloons() const;
+    // Asks for the same plane at another depth (far-only: the drawing's unless given); the answer
+    // keeps the look, the measures and the view and drops the pick. Nothing without `redraw` or
+    // while busy.
+    QCoro::Task<> setDepth(double depthMm, std::optional<bool> farOnly = std::nullopt);
+    // Rebuilds the drawing at once with other look options (the drawing's own for those not given);
+    // no request. Nothing when the drawing cannot be rebuilt.
+    void setLook(std::optional<bool> touching, std::optional<bool> single = std::nullopt,
+                 std::optional<bool> sight = std::nullopt);
+    // Whether the section buttons' column shows (sectionAtPart given, and a pick or a way back).
+    bool sectionButtonsShown() const;
+    // A section through the picked line's part, then shown with that part highlighted.
+    QCoro::Task<> sectionAtPicked();
+    // Back to the drawing before the last section at a part.
+    QCoro::Task<> sectionBack();
 
 signals:
     void changed();
@@ -212,6 +248,8 @@ private:
     std::optional<DrawingSnap> hoverSnap_;
     int backCount_ = 0;
     std::vector<std::optional<PartId>> sourceHistory_;
+    bool showPoz_ = true;
+    std::optional<PartId> ownSourceId_;
 
     struct SourceCache {
         const SectionDrawing* drawing = nullptr;
