@@ -142,6 +142,11 @@ DrawingOptions::DrawingOptions(SectionDrawingPageState* state, QHBoxLayout* bar,
     depthMenu_->setObjectName(QStringLiteral("drawing-depth-menu"));
     depthMenu_->setStyleSheet(kMenuStyle);
     depth_->setMenu(depthMenu_);
+    compactDepth_ = barButton("drawing-depth", "layers", canvas);
+    compactDepth_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    compactDepth_->setPopupMode(QToolButton::InstantPopup);
+    compactDepth_->setStyleSheet(depth_->styleSheet());
+    compactDepth_->setMenu(depthMenu_);
     poz_ = barButton("drawing-poz", "tag", barWidget);
     poz_->setCheckable(true);
     kinds_ = barButton("drawing-poz-kinds", "tune", barWidget);
@@ -278,10 +283,13 @@ void DrawingOptions::fillMoreMenu() {
 void DrawingOptions::refresh(bool phone) {
     phone_ = phone;
     const SectionDrawingCallbacks& c = state_->callbacks();
-    depth_->setVisible(bool(c.redraw));
-    depth_->setToolTip(
-        qv::tr("Görünüş derinliği: düzlemin iki yanında bu kadar içindeki elemanlar da çizilir"));
-    depth_->setText(qv::tr(depthLabel(*state_->drawing(), phone)));
+    depth_->setVisible(c.redraw && !phone);
+    compactDepth_->setVisible(c.redraw && phone);
+    for (QToolButton* button : {depth_, compactDepth_})
+        button->setToolTip(
+            qv::tr("Görünüş derinliği: düzlemin iki yanında bu kadar içindeki elemanlar da çizilir"));
+    depth_->setText(qv::tr(depthLabel(*state_->drawing(), false)));
+    compactDepth_->setText(qv::tr(depthLabel(*state_->drawing(), true)));
     poz_->setVisible(!phone);
     poz_->setChecked(state_->showPoz());
     poz_->setToolTip(qv::tr("Poz numaraları"));

@@ -85,6 +85,9 @@ QCoro::Task<> SectionDrawingPageState::setDepth(double depthMm, std::optional<bo
         // The look chosen while the request ran wins; the view stays, the pick goes.
         drawing_ = sameLook(std::move(answer));
         clearLines();
+        firstSnap_.reset();
+        firstLine_.reset();
+        hoverSnap_.reset();
         refreshHover();
     }
     emit changed();
@@ -104,6 +107,10 @@ void SectionDrawingPageState::setLook(std::optional<bool> touching, std::optiona
     }
     drawing_ = std::move(rebuilt);
     clearLines();
+    measures_.clear();
+    firstSnap_.reset();
+    firstLine_.reset();
+    hoverSnap_.reset();
     refreshHover();
     emit changed();
 }

@@ -190,7 +190,8 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     empty_->setStyleSheet(lightText(QStringLiteral("#bdbdbd"), 15));
 
     // View depth, position numbers, colours (before the fit button) and the section buttons.
-    options_ = new DrawingOptions(state_, bar, 2, canvas_, this);
+    options_ = new DrawingOptions(state_, bar, bar->indexOf(fit_), canvas_, this);
+    tools_->addPhoneExtra(options_->compactDepthButton());
 
     connect(close_, &QToolButton::clicked, this, &QWidget::close);
     connect(canvas_, &DrawingCanvas::backRequested, this, &QWidget::close);

@@ -101,6 +101,15 @@ bool shown(QWidget& page, const char* key) {
     return w && w->isVisible();
 }
 
+// A distance measured along the drawing's first line, with the distance tool.
+void measureFirstLine(SectionDrawingPageState& state) {
+    const DrawingLine l = state.drawing()->lines().front();
+    state.setTool(DrawingTool::distance);
+    state.tapAt(state.toScreen(l.x1, l.y1));
+    state.tapAt(state.toScreen(l.x2, l.y2));
+    state.setTool(DrawingTool::distance);
+}
+
 // Opens a menu's entries as the menu does when it is shown, and gives the entry of `key`.
 QAction* entry(QMenu* menu, const char* key) {
     emit menu->aboutToShow();
@@ -145,7 +154,12 @@ TEST(DrawingOptions, DepthLabels) {
     EXPECT_EQ(depth->text(), QStringLiteral("± 300 mm"));
     wide.page.resize(400, 600);
     QCoreApplication::processEvents();
-    EXPECT_EQ(depth->text(), QStringLiteral("± 300"));
+    EXPECT_FALSE(depth->isVisible());
+    QToolButton* compact = wide.options().compactDepthButton();
+    ASSERT_TRUE(compact->isVisible());
+    EXPECT_EQ(compact->objectName(), QStringLiteral("drawing-depth"));
+    EXPECT_EQ(compact->text(), QStringLiteral("± 300"));
+    EXPECT_EQ(compact->menu(), wide.options().depthMenu());
 }
 
 TEST(DrawingOptions, CheckItemsNeedADepthAndSightLines) {
@@ -186,8 +200,11 @@ TEST(DrawingOptions, CheckItemsNeedADepthAndSightLines) {
 
 TEST(DrawingOptions, UntickingTouchingRebuildsWithoutARequestAndSurvivesAStep) {
     Page p(built(300));
+    measureFirstLine(p.state());
+    ASSERT_EQ(p.state().measures().size(), 1u);
     const SharedDrawing before = p.state().drawing();
     entry(p.options().depthMenu(), "drawing-depth-touching")->trigger();
+    EXPECT_TRUE(p.state().measures().empty());
     EXPECT_NE(p.state().drawing(), before);
     EXPECT_FALSE(p.state().drawing()->touching());
     EXPECT_TRUE(p.fakes.redraws.empty());
@@ -201,6 +218,8 @@ TEST(DrawingOptions, UntickingTouchingRebuildsWithoutARequestAndSurvivesAStep) {
 TEST(DrawingOptions, ADepthChangeKeepsTheViewAndDropsThePick) {
     Page p(built(300));
     SectionDrawingPageState& state = p.state();
+    measureFirstLine(state);
+    ASSERT_EQ(state.measures().size(), 1u);
     const DrawingLine& first = state.drawing()->lines().front();
     state.tapAt(state.toScreen((first.x1 + first.x2) / 2, (first.y1 + first.y2) / 2));
     ASSERT_TRUE(state.pickedLine());
@@ -214,6 +233,7 @@ TEST(DrawingOptions, ADepthChangeKeepsTheViewAndDropsThePick) {
     ASSERT_TRUE(test::runUntil([&] { return !state.busy(); }));
     EXPECT_EQ(p.fakes.redraws, (std::vector<std::pair<double, bool>>{{600, false}}));
     EXPECT_EQ(state.drawing()->depthMm(), 600);
+    EXPECT_EQ(state.measures().size(), 1u);
     EXPECT_FALSE(state.pickedLine());
     EXPECT_EQ(state.scale(), scale);
     EXPECT_EQ(state.centreX(), cx);

@@ -44,6 +44,8 @@ public:
     QCoro::Task<> choosePozKinds();
 
     QToolButton* depthButton() const { return depth_; }
+    // The compact form of the depth menu for the phone layout's floating tool bar.
+    QToolButton* compactDepthButton() const { return compactDepth_; }
     QMenu* depthMenu() const { return depthMenu_; }
     QMenu* moreMenu() const { return moreMenu_; }
 
@@ -55,6 +57,7 @@ private:
     SectionDrawingPageState* state_;
     QWidget* page_;
     QToolButton* depth_;
+    QToolButton* compactDepth_;
     QMenu* depthMenu_;
     QToolButton* poz_;
     QToolButton* kinds_;
