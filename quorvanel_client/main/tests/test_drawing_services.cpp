@@ -1,6 +1,8 @@
 // The geometry behind the drawing page's requests: plane steps with their nudge, local section cuts,
 // the cut through a part, the side of its plate a part stands on, and the thickness text.
 #include <gtest/gtest.h>
+#include <l10n/app_locale.h>
+#include <l10n/tr.h>
 
 #include "main/drawing_services.h"
 
@@ -240,6 +242,20 @@ TEST(AcrossPlate, TheSideOfThePlateAPartStandsOn) {
             EXPECT_EQ(side->text.toStdString(), c.expected->text.toStdString());
         }
     }
+}
+
+TEST(AcrossPlate, TheTextsReadInEnglish) {
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    const BoundsMm web = box(994, 0, 0, 1006, 2000, 3000);
+    const auto english = [&](BoundsMm part, std::optional<BowAxis> bow) {
+        const std::optional<PlateSide> side = acrossPlate(part, {web}, SectionCut(0, 1000), bow);
+        return side ? (qv::tr(side->label) + QStringLiteral(": ") + qv::tr(side->text)).toStdString() : "(none)";
+    };
+    EXPECT_EQ(english(box(844, 500, 100, 994, 700, 300), BowAxis::plusX), "By plate: only on the STERN side: 150 mm");
+    EXPECT_EQ(english(box(1006, 500, 100, 1156, 700, 300), std::nullopt), "By plate: only on the front side: 150 mm");
+    EXPECT_EQ(english(box(894, 0, 0, 1106, 100, 100), BowAxis::plusX), "By plate: centred: 100 mm to each side");
+    EXPECT_EQ(english(box(964, 0, 0, 1126, 100, 100), BowAxis::plusX), "By plate: BOW 120 / STERN 30 mm");
+    AppLocale::instance().setLanguage(AppLanguage::tr);
 }
 
 TEST(Thickness, OnlyPlateLikePartsHaveAThickness) {
