@@ -69,6 +69,25 @@ QCoro::Task<SharedDrawing> drawingAt(QPointer<ViewerScreenState> viewer, int ind
     co_return drawing;
 }
 
+// The drawing of cut `index` of the cuts just installed; when none results (or the viewport fails),
+// `before` is installed again, so the 3-D view keeps showing the plane of the page's drawing.
+QCoro::Task<SharedDrawing> drawOrRestore(QPointer<ViewerScreenState> viewer, Cuts before, int index,
+                                         double depthMm, bool farOnly) {
+    SharedDrawing drawing;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<SharedDrawing> making = drawingAt(viewer, index, depthMm, farOnly);
+        drawing = co_await std::move(making);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (drawing || !viewer) co_return drawing;
+    QCoro::Task<> restoring = viewer->setSections(std::move(before));
+    co_await std::move(restoring);
+    if (failure) std::rethrow_exception(failure);
+    co_return SharedDrawing();
+}
+
 QCoro::Task<SharedDrawing> stepPlaneRequest(QPointer<ViewerScreenState> viewer, std::shared_ptr<Context> context,
                                             int direction, double depthMm, bool farOnly) {
     if (!viewer) co_return SharedDrawing();
@@ -77,12 +96,13 @@ QCoro::Task<SharedDrawing> stepPlaneRequest(QPointer<ViewerScreenState> viewer, 
     const std::optional<double> position =
         steppedPlanePosition(place->reference, place->cut, place->bow, direction);
     if (!position) co_return SharedDrawing();
-    Cuts cuts = viewer->sections();
+    const Cuts before = viewer->sections();
+    Cuts cuts = before;
     const int index = context->sectionIndex;
     cuts[std::size_t(index)] = place->cut.copyWith({.positionMm = *position});
     QCoro::Task<> installing = viewer->setSections(std::move(cuts));
     co_await std::move(installing);
-    QCoro::Task<SharedDrawing> making = drawingAt(viewer, index, depthMm, farOnly);
+    QCoro::Task<SharedDrawing> making = drawOrRestore(viewer, before, index, depthMm, farOnly);
     SharedDrawing drawing = co_await std::move(making);
     co_return drawing;
 }
@@ -91,24 +111,12 @@ QCoro::Task<SharedDrawing> stepPlaneRequest(QPointer<ViewerScreenState> viewer, 
 // and cut 0 becomes the page's plane, without one (or on a failure) the cuts from before come back.
 QCoro::Task<SharedDrawing> drawNewSection(QPointer<ViewerScreenState> viewer, std::shared_ptr<Context> context,
                                           std::pair<Cuts, int> before, double depthMm) {
-    SharedDrawing drawing;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<SharedDrawing> making = drawingAt(viewer, 0, depthMm == 0 ? -1 : depthMm, false);
-        drawing = co_await std::move(making);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!viewer) co_return SharedDrawing();
-    if (drawing) {
-        context->backStack.push_back(std::move(before));
-        context->sectionIndex = 0;
-        co_return drawing;
-    }
-    QCoro::Task<> restoring = viewer->setSections(std::move(before.first));
-    co_await std::move(restoring);
-    if (failure) std::rethrow_exception(failure);
-    co_return SharedDrawing();
+    QCoro::Task<SharedDrawing> making = drawOrRestore(viewer, before.first, 0, depthMm == 0 ? -1 : depthMm, false);
+    SharedDrawing drawing = co_await std::move(making);
+    if (!drawing) co_return SharedDrawing();
+    context->backStack.push_back(std::move(before));
+    context->sectionIndex = 0;
+    co_return drawing;
 }
 
 QCoro::Task<SharedDrawing> localSectionRequest(QPointer<ViewerScreenState> viewer, std::shared_ptr<Context> context,
@@ -144,14 +152,16 @@ QCoro::Task<SharedDrawing> sectionAtPartRequest(QPointer<ViewerScreenState> view
 QCoro::Task<SharedDrawing> sectionBackRequest(QPointer<ViewerScreenState> viewer, std::shared_ptr<Context> context,
                                               double depthMm) {
     if (!viewer || context->backStack.empty()) co_return SharedDrawing();
-    std::pair<Cuts, int> entry = context->backStack.back();
+    const std::pair<Cuts, int> entry = context->backStack.back();
+    const Cuts before = viewer->sections();
     QCoro::Task<> installing = viewer->setSections(entry.first);
     co_await std::move(installing);
-    if (!viewer) co_return SharedDrawing();
+    QCoro::Task<SharedDrawing> making = drawOrRestore(viewer, before, entry.second, depthMm, false);
+    SharedDrawing drawing = co_await std::move(making);
+    // Only a drawing that came back leaves the entry: otherwise the page still shows this section.
+    if (!drawing) co_return SharedDrawing();
     context->backStack.pop_back();
     context->sectionIndex = entry.second;
-    QCoro::Task<SharedDrawing> making = drawingAt(viewer, entry.second, depthMm, false);
-    SharedDrawing drawing = co_await std::move(making);
     co_return drawing;
 }
 

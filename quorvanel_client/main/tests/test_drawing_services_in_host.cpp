@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -176,7 +177,9 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     EXPECT_GT(changedShare(cutBefore, cutAfter), 0.005);
     save(window.grab().toImage(), "viewer-cut-after-steps.png");
 
-    // A bracket found in the layer list by name, selected, and sectioned from the selection dock.
+    // A bracket found in the layer list by name, selected, and sectioned from the selection dock
+    // (which stands in for the selection card below 900 px).
+    window.resize(880, 700);
     auto* search = window.findChild<QLineEdit*>(QStringLiteral("layer-search"));
     auto* list = window.findChild<QListView*>(QStringLiteral("layer-list"));
     auto* panel = window.findChild<QWidget*>(QStringLiteral("layer-list-panel"));
@@ -196,12 +199,15 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     ASSERT_TRUE(QMetaObject::invokeMethod(panel, "controlRectAt", Q_RETURN_ARG(QRect, rowRect),
                                           Q_ARG(int, bracketRow), Q_ARG(int, int(qv::LayerListControl::Row))));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect.center());
-    QPointer<QToolButton> dockSection = shownChild<QToolButton>(window, QStringLiteral("dock-section"));
+    QPointer<QPushButton> dockSection = shownChild<QPushButton>(window, QStringLiteral("dock-section"));
     ASSERT_NE(dockSection, nullptr);
     tap(dockSection);
     page = shownPage(window);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->state()->sourceId());
+    window.resize(1280, 760);
+    runUntil([&] { return page->canvas()->width() > 1000; });
+    tap(page->findChild<QToolButton*>(QStringLiteral("drawing-fit")));
     QCoreApplication::processEvents();
     const QImage bracket = page->canvas()->grab().toImage();
     EXPECT_GT(countNear(bracket, qRgb(0x00, 0xE6, 0x76)), 100);

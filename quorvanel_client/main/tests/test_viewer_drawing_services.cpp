@@ -265,10 +265,28 @@ TEST_F(DrawingServices, AFailedSectionAtAPartLeavesTheCutsAndTheStack) {
     ASSERT_TRUE(context->failure);
     EXPECT_TRUE(context->failure->contains(QStringLiteral("lost the scene")));
 
+    // Going back without a drawing keeps the entry, and the page's cuts.
+    EXPECT_FALSE(run(services.sectionBack(-1)));
+    EXPECT_EQ(state->sections(), local);
+    EXPECT_EQ(context->backStack.size(), 1u);
+
     // Working again: the text goes.
     failingKinds.clear();
     ASSERT_TRUE(run(services.redraw(-1, false)));
     EXPECT_FALSE(context->failure);
+}
+
+TEST_F(DrawingServices, AStepWithoutADrawingPutsThePlaneBack) {
+    open();
+    SectionDrawingCallbacks services = servicesOn({SectionCut(0, kFrame46)});
+    sectionReply = {3, 1, 1};
+    EXPECT_FALSE(run(services.stepPlane(+1, -1, false)));
+    EXPECT_EQ(state->sections(), std::vector<SectionCut>{SectionCut(0, kFrame46)});
+    EXPECT_EQ(label(services), "FR 46");
+    failingKinds = {9};
+    EXPECT_FALSE(run(services.stepPlane(+1, -1, false)));
+    EXPECT_EQ(state->sections(), std::vector<SectionCut>{SectionCut(0, kFrame46)});
+    ASSERT_TRUE(context->failure);
 }
 
 TEST_F(DrawingServices, PartInformationTellsWhereAPartStandsOnItsPlate) {

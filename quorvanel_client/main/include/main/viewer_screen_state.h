@@ -321,9 +321,9 @@ public:
     // --- Services of the drawing page (viewer_drawing_services.cpp) ---
     // The page's requests bound to `context`: plane steps and the plane's label, local sections,
     // sections at a picked part, going back, redraws and part information. Each changes the viewer's
-    // cuts, so the 3-D view shows the drawn plane. A request whose drawing cannot be made answers none
-    // (a local section or a section at a part reinstalls the cuts from before); a failed viewport call
-    // ends that request with its error on the page's status line.
+    // cuts, so the 3-D view shows the drawn plane. A request whose drawing cannot be made answers none,
+    // reinstalls the cuts from before and leaves the back stack as it was; a failed viewport call ends
+    // that request with its error on the page's status line.
     SectionDrawingCallbacks drawingPageCallbacks(std::shared_ptr<DrawingPageContext> context);
     // A part's information rows for a drawing (Turkish labels): where it lies, on which side of its
     // plate it stands in `cut` (`inPlane`: the parts lying in the plane), its size, thickness and
