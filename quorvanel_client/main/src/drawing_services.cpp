@@ -244,8 +244,9 @@ std::optional<QString> thicknessText(std::vector<double> extentsMm) {
     const double t = extentsMm[0];
     if (!(t > 0 && t <= kThinPartMm && extentsMm[1] >= 3 * t)) return std::nullopt;
     const double whole = std::round(t);
-    QString value = std::abs(t - whole) < 0.05 ? QString::number(qint64(whole))
-                                               : QString::number(t, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    QString value = std::abs(t - whole) < 0.05
+                        ? QString::number(qint64(whole))
+                        : QString::number(t, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
     return value + QStringLiteral(" mm");
 }
 

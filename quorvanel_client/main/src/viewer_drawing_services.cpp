@@ -62,7 +62,8 @@ QCoro::Task<SharedDrawing> reported(std::shared_ptr<Context> context, QCoro::Tas
     co_return drawing;
 }
 
-QCoro::Task<SharedDrawing> drawingAt(QPointer<ViewerScreenState> viewer, int index, double depthMm, bool farOnly) {
+QCoro::Task<SharedDrawing> drawingAt(QPointer<ViewerScreenState> viewer, int index, double depthMm,
+                                     bool farOnly) {
     if (!viewer) co_return SharedDrawing();
     QCoro::Task<SharedDrawing> making = viewer->sectionDrawing(index, depthMm, farOnly);
     SharedDrawing drawing = co_await std::move(making);
@@ -88,8 +89,9 @@ QCoro::Task<SharedDrawing> drawOrRestore(QPointer<ViewerScreenState> viewer, Cut
     co_return SharedDrawing();
 }
 
-QCoro::Task<SharedDrawing> stepPlaneRequest(QPointer<ViewerScreenState> viewer, std::shared_ptr<Context> context,
-                                            int direction, double depthMm, bool farOnly) {
+QCoro::Task<SharedDrawing> stepPlaneRequest(QPointer<ViewerScreenState> viewer,
+                                            std::shared_ptr<Context> context, int direction, double depthMm,
+                                            bool farOnly) {
     if (!viewer) co_return SharedDrawing();
     const std::optional<StepPlace> place = stepPlace(*viewer, *context);
     if (!place) co_return SharedDrawing();
@@ -109,9 +111,11 @@ QCoro::Task<SharedDrawing> stepPlaneRequest(QPointer<ViewerScreenState> viewer, 
 
 // Draws cut 0 of the cuts just installed; with a drawing the cuts from before go on the back stack
 // and cut 0 becomes the page's plane, without one (or on a failure) the cuts from before come back.
-QCoro::Task<SharedDrawing> drawNewSection(QPointer<ViewerScreenState> viewer, std::shared_ptr<Context> context,
-                                          std::pair<Cuts, int> before, double depthMm) {
-    QCoro::Task<SharedDrawing> making = drawOrRestore(viewer, before.first, 0, depthMm == 0 ? -1 : depthMm, false);
+QCoro::Task<SharedDrawing> drawNewSection(QPointer<ViewerScreenState> viewer,
+                                          std::shared_ptr<Context> context, std::pair<Cuts, int> before,
+                                          double depthMm) {
+    QCoro::Task<SharedDrawing> making =
+        drawOrRestore(viewer, before.first, 0, depthMm == 0 ? -1 : depthMm, false);
     SharedDrawing drawing = co_await std::move(making);
     if (!drawing) co_return SharedDrawing();
     context->backStack.push_back(std::move(before));
@@ -119,9 +123,10 @@ QCoro::Task<SharedDrawing> drawNewSection(QPointer<ViewerScreenState> viewer, st
     co_return drawing;
 }
 
-QCoro::Task<SharedDrawing> localSectionRequest(QPointer<ViewerScreenState> viewer, std::shared_ptr<Context> context,
-                                               SectionCut::Vec3 start, SectionCut::Vec3 end,
-                                               SectionCut::Vec3 normal, double depthMm) {
+QCoro::Task<SharedDrawing> localSectionRequest(QPointer<ViewerScreenState> viewer,
+                                               std::shared_ptr<Context> context, SectionCut::Vec3 start,
+                                               SectionCut::Vec3 end, SectionCut::Vec3 normal,
+                                               double depthMm) {
     if (!viewer || !viewer->activeModel()) co_return SharedDrawing();
     const std::optional<Cuts> cuts =
         localSection(start, end, normal, bowOf(*viewer, *viewer->activeModel()), std::max(depthMm, 500.0));
@@ -134,8 +139,8 @@ QCoro::Task<SharedDrawing> localSectionRequest(QPointer<ViewerScreenState> viewe
     co_return drawn;
 }
 
-QCoro::Task<SharedDrawing> sectionAtPartRequest(QPointer<ViewerScreenState> viewer, std::shared_ptr<Context> context,
-                                                PartId id, double depthMm) {
+QCoro::Task<SharedDrawing> sectionAtPartRequest(QPointer<ViewerScreenState> viewer,
+                                                std::shared_ptr<Context> context, PartId id, double depthMm) {
     if (!viewer) co_return SharedDrawing();
     std::shared_ptr<SceneModel> model = viewer->openScene().modelOf(SceneId(id));
     const std::optional<ModelObject> object = model ? model->objectBySceneId(SceneId(id)) : std::nullopt;
@@ -149,8 +154,8 @@ QCoro::Task<SharedDrawing> sectionAtPartRequest(QPointer<ViewerScreenState> view
     co_return drawn;
 }
 
-QCoro::Task<SharedDrawing> sectionBackRequest(QPointer<ViewerScreenState> viewer, std::shared_ptr<Context> context,
-                                              double depthMm) {
+QCoro::Task<SharedDrawing> sectionBackRequest(QPointer<ViewerScreenState> viewer,
+                                              std::shared_ptr<Context> context, double depthMm) {
     if (!viewer || context->backStack.empty()) co_return SharedDrawing();
     const std::pair<Cuts, int> entry = context->backStack.back();
     const Cuts before = viewer->sections();
@@ -174,7 +179,8 @@ QCoro::Task<std::vector<DrawingInfoRow>> infoRequest(QPointer<ViewerScreenState>
     if (context->sectionIndex >= 0 && std::size_t(context->sectionIndex) < cuts.size())
         cut = cuts[std::size_t(context->sectionIndex)];
     std::vector<SceneId> inPlane(planeParts.begin(), planeParts.end());
-    QCoro::Task<std::vector<DrawingInfoRow>> asking = viewer->drawingInfoOf(SceneId(id), cut, std::move(inPlane));
+    QCoro::Task<std::vector<DrawingInfoRow>> asking =
+        viewer->drawingInfoOf(SceneId(id), cut, std::move(inPlane));
     std::vector<DrawingInfoRow> rows = co_await std::move(asking);
     co_return rows;
 }
@@ -218,8 +224,8 @@ SectionDrawingCallbacks ViewerScreenState::drawingPageCallbacks(std::shared_ptr<
             return stepPlaneRequest(self, std::move(held), direction, depthMm, farOnly);
         });
     };
-    callbacks.localSection = [self, request](SectionCut::Vec3 start, SectionCut::Vec3 end, SectionCut::Vec3 normal,
-                                             double depthMm) {
+    callbacks.localSection = [self, request](SectionCut::Vec3 start, SectionCut::Vec3 end,
+                                             SectionCut::Vec3 normal, double depthMm) {
         return request([&](std::shared_ptr<DrawingPageContext> held) {
             return localSectionRequest(self, std::move(held), start, end, normal, depthMm);
         });
@@ -243,8 +249,9 @@ SectionDrawingCallbacks ViewerScreenState::drawingPageCallbacks(std::shared_ptr<
     return callbacks;
 }
 
-QCoro::Task<std::vector<DrawingInfoRow>> ViewerScreenState::drawingInfoOf(SceneId id, std::optional<SectionCut> cut,
-                                                                         std::vector<SceneId> inPlane) {
+QCoro::Task<std::vector<DrawingInfoRow>> ViewerScreenState::drawingInfoOf(SceneId id,
+                                                                          std::optional<SectionCut> cut,
+                                                                          std::vector<SceneId> inPlane) {
     using Rows = std::vector<DrawingInfoRow>;
     if (!alive()) co_return Rows();
     QPointer<ViewerScreenState> self(this);
@@ -307,7 +314,8 @@ QCoro::Task<std::optional<SectionCut>> ViewerScreenState::sectionAtPart(std::sha
     }
     std::optional<ShipReference> reference;
     if (model == activeModel_) reference = activeReference();
-    const SectionCut cut = partSectionCut(*box, normal, reference ? &*reference : nullptr, bowOf(*this, *model));
+    const SectionCut cut =
+        partSectionCut(*box, normal, reference ? &*reference : nullptr, bowOf(*this, *model));
     QCoro::Task<> installing = setSections({cut});
     co_await std::move(installing);
     if (!self || !alive() || sections_.size() != 1 || !(sections_[0] == cut)) co_return std::nullopt;

@@ -35,12 +35,13 @@ TEST(PlaneSteps, StepsLandJustOffTheFrameLineOrLevel) {
         double expected;
     };
     const std::vector<Case> cases = {
-        {"frame 46 forward: 0.3 mm on the bow side of 47", frames700(), BowAxis::plusX, SectionCut(0, 32200), +1,
-         32900.3},
+        {"frame 46 forward: 0.3 mm on the bow side of 47", frames700(), BowAxis::plusX, SectionCut(0, 32200),
+         +1, 32900.3},
         {"frame 46 back: 0.3 mm on the bow side of 45", frames700(), BowAxis::plusX, SectionCut(0, 32200), -1,
          31500.3},
         {"a stepped plane steps again", frames700(), BowAxis::plusX, SectionCut(0, 32900.3), -1, 32200.3},
-        {"bow toward -X: the nudge goes to -X", frames700(), BowAxis::minusX, SectionCut(0, -32200), +1, -32900.3},
+        {"bow toward -X: the nudge goes to -X", frames700(), BowAxis::minusX, SectionCut(0, -32200), +1,
+         -32900.3},
         {"bow toward +Y: frames on Y", frames700(), BowAxis::plusY, SectionCut(1, 700), +1, 1400.3},
         {"to the next line toward starboard, then 0.3 mm back toward the centre", withLines, BowAxis::plusX,
          SectionCut(1, 0), +1, -599.7},
@@ -48,7 +49,8 @@ TEST(PlaneSteps, StepsLandJustOffTheFrameLineOrLevel) {
          SectionCut(1, -1000), +1, -1499.7},
         {"on the centre line: not nudged", frames700(), BowAxis::plusX, SectionCut(1, -500), -1, 0},
         {"the centre line of the reference counts", offCentre, BowAxis::plusX, SectionCut(1, -700), -1, -200},
-        {"off-centre reference, a line beyond it", offCentre, BowAxis::plusX, SectionCut(1, -700), +1, -1199.7},
+        {"off-centre reference, a line beyond it", offCentre, BowAxis::plusX, SectionCut(1, -700), +1,
+         -1199.7},
         {"a level is never nudged", frames700(), BowAxis::plusX, SectionCut(2, 1000), +1, 1100},
         {"a level back", frames700(), BowAxis::plusX, SectionCut(2, 1000), -1, 900},
     };
@@ -63,8 +65,8 @@ TEST(PlaneSteps, StepsLandJustOffTheFrameLineOrLevel) {
 TEST(PlaneSteps, ATurnedOrTiltedPlaneHasNoLabelAndNoStep) {
     const ShipReference reference = frames700();
     EXPECT_EQ(text(planeLabelOf(reference, SectionCut(0, 32200.3), BowAxis::plusX)), "FR 46");
-    for (const SectionCut& cut :
-         {SectionCut(0, 32200, false, 0.5, 0, {32200, 0, 0}), SectionCut(0, 32200, false, 0, 0.5, {32200, 0, 0})}) {
+    for (const SectionCut& cut : {SectionCut(0, 32200, false, 0.5, 0, {32200, 0, 0}),
+                                  SectionCut(0, 32200, false, 0, 0.5, {32200, 0, 0})}) {
         EXPECT_FALSE(steppedPlanePosition(reference, cut, BowAxis::plusX, +1));
         EXPECT_FALSE(planeLabelOf(reference, cut, BowAxis::plusX));
     }
@@ -94,11 +96,11 @@ TEST(LocalSection, AHorizontalLineInAFrameSectionIsSeenFromAbove) {
     // Frame drawing at x = 5000, bow +X; the line runs 2 m athwartships at a height of 2000 mm.
     const auto cuts = localSection({5000, -1000, 2000}, {5000, 1000, 2000}, {1, 0, 0}, BowAxis::plusX, 500);
     expectCuts(cuts, {
-                         {2, 2000, false},   // main: hides above, seen looking down
-                         {1, -1050, true},   // start cap 50 mm before the start, hides beyond it
-                         {1, 1050, false},   // end cap 50 mm past the end
-                         {0, 5500, false},   // depth plane on the normal's side
-                         {0, 4500, true},    // and on the other side
+                         {2, 2000, false},  // main: hides above, seen looking down
+                         {1, -1050, true},  // start cap 50 mm before the start, hides beyond it
+                         {1, 1050, false},  // end cap 50 mm past the end
+                         {0, 5500, false},  // depth plane on the normal's side
+                         {0, 4500, true},   // and on the other side
                      });
     // The main cut's pivot is the line's middle.
     EXPECT_EQ((*cuts)[0].pointMm(), (Vec3{5000, 0, 2000}));
@@ -154,41 +156,80 @@ TEST(PartSection, ThePlaneOfAPart) {
         Expected cut;
     };
     const std::vector<Case> cases = {
-        {"40 mm thick, its face 1 mm past frame 10: 0.3 mm inside that face", box(7001, 0, 0, 7041, 2000, 3000),
-         std::nullopt, true, BowAxis::plusX, {0, 7001.3, true}},
+        {"40 mm thick, its face 1 mm past frame 10: 0.3 mm inside that face",
+         box(7001, 0, 0, 7041, 2000, 3000),
+         std::nullopt,
+         true,
+         BowAxis::plusX,
+         {0, 7001.3, true}},
         {"the same with the bow toward -X: the face found in along-ship terms",
-         box(-7041, 0, 0, -7001, 2000, 3000), std::nullopt, true, BowAxis::minusX, {0, -7001.3, false}},
-        {"without a reference: the middle", box(7001, 0, 0, 7041, 2000, 3000), std::nullopt, false,
-         BowAxis::plusX, {0, 7021, true}},
-        {"70 mm thick: the middle", box(7001, 0, 0, 7071, 2000, 3000), std::nullopt, true, BowAxis::plusX,
+         box(-7041, 0, 0, -7001, 2000, 3000),
+         std::nullopt,
+         true,
+         BowAxis::minusX,
+         {0, -7001.3, false}},
+        {"without a reference: the middle",
+         box(7001, 0, 0, 7041, 2000, 3000),
+         std::nullopt,
+         false,
+         BowAxis::plusX,
+         {0, 7021, true}},
+        {"70 mm thick: the middle",
+         box(7001, 0, 0, 7071, 2000, 3000),
+         std::nullopt,
+         true,
+         BowAxis::plusX,
          {0, 7036, true}},
-        {"a longitudinal plate: the outboard face, seen from starboard", box(0, 1490, 0, 3000, 1500, 2000),
-         std::nullopt, true, BowAxis::plusX, {1, 1499.7, true}},
-        {"a deck plate: the round height, seen from above", box(0, 0, 2000, 3000, 3000, 2012), std::nullopt, true,
-         BowAxis::plusX, {2, 2000.3, false}},
-        {"ties of thickness keep the lower axis", box(0, 0, 0, 10, 10, 500), std::nullopt, false, BowAxis::plusX,
+        {"a longitudinal plate: the outboard face, seen from starboard",
+         box(0, 1490, 0, 3000, 1500, 2000),
+         std::nullopt,
+         true,
+         BowAxis::plusX,
+         {1, 1499.7, true}},
+        {"a deck plate: the round height, seen from above",
+         box(0, 0, 2000, 3000, 3000, 2012),
+         std::nullopt,
+         true,
+         BowAxis::plusX,
+         {2, 2000.3, false}},
+        {"ties of thickness keep the lower axis",
+         box(0, 0, 0, 10, 10, 500),
+         std::nullopt,
+         false,
+         BowAxis::plusX,
          {0, 5, true}},
-        {"a straight plate normal picks the axis", box(0, 0, 0, 10, 10, 500), Vec3{0, 0, -1}, false,
-         BowAxis::plusX, {2, 250, false}},
-        {"a frame of a ship with its bow toward +Y", box(0, 7001, 0, 2000, 7041, 3000), std::nullopt, true,
-         BowAxis::plusY, {1, 7001.3, true}},
+        {"a straight plate normal picks the axis",
+         box(0, 0, 0, 10, 10, 500),
+         Vec3{0, 0, -1},
+         false,
+         BowAxis::plusX,
+         {2, 250, false}},
+        {"a frame of a ship with its bow toward +Y",
+         box(0, 7001, 0, 2000, 7041, 3000),
+         std::nullopt,
+         true,
+         BowAxis::plusY,
+         {1, 7001.3, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SectionCut cut = partSectionCut(c.part, c.normal, c.withReference ? &reference : nullptr, c.bow);
+        const SectionCut cut =
+            partSectionCut(c.part, c.normal, c.withReference ? &reference : nullptr, c.bow);
         EXPECT_EQ(cut.axis(), c.cut.axis);
         EXPECT_NEAR(cut.positionMm(), c.cut.position, 1e-9);
         EXPECT_EQ(cut.flipped(), c.cut.flipped);
         EXPECT_FALSE(cut.oblique());
-        EXPECT_EQ(cut.pivotMm(), (Vec3{(c.part.min[0] + c.part.max[0]) / 2, (c.part.min[1] + c.part.max[1]) / 2,
-                                       (c.part.min[2] + c.part.max[2]) / 2}));
+        EXPECT_EQ(cut.pivotMm(),
+                  (Vec3{(c.part.min[0] + c.part.max[0]) / 2, (c.part.min[1] + c.part.max[1]) / 2,
+                        (c.part.min[2] + c.part.max[2]) / 2}));
     }
 }
 
 TEST(PartSection, ASlopedPlateIsCutSquareToItsNormalThroughTheMiddle) {
     const ShipReference reference = frames700();
     const Vec3 normal{0.94, 0.34, 0};  // about 20 degrees off X
-    const SectionCut cut = partSectionCut(box(7001, 0, 0, 7300, 800, 3000), normal, &reference, BowAxis::plusX);
+    const SectionCut cut =
+        partSectionCut(box(7001, 0, 0, 7300, 800, 3000), normal, &reference, BowAxis::plusX);
     EXPECT_EQ(cut.axis(), 0);
     EXPECT_NEAR(cut.turnDeg(), std::atan(0.34 / 0.94) * 180 / M_PI, 1e-9);
     EXPECT_EQ(cut.tiltDeg(), 0);
@@ -209,28 +250,77 @@ TEST(AcrossPlate, TheSideOfThePlateAPartStandsOn) {
     const auto byPlate = [](const char* text) { return PlateSide{"Saca göre", QString::fromUtf8(text)}; };
     const auto byCut = [](const char* text) { return PlateSide{"Kesite göre", QString::fromUtf8(text)}; };
     const std::vector<Case> cases = {
-        {"a stiffener 150 mm deep on the aft face", box(844, 500, 100, 994, 700, 300), {web}, frame,
-         BowAxis::plusX, byPlate("yalnız KIÇ tarafında 150 mm")},
-        {"on the fore face", box(1006, 500, 100, 1156, 700, 300), {web}, frame, BowAxis::plusX,
+        {"a stiffener 150 mm deep on the aft face",
+         box(844, 500, 100, 994, 700, 300),
+         {web},
+         frame,
+         BowAxis::plusX,
+         byPlate("yalnız KIÇ tarafında 150 mm")},
+        {"on the fore face",
+         box(1006, 500, 100, 1156, 700, 300),
+         {web},
+         frame,
+         BowAxis::plusX,
          byPlate("yalnız BAŞ tarafında 150 mm")},
-        {"a flipped cut names the same side", box(844, 500, 100, 994, 700, 300), {web},
-         SectionCut(0, 1000, true), BowAxis::plusX, byPlate("yalnız KIÇ tarafında 150 mm")},
-        {"a bracket 100 mm to each side", box(894, 1500, 2500, 1106, 1900, 2900), {web}, frame, BowAxis::plusX,
+        {"a flipped cut names the same side",
+         box(844, 500, 100, 994, 700, 300),
+         {web},
+         SectionCut(0, 1000, true),
+         BowAxis::plusX,
+         byPlate("yalnız KIÇ tarafında 150 mm")},
+        {"a bracket 100 mm to each side",
+         box(894, 1500, 2500, 1106, 1900, 2900),
+         {web},
+         frame,
+         BowAxis::plusX,
          byPlate("ortalı: iki yana 100 mm")},
-        {"halves round away from zero", box(893.5, 1500, 2500, 1106.5, 1900, 2900), {web}, frame,
-         BowAxis::plusX, byPlate("ortalı: iki yana 101 mm")},
-        {"unequal overhangs on both sides", box(964, 0, 0, 1126, 100, 100), {web}, frame, BowAxis::plusX,
+        {"halves round away from zero",
+         box(893.5, 1500, 2500, 1106.5, 1900, 2900),
+         {web},
+         frame,
+         BowAxis::plusX,
+         byPlate("ortalı: iki yana 101 mm")},
+        {"unequal overhangs on both sides",
+         box(964, 0, 0, 1126, 100, 100),
+         {web},
+         frame,
+         BowAxis::plusX,
          byPlate("BAŞ 120 / KIÇ 30 mm")},
-        {"the narrowest touching plate is the reference", box(1006, 500, 100, 1156, 700, 300),
-         {box(900, 0, 0, 1100, 2000, 3000), web}, frame, BowAxis::plusX, byPlate("yalnız BAŞ tarafında 150 mm")},
-        {"a plate farther than 20 mm away does not count", box(1006, 500, 100, 1156, 700, 300),
-         {box(994, 2721, 0, 1006, 4000, 3000)}, frame, BowAxis::plusX, byCut("yalnız BAŞ tarafında 156 mm")},
-        {"without a bow: front and back", box(1006, 500, 100, 1156, 700, 300), {web}, frame, std::nullopt,
+        {"the narrowest touching plate is the reference",
+         box(1006, 500, 100, 1156, 700, 300),
+         {box(900, 0, 0, 1100, 2000, 3000), web},
+         frame,
+         BowAxis::plusX,
+         byPlate("yalnız BAŞ tarafında 150 mm")},
+        {"a plate farther than 20 mm away does not count",
+         box(1006, 500, 100, 1156, 700, 300),
+         {box(994, 2721, 0, 1006, 4000, 3000)},
+         frame,
+         BowAxis::plusX,
+         byCut("yalnız BAŞ tarafında 156 mm")},
+        {"without a bow: front and back",
+         box(1006, 500, 100, 1156, 700, 300),
+         {web},
+         frame,
+         std::nullopt,
          byPlate("yalnız ön tarafında 150 mm")},
-        {"more than 1000 mm deep across the plane", box(0, 0, 0, 1200, 100, 100), {web}, frame, BowAxis::plusX,
+        {"more than 1000 mm deep across the plane",
+         box(0, 0, 0, 1200, 100, 100),
+         {web},
+         frame,
+         BowAxis::plusX,
          std::nullopt},
-        {"flush with the plate", box(994, 500, 100, 1006, 700, 300), {web}, frame, BowAxis::plusX, std::nullopt},
-        {"away from the plane without a plate", box(1100, 0, 0, 1200, 100, 100), {}, frame, BowAxis::plusX,
+        {"flush with the plate",
+         box(994, 500, 100, 1006, 700, 300),
+         {web},
+         frame,
+         BowAxis::plusX,
+         std::nullopt},
+        {"away from the plane without a plate",
+         box(1100, 0, 0, 1200, 100, 100),
+         {},
+         frame,
+         BowAxis::plusX,
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -249,11 +339,15 @@ TEST(AcrossPlate, TheTextsReadInEnglish) {
     const BoundsMm web = box(994, 0, 0, 1006, 2000, 3000);
     const auto english = [&](BoundsMm part, std::optional<BowAxis> bow) {
         const std::optional<PlateSide> side = acrossPlate(part, {web}, SectionCut(0, 1000), bow);
-        return side ? (qv::tr(side->label) + QStringLiteral(": ") + qv::tr(side->text)).toStdString() : "(none)";
+        return side ? (qv::tr(side->label) + QStringLiteral(": ") + qv::tr(side->text)).toStdString()
+                    : "(none)";
     };
-    EXPECT_EQ(english(box(844, 500, 100, 994, 700, 300), BowAxis::plusX), "By plate: only on the STERN side: 150 mm");
-    EXPECT_EQ(english(box(1006, 500, 100, 1156, 700, 300), std::nullopt), "By plate: only on the front side: 150 mm");
-    EXPECT_EQ(english(box(894, 0, 0, 1106, 100, 100), BowAxis::plusX), "By plate: centred: 100 mm to each side");
+    EXPECT_EQ(english(box(844, 500, 100, 994, 700, 300), BowAxis::plusX),
+              "By plate: only on the STERN side: 150 mm");
+    EXPECT_EQ(english(box(1006, 500, 100, 1156, 700, 300), std::nullopt),
+              "By plate: only on the front side: 150 mm");
+    EXPECT_EQ(english(box(894, 0, 0, 1106, 100, 100), BowAxis::plusX),
+              "By plate: centred: 100 mm to each side");
     EXPECT_EQ(english(box(964, 0, 0, 1126, 100, 100), BowAxis::plusX), "By plate: BOW 120 / STERN 30 mm");
     AppLocale::instance().setLanguage(AppLanguage::tr);
 }
@@ -264,10 +358,14 @@ TEST(Thickness, OnlyPlateLikePartsHaveAThickness) {
         std::optional<QString> expected;
     };
     const std::vector<Case> cases = {
-        {{12, 400, 2000}, QStringLiteral("12 mm")},  {{12.46, 400, 2000}, QStringLiteral("12,5 mm")},
-        {{12.03, 400, 2000}, QStringLiteral("12 mm")}, {{2000, 12, 400}, QStringLiteral("12 mm")},
-        {{12, 30, 2000}, std::nullopt},              {{70, 400, 2000}, std::nullopt},
-        {{0, 400, 2000}, std::nullopt},              {{12}, std::nullopt},
+        {{12, 400, 2000}, QStringLiteral("12 mm")},
+        {{12.46, 400, 2000}, QStringLiteral("12,5 mm")},
+        {{12.03, 400, 2000}, QStringLiteral("12 mm")},
+        {{2000, 12, 400}, QStringLiteral("12 mm")},
+        {{12, 30, 2000}, std::nullopt},
+        {{70, 400, 2000}, std::nullopt},
+        {{0, 400, 2000}, std::nullopt},
+        {{12}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extents.front());

@@ -107,16 +107,17 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
             runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
     }
     // The frame system was read from the part names.
-    ASSERT_TRUE(waitForViewMenuItem(
-        window, "view-reference",
-        QRegularExpression(QStringLiteral("^(Geminin ölçü sistemi \\(posta 700\\)|"
-                                          "Ship's reference system \\(frame 700\\))$"))));
+    ASSERT_TRUE(
+        waitForViewMenuItem(window, "view-reference",
+                            QRegularExpression(QStringLiteral("^(Geminin ölçü sistemi \\(posta 700\\)|"
+                                                              "Ship's reference system \\(frame 700\\))$"))));
 
     // A section across the ship, drawn on the page.
     auto* sectionButton = window.findChild<QToolButton*>(QStringLiteral("section-toggle"));
     ASSERT_TRUE(sectionButton && sectionButton->isVisible());
     tap(sectionButton);
-    QPointer<QToolButton> drawingButton = shownChild<QToolButton>(window, QStringLiteral("section-0-drawing"));
+    QPointer<QToolButton> drawingButton =
+        shownChild<QToolButton>(window, QStringLiteral("section-0-drawing"));
     ASSERT_NE(drawingButton, nullptr);
     auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"));
     ASSERT_NE(viewport, nullptr);
@@ -144,7 +145,8 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     // ← and → again: back and forth one frame per press.
     const std::shared_ptr<const qv::SectionDrawing> stepped = page->state()->drawing();
     QTest::keyClick(page, Qt::Key_Left);
-    ASSERT_TRUE(runUntil([&] { return page->state()->drawing() != stepped && !page->state()->busy(); }, 60000));
+    ASSERT_TRUE(
+        runUntil([&] { return page->state()->drawing() != stepped && !page->state()->busy(); }, 60000));
     EXPECT_EQ(place->text(), QStringLiteral("FR %1").arg(*before));
     const std::shared_ptr<const qv::SectionDrawing> back = page->state()->drawing();
     QTest::keyClick(page, Qt::Key_Right);
@@ -190,14 +192,16 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     int bracketRow = -1;
     ASSERT_TRUE(runUntil([&] {
         for (int row = 0; row < model->rowCount(); ++row)
-            if (model->index(row, 0).data(qv::kLayerListSecondLineRole).toString() == QStringLiteral("Braketler"))
+            if (model->index(row, 0).data(qv::kLayerListSecondLineRole).toString() ==
+                QStringLiteral("Braketler"))
                 return (bracketRow = row) >= 0;
         return false;
     }));
     list->scrollTo(model->index(bracketRow, 0));
     QRect rowRect;
     ASSERT_TRUE(QMetaObject::invokeMethod(panel, "controlRectAt", Q_RETURN_ARG(QRect, rowRect),
-                                          Q_ARG(int, bracketRow), Q_ARG(int, int(qv::LayerListControl::Row))));
+                                          Q_ARG(int, bracketRow),
+                                          Q_ARG(int, int(qv::LayerListControl::Row))));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect.center());
     QPointer<QPushButton> dockSection = shownChild<QPushButton>(window, QStringLiteral("dock-section"));
     ASSERT_NE(dockSection, nullptr);

@@ -38,12 +38,13 @@ FixtureObject part(const char* name, int layer, std::array<double, 6> box) {
 // 40 mm plate whose aft face lies 1 mm forward of frame 47.
 FixturePackage frameBay() {
     FixturePackage package;
-    package.layers = {{"Tekne", std::nullopt, {1, 2, 3, 255}, true}, {"Braket", std::nullopt, {4, 5, 6, 255}, true}};
+    package.layers = {{"Tekne", std::nullopt, {1, 2, 3, 255}, true},
+                      {"Braket", std::nullopt, {4, 5, 6, 255}, true}};
     package.objects = {
-        part("Döşek", 0, {kFrame46 - 6, 0, 0, kFrame46 + 6, 2000, 3000}),            // 1
-        part("Stifner", 0, {kFrame46 - 156, 500, 100, kFrame46 - 6, 700, 300}),     // 2
+        part("Döşek", 0, {kFrame46 - 6, 0, 0, kFrame46 + 6, 2000, 3000}),             // 1
+        part("Stifner", 0, {kFrame46 - 156, 500, 100, kFrame46 - 6, 700, 300}),       // 2
         part("Braket", 1, {kFrame46 - 106, 1500, 2500, kFrame46 + 106, 1900, 2900}),  // 3
-        part("Kalın levha", 0, {kFrame47 + 1, 0, 0, kFrame47 + 41, 1000, 1000}),    // 4
+        part("Kalın levha", 0, {kFrame47 + 1, 0, 0, kFrame47 + 41, 1000, 1000}),      // 4
     };
     package.boundsMm = std::array<double, 6>{kFrame46 - 156, 0, 0, kFrame47 + 41, 2000, 3000};
     return package;
@@ -179,15 +180,15 @@ TEST_F(DrawingServices, LocalSectionsReplaceTheCutsAndGoBackToThem) {
     SectionDrawingCallbacks services = servicesOn(frame);
     struct Case {
         double depth;
-        double box;       // half-thickness of the box about the drawing plane
-        bool attached;    // the new drawing is in the attached mode
+        double box;     // half-thickness of the box about the drawing plane
+        bool attached;  // the new drawing is in the attached mode
         double drawnDepth;
     };
     for (const Case& c : {Case{0, 500, true, 0}, Case{-1, 500, true, 0}, Case{300, 500, false, 300},
                           Case{800, 800, false, 800}}) {
         SCOPED_TRACE(c.depth);
-        const auto drawing = run(services.localSection({kFrame46, -1000, 2000}, {kFrame46, 1000, 2000}, {1, 0, 0},
-                                                       c.depth));
+        const auto drawing =
+            run(services.localSection({kFrame46, -1000, 2000}, {kFrame46, 1000, 2000}, {1, 0, 0}, c.depth));
         ASSERT_TRUE(drawing);
         const std::optional<std::vector<SectionCut>> expected =
             localSection({kFrame46, -1000, 2000}, {kFrame46, 1000, 2000}, {1, 0, 0}, BowAxis::plusX, c.box);
@@ -294,7 +295,8 @@ TEST_F(DrawingServices, PartInformationTellsWhereAPartStandsOnItsPlate) {
     SectionDrawingCallbacks services = servicesOn({SectionCut(0, kFrame46)});
     const auto rowsOf = [&](PartId id, std::vector<PartId> plane) {
         std::map<QString, QString> rows;
-        for (const DrawingInfoRow& row : run(services.infoOf(id, std::move(plane)))) rows[row.label] = row.value;
+        for (const DrawingInfoRow& row : run(services.infoOf(id, std::move(plane))))
+            rows[row.label] = row.value;
         return rows;
     };
     auto stiffener = rowsOf(2, {1});
@@ -307,7 +309,8 @@ TEST_F(DrawingServices, PartInformationTellsWhereAPartStandsOnItsPlate) {
     const auto bracket = run(services.infoOf(3, {1}));
     std::vector<QString> labels;
     for (const DrawingInfoRow& row : bracket) labels.push_back(row.label);
-    EXPECT_EQ(labels, (std::vector<QString>{"Posta", "Merkez hattı", "Taban", "Saca göre", "Kutu ölçüsü", "Katman"}));
+    EXPECT_EQ(labels,
+              (std::vector<QString>{"Posta", "Merkez hattı", "Taban", "Saca göre", "Kutu ölçüsü", "Katman"}));
     EXPECT_EQ(bracket[3].value, QStringLiteral("ortalı: iki yana 100 mm"));
     EXPECT_EQ(bracket[5].value, QStringLiteral("Braket"));
 
@@ -391,6 +394,21 @@ TEST_F(DrawingServices, ArrowKeysOnThePageStepOncePerPressAndTheLabelFollows) {
     EXPECT_EQ(place->text(), QStringLiteral("FR 46"));
     EXPECT_EQ(sectionQueries(), queries + 1);
     EXPECT_NEAR(state->sections()[0].positionMm(), kFrame46 + 0.3, 1e-9);
+
+    // The page's local-section request, as its section tool makes it: the viewer cuts along the line,
+    // the page shows the new plane, named by its height; back returns to the frame.
+    const auto local = run(page->state()->callbacks().localSection({kFrame46, -1000, 2000},
+                                                                   {kFrame46, 1000, 2000}, {1, 0, 0}, -1));
+    ASSERT_TRUE(local);
+    page->state()->show(local);
+    ASSERT_EQ(state->sections().size(), 5u);
+    EXPECT_EQ(state->sections()[0].axis(), 2);
+    ASSERT_TRUE(waitUntil([&] { return place->text() == QStringLiteral("BL + 2000"); }));
+    const auto previous = run(page->state()->callbacks().sectionBack(-1));
+    ASSERT_TRUE(previous);
+    page->state()->show(previous);
+    EXPECT_EQ(state->sections().size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return place->isVisible() && place->text() == QStringLiteral("FR 46"); }));
 
     page->close();
     ASSERT_TRUE(waitUntil([&] {
