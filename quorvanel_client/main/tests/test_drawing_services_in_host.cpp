@@ -172,6 +172,24 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
         << rows->text().toStdString();
     save(window.grab().toImage(), "drawing-part-info.png");
 
+    // The section tool: a line drawn across the hold opens the view from above at that height.
+    QToolButton* sectionTool = nullptr;
+    for (QToolButton* button : page->findChildren<QToolButton*>(QStringLiteral("drawing-tool-section")))
+        if (button->isVisible()) sectionTool = button;
+    ASSERT_NE(sectionTool, nullptr);
+    tap(sectionTool);
+    const std::shared_ptr<const qv::SectionDrawing> frameDrawing = page->state()->drawing();
+    const QSize area = canvas->size();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(area.width() * 12 / 100, area.height() * 40 / 100));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(area.width() * 88 / 100, area.height() * 40 / 100));
+    ASSERT_TRUE(
+        runUntil([&] { return page->state()->drawing() != frameDrawing && !page->state()->busy(); }, 60000));
+    const QString localTitle = page->findChild<QLabel*>(QStringLiteral("drawing-title"))->toolTip();
+    EXPECT_TRUE(localTitle.contains(QStringLiteral("Z = "))) << localTitle.toStdString();
+    EXPECT_GT(page->state()->drawing()->lines().size(), 10u);
+    runUntil([] { return false; }, 500);
+    save(window.grab().toImage(), "local-section.png");
+
     // The viewer's cut followed the page: back in the viewer, it shows another plane.
     closePage(window, page);
     const QImage cutAfter =
