@@ -275,6 +275,14 @@ QCoro::Task<> openDrawingReported(QPointer<ViewerScreenState> state, int cutInde
     co_await std::move(reporting);
 }
 
+QCoro::Task<> openPartSectionReported(QPointer<ViewerScreenState> state, std::shared_ptr<SceneModel> model,
+                                      ModelObject object) {
+    if (!state) co_return;
+    QCoro::Task<> opening = state->openPartSection(std::move(model), std::move(object));
+    QCoro::Task<> reporting = state->reportFailure(std::move(opening));
+    co_await std::move(reporting);
+}
+
 }  // namespace
 
 void ViewerScreen::installSectionDrawing() {
@@ -282,6 +290,9 @@ void ViewerScreen::installSectionDrawing() {
     QPointer<ViewerScreenState> state(state_);
     hooks.openSectionDrawing = [state](int cutIndex, double depthMm, std::optional<SceneId> sourceId) {
         return openDrawingReported(state, cutIndex, depthMm, sourceId);
+    };
+    hooks.openPartSection = [state](std::shared_ptr<SceneModel> model, ModelObject object) {
+        return openPartSectionReported(state, std::move(model), std::move(object));
     };
     setSectionDrawingHooks(std::move(hooks));
 }

@@ -190,14 +190,11 @@ QCoro::Task<> ViewerScreenState::openSectionDrawing(int cutIndex, double depthMm
     context->drawing = drawing;
     drawingPage_ = context;
 
-    SectionDrawingCallbacks callbacks;
-    // Info rows come with the drawing services; until then the page has no rows.
+    // Plane steps, local sections, sections at a part, going back and part information.
+    SectionDrawingCallbacks callbacks = drawingPageCallbacks(context);
     callbacks.nameOf = [self](PartId id) -> std::optional<QString> {
         if (!self) return std::nullopt;
         return self->drawingNameOf(SceneId(id));
-    };
-    callbacks.infoOf = [](PartId, std::vector<PartId>) -> QCoro::Task<std::vector<DrawingInfoRow>> {
-        co_return std::vector<DrawingInfoRow>();
     };
     callbacks.pozModeOf = [self](PartId id) -> std::optional<PozMode> {
         if (!self) return std::nullopt;
@@ -221,6 +218,7 @@ QCoro::Task<> ViewerScreenState::openSectionDrawing(int cutIndex, double depthMm
     std::optional<PartId> source;
     if (sourceId) source = PartId(*sourceId);
     auto page = std::make_unique<SectionDrawingPage>(drawing, source, std::move(callbacks));
+    context->page = page->state();
     std::shared_ptr<ViewerNavigator> navigator = services_.navigator;
     QCoro::Task<> showing = navigator->showPage(std::move(page));
     co_await std::move(showing);

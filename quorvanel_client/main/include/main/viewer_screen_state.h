@@ -12,6 +12,7 @@
 #include <scene/model_scene.h>
 #include <section/section_cut.h>
 #include <section_drawing/section_drawing.h>
+#include <section_drawing_page/section_drawing_page_state.h>
 #include <ship_reference/ship_reference.h>
 #include <viewport/quorvanel_viewport_controller.h>
 
@@ -290,6 +291,10 @@ public:
         std::vector<std::pair<std::vector<SectionCut>, int>> backStack;
         std::optional<SceneId> sourceId;
         std::shared_ptr<const SectionDrawing> drawing;
+        // The page's state, for the error text of a failed request on its status line.
+        QPointer<SectionDrawingPageState> page;
+        // The error text a failed request put on the page's status line, until a request succeeds.
+        std::optional<QString> failure;
     };
     // The open page's cut drawn again at another depth (the page's redraw); none when the page is
     // gone or nothing results, and a failure shown on the message line.
@@ -312,6 +317,28 @@ public:
     void setPozKind(const QString& layer, PozMode mode);
     // The model's rules, read from its naming.json on first use; the same map every time.
     std::map<QString, PozMode>& _pozOf(const SceneModel& model);
+
+    // --- Services of the drawing page (viewer_drawing_services.cpp) ---
+    // The page's requests bound to `context`: plane steps and the plane's label, local sections,
+    // sections at a picked part, going back, redraws and part information. Each changes the viewer's
+    // cuts, so the 3-D view shows the drawn plane. A request whose drawing cannot be made answers none,
+    // reinstalls the cuts from before and leaves the back stack as it was; a failed viewport call ends
+    // that request with its error on the page's status line.
+    SectionDrawingCallbacks drawingPageCallbacks(std::shared_ptr<DrawingPageContext> context);
+    // A part's information rows for a drawing (Turkish labels): where it lies, on which side of its
+    // plate it stands in `cut` (`inPlane`: the parts lying in the plane), its size, thickness and
+    // layer. Empty for an id that belongs to no placed part.
+    QCoro::Task<std::vector<DrawingInfoRow>> drawingInfoOf(SceneId id, std::optional<SectionCut> cut = std::nullopt,
+                                                           std::vector<SceneId> inPlane = {});
+    // The row telling on which side of the plate seen in `cut` the part stands, or none.
+    std::optional<DrawingInfoRow> acrossPlate(SceneId id, const std::vector<SceneId>& inPlane,
+                                              const SectionCut& cut) const;
+    // Installs the cut through the part (across its plate, see partSectionCut) as the only section
+    // and answers it; none without the part's bounds or a viewport.
+    QCoro::Task<std::optional<SectionCut>> sectionAtPart(std::shared_ptr<SceneModel> model, ModelObject object);
+    // The context menu's and the selection dock's section through a part: the cut through it, then
+    // its drawing (attached mode, the part's lines highlighted); completes when the page is closed.
+    QCoro::Task<> openPartSection(std::shared_ptr<SceneModel> model, ModelObject object);
 
     // --- Part tree and part names (viewer_part_naming.cpp) ---
     // The view menu's part-tree item: asks for the levels of the active model's part tree and builds it.
