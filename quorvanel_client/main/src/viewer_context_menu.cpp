@@ -1,6 +1,7 @@
 // The viewport's context menu and the part properties dialog.
 #include "main/viewer_context_menu.h"
 
+#include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <model_import/model_library.h>
 #include <viewport/quorvanel_viewport.h>
@@ -12,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -25,6 +27,7 @@
 
 #include "destroyed_awaiter.h"
 #include "detached_task.h"
+#include "main/app_theme.h"
 #include "main/viewer_notes.h"
 #include "main/viewer_screen.h"
 
@@ -34,6 +37,7 @@ namespace {
 
 constexpr int kTitleWidth = 280;
 constexpr int kTableWidth = 520;
+constexpr int kIconSize = 18;
 const char* const kValueProperty = "contextValue";
 
 // Waits for the menu's choice. QMenu emits aboutToHide before triggered, so "dismissed" is decided
@@ -77,6 +81,23 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// The icon-font name of an entry's icon, empty for none.
+QString contextIconOf(const QString& value) {
+    static const QHash<QString, QString> icons{
+        {QStringLiteral("properties"), QStringLiteral("info")},
+        {QStringLiteral("note"), QStringLiteral("sticky_note_2")},
+        {QStringLiteral("notes-of"), QStringLiteral("forum")},
+        {QStringLiteral("zoom"), QStringLiteral("zoom_in")},
+        {QStringLiteral("hide"), QStringLiteral("visibility_off")},
+        {QStringLiteral("isolate"), QStringLiteral("filter_center_focus")},
+        {QStringLiteral("section"), QStringLiteral("content_cut")},
+        {QStringLiteral("expansion"), QStringLiteral("grid_on")},
+        {QStringLiteral("show-all"), QStringLiteral("visibility")},
+        {QStringLiteral("frame-all"), QStringLiteral("fit_screen")},
+    };
+    return icons.value(value);
+}
+
 QLabel* plainLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     // Names, user strings and notes come from files and the server: never read them as markup.
@@ -89,6 +110,7 @@ QLabel* plainLabel(QWidget* parent) {
 QMenu* buildContextMenu(const std::vector<ContextEntry>& entries, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("viewport-context-menu"));
+    const QColor iconColour = quorVanelTheme().colors.onSurfaceVariant;
     for (const ContextEntry& entry : entries) {
         switch (entry.kind) {
             case ContextEntry::Kind::Divider:
@@ -104,6 +126,8 @@ QMenu* buildContextMenu(const std::vector<ContextEntry>& entries, QWidget* paren
             }
             case ContextEntry::Kind::Action: {
                 QAction* action = menu->addAction(contextActionText(qv::tr(entry.text), entry.hint));
+                if (const QString icon = contextIconOf(entry.value); !icon.isEmpty())
+                    action->setIcon(fontIcon(icon, iconColour, kIconSize));
                 action->setObjectName(entry.key);
                 action->setProperty(kValueProperty, entry.value);
                 break;
@@ -156,6 +180,8 @@ PropertiesDialog::PropertiesDialog(QString displayName, PropertyRows rows, QWidg
     copy_ = new QPushButton(this);
     copy_->setObjectName(QStringLiteral("properties-copy"));
     copy_->setAutoDefault(false);
+    copy_->setIcon(
+        fontIcon(QStringLiteral("content_copy"), palette().color(QPalette::ButtonText), kIconSize));
     connect(copy_, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(copyText()); });
     close_ = new QPushButton(this);
     close_->setObjectName(QStringLiteral("properties-close"));
@@ -179,14 +205,37 @@ void PropertiesDialog::retranslate() {
     close_->setText(qv::tr("Kapat"));
 }
 
+PropertyRows locationRowsOf(ViewerScreen& screen, const std::shared_ptr<SceneModel>& model,
+                            const ModelObject& object) {
+    PropertyRows rows;
+    if (!model) return rows;
+    for (const LocationRow& row : screen.state()->locationOf(model, object))
+        rows.push_back({row.label, row.text});
+    return rows;
+}
+
+PropertyRows propertiesDialogRowsOf(ViewerScreen& screen, const ModelObject& object,
+                                    const std::shared_ptr<ModelPackage>& package) {
+    if (!package) return {};
+    std::shared_ptr<SceneModel> model;
+    for (const std::shared_ptr<SceneModel>& placed : screen.state()->openScene().models()) {
+        if (placed->package() == package) {
+            model = placed;
+            break;
+        }
+    }
+    QStringList noteTexts;
+    if (const ViewerNotes* notes = ViewerNotes::of(screen)) {
+        for (const Note& note : notes->notesOf(object)) noteTexts << QString::fromStdString(note.text);
+    }
+    return propertiesDialogRows(object, package->layers(), locationRowsOf(screen, model, object),
+                                ModelLibrary::modelTitle(package->fileName()), noteTexts);
+}
+
 QCoro::Task<> showProperties(ViewerScreen* screen, ModelObject object,
                              std::shared_ptr<ModelPackage> package) {
     if (!screen || !package) co_return;
-    // Location rows come from the ship reference once its reader offers them per part.
-    const PropertyRows locationRows;
-    const PropertyRows rows =
-        propertiesDialogRows(object, package->layers(), locationRows,
-                             ModelLibrary::modelTitle(package->fileName()), QStringList{});
+    const PropertyRows rows = propertiesDialogRowsOf(*screen, object, package);
     auto* dialog = new PropertiesDialog(object.displayName(), rows, screen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();

@@ -26,6 +26,7 @@
 #include "detached_task.h"
 #include "main/app_theme.h"
 #include "main/save_view_dialog.h"
+#include "main/selection_properties_slot.h"
 #include "main/viewer_notes.h"
 #include "main/viewer_overlays.h"
 #include "main/viewer_orientation_ui.h"
@@ -133,6 +134,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     installMeasuring();
     installSavedViews();
     installViewportContextMenu(this);
+    installSelectionProperties(*this);
     installSelectionCards(*this);
     installViewportOverlays(*this);
     installSectionDrawing();

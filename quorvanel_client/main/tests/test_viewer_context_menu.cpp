@@ -2,7 +2,10 @@
 // and screen over a scripted viewport channel.
 #include <embedding/texture_registrar.h>
 #include <gtest/gtest.h>
+#include <model_import/model_library.h>
+#include <object_properties/object_properties_view.h>
 #include <shipgen/ship_model.h>
+#include <viewer_panels/model_panel.h>
 #include <viewport/quorvanel_viewport.h>
 
 #include <QAction>
@@ -18,8 +21,15 @@
 
 #include "fake_viewport_channel.h"
 #include "main/viewer_context_menu.h"
+#include "main/viewer_notes.h"
 #include "main/viewer_screen.h"
 #include "screen_fixture.h"
+
+namespace qv {
+void PrintTo(const PropertyRow& row, std::ostream* out) {
+    *out << "(" << row.label.toStdString() << ", " << row.value.toStdString() << ")";
+}
+}  // namespace qv
 
 namespace qv::testing {
 namespace {
@@ -44,6 +54,11 @@ protected:
         screen->show();
         EXPECT_TRUE(waitUntil([&] { return !screen->state()->loading() && screen->state()->controller(); }));
         SectionDrawingHooks hooks;
+        hooks.openPartSection = [this](std::shared_ptr<SceneModel> model,
+                                       ModelObject object) -> QCoro::Task<> {
+            sections.emplace_back(std::move(model), std::move(object));
+            co_return;
+        };
         hooks.openShellExpansion = [this](QSet<SceneId> plates) -> QCoro::Task<> {
             expansions.push_back(plates);
             co_return;
@@ -80,6 +95,7 @@ protected:
     std::shared_ptr<FakeViewportChannel> channel = std::make_shared<FakeViewportChannel>();
     std::int64_t nextPick = 0;
     std::vector<QSet<SceneId>> expansions;
+    std::vector<std::pair<std::shared_ptr<SceneModel>, ModelObject>> sections;
 };
 
 TEST_F(ContextMenuTest, RightClickOnAnUnselectedPartSelectsItAndExpandsItAlone) {
@@ -92,15 +108,40 @@ TEST_F(ContextMenuTest, RightClickOnAnUnselectedPartSelectsItAndExpandsItAlone) 
     QStringList keys;
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) keys << a->objectName();
-    EXPECT_EQ(keys,
-              (QStringList{"context-title", "context-properties", "context-note", "context-zoom", "context-hide",
-                           "context-isolate", "context-expansion", "context-show-all", "context-frame-all"}));
+    EXPECT_EQ(keys, (QStringList{"context-title", "context-properties", "context-note", "context-zoom",
+                                 "context-hide", "context-isolate", "context-section", "context-expansion",
+                                 "context-show-all", "context-frame-all"}));
     EXPECT_FALSE(action(menu, "context-title")->isEnabled());
     EXPECT_EQ(action(menu, "context-hide")->text(), "Gizle\tH");
 
     action(menu, "context-expansion")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !expansions.empty(); }));
     EXPECT_EQ(expansions, (std::vector<QSet<SceneId>>{{part}}));
+}
+
+TEST_F(ContextMenuTest, SectionEntryOpensTheSectionThroughTheRightClickedPart) {
+    auto screen = openedScreen();
+    const SceneId part = drawable(*screen, 2).back();
+    QMenu* menu = openMenu(*screen, part);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(action(menu, "context-section")->text(), "Buradan kesit al");
+    action(menu, "context-section")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !sections.empty(); }));
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections.front().first, screen->state()->activeModel());
+    EXPECT_EQ(sections.front().second.renderId, part);
+    EXPECT_TRUE(expansions.empty());
+}
+
+TEST_F(ContextMenuTest, WithoutTheDrawingServicesSectionAndExpansionAreLeftOut) {
+    auto screen = openedScreen();
+    screen->setSectionDrawingHooks({});
+    QMenu* menu = openMenu(*screen, drawable(*screen, 1).front());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(action(menu, "context-isolate"), nullptr);
+    EXPECT_EQ(action(menu, "context-section"), nullptr);
+    EXPECT_EQ(action(menu, "context-expansion"), nullptr);
+    menu->hide();
 }
 
 TEST_F(ContextMenuTest, RightClickInsideAMultiSelectionKeepsItForTheExpansion) {
@@ -164,6 +205,89 @@ TEST_F(ContextMenuTest, PropertiesEntryOpensTheDialogOfThePart) {
     dialog->findChild<QPushButton*>(QStringLiteral("properties-close"))->click();
     EXPECT_TRUE(waitUntil(
         [&] { return !screen->findChild<PropertiesDialog*>(QStringLiteral("properties-dialog")); }));
+}
+
+TEST_F(ContextMenuTest, PropertiesHoldTheLocationTheModelAndTheFirstThreeNotes) {
+    auto screen = openedScreen();
+    ViewerScreenState* state = screen->state();
+    const std::shared_ptr<SceneModel> model = state->activeModel();
+    const SceneId part = drawable(*screen, 1).front();
+    const ModelObject object = *model->objectBySceneId(part);
+    awaitTask(state->chooseBow(BowAxis::plusX));
+    ShipReference reference;
+    reference.zones = {FrameZone{0, 700}};
+    state->setReference(model, reference);
+    ViewerNotes* notes = ViewerNotes::of(*screen);
+    ASSERT_TRUE(notes && notes->book());
+    for (int i = 1; i <= 5; ++i)
+        notes->book()->create(object.objectId.toStdString(), NoteKind::info, 0, NoteVisibility::firm, {},
+                              "not " + std::to_string(i));
+
+    const PropertyRows rows = propertiesDialogRowsOf(*screen, object, model->package());
+    PropertyRows expected;
+    for (const LocationRow& row : state->locationOf(model, object)) expected.push_back({row.label, row.text});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected.front().label, "Posta");
+    PropertyRows own = ObjectProperties::rowsOf(object, model->package()->layers());
+    // The sample's parts lie on nested layers: the dialog names the whole path.
+    const QStringList path = layerPathOf(object, model->package()->layers());
+    ASSERT_GE(path.size(), 2);
+    ASSERT_EQ(own.front().label, "Katman");
+    own.front().value = path.join(" › ");
+    expected.insert(expected.end(), own.begin(), own.end());
+    expected.push_back({"Model", ModelLibrary::modelTitle(model->package()->fileName())});
+    const std::vector<Note> partNotes = notes->notesOf(object);
+    ASSERT_EQ(partNotes.size(), 5u);
+    for (int i = 0; i < 3; ++i) expected.push_back({"Not", QString::fromStdString(partNotes[i].text)});
+    EXPECT_EQ(rows, expected);
+
+    // A package no placed model holds: no location rows.
+    const PropertyRows alone = propertiesDialogRowsOf(*screen, object, ModelPackage::load(ship));
+    ASSERT_FALSE(alone.empty());
+    EXPECT_NE(alone.front().label, "Posta");
+}
+
+TEST_F(ContextMenuTest, SelectionBoxShowsThePartWithItsLocationAndActsOnTheSelection) {
+    auto screen = openedScreen();
+    screen->resize(1200, 900);
+    ViewerScreenState* state = screen->state();
+    const std::shared_ptr<SceneModel> model = state->activeModel();
+    awaitTask(state->chooseBow(BowAxis::plusX));
+    ShipReference reference;
+    reference.zones = {FrameZone{0, 700}};
+    state->setReference(model, reference);
+    QWidget* slot = screen->modelPanel()->propertiesSlot();
+    EXPECT_EQ(slot->findChild<ObjectPropertiesView*>(), nullptr);
+
+    const SceneId part = drawable(*screen, 1).front();
+    QMenu* menu = openMenu(*screen, part);
+    ASSERT_NE(menu, nullptr);
+    menu->hide();
+    ObjectPropertiesView* view = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (view = slot->findChild<ObjectPropertiesView*>()) && view->isVisible(); }));
+    const ModelObject object = *state->selectedObject();
+    EXPECT_EQ(view->findChild<QLabel*>("selection-label")->text(), object.displayName());
+    ASSERT_FALSE(view->rows().empty());
+    EXPECT_EQ(view->rows().front().label, "Posta");
+    EXPECT_EQ(view->rows().back(), (PropertyRow{"Nesne kimliği", object.objectId}));
+    // The box takes the room its rows need, up to 40 % of the panel.
+    auto* box = screen->modelPanel()->findChild<QScrollArea*>(QStringLiteral("selection-panel"));
+    const int most = screen->modelPanel()->height() * 40 / 100;
+    EXPECT_TRUE(waitUntil([&] { return box->height() >= std::min(view->sizeHint().height(), most); }))
+        << box->height() << " of " << view->sizeHint().height() << ", at most " << most;
+
+    // Its hide button hides the selected part.
+    auto* hide = view->findChild<QPushButton*>("object-hide");
+    ASSERT_NE(hide, nullptr);
+    hide->click();
+    EXPECT_TRUE(waitUntil([&] { return state->hiddenIds().contains(part); }));
+
+    // Without a selection the box is empty again.
+    awaitTask(state->showAllObjects());
+    awaitTask(state->controller()->highlightOnly({}));
+    state->onSelectionChanged(0);
+    EXPECT_TRUE(waitUntil([&] { return slot->findChild<ObjectPropertiesView*>() == nullptr; }));
 }
 
 TEST(PropertiesDialogWidget, ShowsValuesAsPlainTextCopiesAndCloses) {

@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace qv {
 
+class SceneModel;
 class ViewerScreen;
 
 // The menu of a secondary click on the viewport [viewport-context-menu]: one action per entry with
@@ -50,6 +51,15 @@ private:
     QPushButton* copy_ = nullptr;
     QPushButton* close_ = nullptr;
 };
+
+// The location rows of a part of `model` (none without a model or a ship reference), as property rows.
+PropertyRows locationRowsOf(ViewerScreen& screen, const std::shared_ptr<SceneModel>& model,
+                            const ModelObject& object);
+
+// The properties dialog's rows for a part of `package`: the location rows when a placed model holds
+// the package, the part's own rows, the model's title and the part's first three notes.
+PropertyRows propertiesDialogRowsOf(ViewerScreen& screen, const ModelObject& object,
+                                    const std::shared_ptr<ModelPackage>& package);
 
 // The properties of one part of the screen's open models, in a dialog over the screen; completes
 // when the dialog closes or the screen goes away.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <numbers>
 #include <random>
 
@@ -58,6 +59,14 @@ OutlineLoops squareOutline(const Vec3d& centre, double side, int points) {
         loop.push_back({centre[0] + side * std::cos(a), centre[1] + side * std::sin(a), centre[2]});
     }
     return {loop};
+}
+
+// The CPU time of this thread in ms: on a machine busy with other work the wall-clock times include
+// the time the thread waited for a processor, so both are printed.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -191,8 +200,9 @@ int main(int argc, char** argv) {
                 lineLength / std::max<std::size_t>(lineCount, 1));
     QImage canvas(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     constexpr int kRuns = 20;
-    std::vector<double> buildMs, projectMs, paintMs, totalMs;
+    std::vector<double> buildMs, projectMs, paintMs, totalMs, paintCpuMs, totalCpuMs;
     for (int run = 0; run < kRuns; ++run) {
+        const double cpuStart = threadCpuMs();
         QElapsedTimer timer;
         timer.start();
         const auto items = measure_overlay::build(session, hoverPreview.get());
@@ -207,12 +217,15 @@ int main(int argc, char** argv) {
         }
         const double refreshed = timer.nsecsElapsed() / 1e6;
         timer.restart();
+        const double cpuPaint = threadCpuMs();
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
         measure_overlay::paint(painter, canvas.size(), overlay.items(), overlay.projections(), 1,
                                measure_overlay::PaintStyle{QFont(), QFont()});
         painter.end();
         const double painted = timer.nsecsElapsed() / 1e6;
+        paintCpuMs.push_back(threadCpuMs() - cpuPaint);
+        totalCpuMs.push_back(threadCpuMs() - cpuStart);
         buildMs.push_back(built);
         projectMs.push_back(std::max(0.0, refreshed - built));  // the refresh builds once as well
         paintMs.push_back(painted);
@@ -231,13 +244,15 @@ int main(int argc, char** argv) {
         }
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
         measure_overlay::paint(painter, canvas.size(), only, projected, 1,
                                measure_overlay::PaintStyle{QFont(), QFont()});
         painter.end();
         static const char* names[] = {"fills", "lines", "markers", "labels"};
-        std::printf("  %zu %s alone: %.2f ms\n", only.size(), names[int(kind)], timer.nsecsElapsed() / 1e6);
+        std::printf("  %zu %s alone: %.2f ms (CPU %.2f ms)\n", only.size(), names[int(kind)],
+                    timer.nsecsElapsed() / 1e6, threadCpuMs() - cpu);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -250,5 +265,9 @@ int main(int argc, char** argv) {
         kRuns, median(buildMs), worst(buildMs), median(projectMs), worst(projectMs), median(paintMs),
         worst(paintMs));
     std::printf("in all %.2f / %.2f ms (goal: under 33 ms)\n", median(totalMs), worst(totalMs));
+    std::printf(
+        "CPU time of the UI thread per refresh (median / worst): paint %.2f / %.2f ms, in all %.2f / "
+        "%.2f ms\n",
+        median(paintCpuMs), worst(paintCpuMs), median(totalCpuMs), worst(totalCpuMs));
     return 0;
 }

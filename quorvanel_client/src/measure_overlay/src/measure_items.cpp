@@ -135,20 +135,62 @@ QPointF logical(const ScreenPoint& p, double ratio) {
 // it shows.
 constexpr double kSamePixel = 0.5;
 
-// The loop in logical pixels, without points that repeat the previous one on screen; the last point
-// is always kept so that open polylines end where they should.
+// A point closer than this (logical pixels) to the straight line between its kept neighbours is left
+// out: every kept point of a wide stroke costs a round join, and a curve sampled a pixel apart then
+// costs far more than it shows.
+constexpr double kFlatness = 0.2;
+
+// Strokes handed to the rasteriser at most this long (logical pixels), see paintLine.
+constexpr double kShortPiece = 24;
+
+// The distance of p from the segment a-b.
+double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b) {
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    double t = length2 > 0 ? QPointF::dotProduct(p - a, ab) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF d = p - (a + t * ab);
+    return std::hypot(d.x(), d.y());
+}
+
+// The loop in logical pixels, without points that repeat the previous one on screen and without
+// points that lie within kFlatness of the line their kept neighbours draw anyway; the first and the
+// last point are always kept so that open polylines end where they should.
 QPolygonF onScreen(const std::vector<ScreenPoint>& loop, double ratio) {
-    QPolygonF polygon;
-    polygon.reserve(qsizetype(loop.size()));
+    QPolygonF dense;
+    dense.reserve(qsizetype(loop.size()));
     for (std::size_t i = 0; i < loop.size(); ++i) {
         const QPointF p = logical(loop[i], ratio);
-        if (!polygon.isEmpty() && i + 1 < loop.size()) {
-            const QPointF d = p - polygon.back();
+        if (!dense.isEmpty() && i + 1 < loop.size()) {
+            const QPointF d = p - dense.back();
             if (std::abs(d.x()) < kSamePixel && std::abs(d.y()) < kSamePixel) continue;
         }
-        polygon << p;
+        dense << p;
     }
+    if (dense.size() <= 2) return dense;
+    // Greedy: from the last kept point, reach as far as every point in between stays within
+    // kFlatness of the chord; the point before the first one that does not is kept.
+    QPolygonF polygon;
+    polygon.reserve(dense.size());
+    polygon << dense.front();
+    qsizetype anchor = 0;
+    for (qsizetype end = 2; end < dense.size(); ++end) {
+        for (qsizetype k = anchor + 1; k < end; ++k) {
+            if (distanceToSegment(dense[k], dense[anchor], dense[end]) > kFlatness) {
+                anchor = end - 1;
+                polygon << dense[anchor];
+                break;
+            }
+        }
+    }
+    polygon << dense.back();
     return polygon;
+}
+
+// Whether a shape within `bounds`, drawn with a pen of `width`, can touch the canvas.
+bool touches(const QRectF& bounds, double width, const QRectF& canvas) {
+    const double margin = width / 2 + 1;
+    return bounds.adjusted(-margin, -margin, margin, margin).intersects(canvas);
 }
 
 void paintFill(QPainter& painter, const Item& item, const std::vector<std::vector<ScreenPoint>>& loops,
@@ -160,7 +202,7 @@ void paintFill(QPainter& painter, const Item& item, const std::vector<std::vecto
         path.addPolygon(onScreen(loop, ratio));
         path.closeSubpath();
     }
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !touches(path.controlPointRect(), 2, painter.clipBoundingRect())) return;
     if (item.filled) {
         QColor wash = colour;
         wash.setAlphaF(item.tone == Tone::hover ? 0.22f : 0.34f);
@@ -177,12 +219,35 @@ void paintLine(QPainter& painter, const Item& item, const std::vector<ScreenPoin
     // One stroke through all segments with round caps and joins looks as the segments drawn one by
     // one with round caps, at a fraction of the cost.
     const QPolygonF line = onScreen(loop, ratio);
+    if (!touches(line.boundingRect(), item.width + 2, painter.clipBoundingRect())) return;
     painter.setBrush(Qt::NoBrush);
-    // The dark under-stroke first, so the line reads on light and dark parts alike.
-    painter.setPen(QPen(QColor::fromRgba(kDark), item.width + 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(line);
-    painter.setPen(QPen(colour, item.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(line);
+    const QPen under(QColor::fromRgba(kDark), item.width + 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen over(colour, item.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QRectF bounds = line.boundingRect();
+    if (bounds.width() <= kShortPiece && bounds.height() <= kShortPiece) {
+        // The dark under-stroke first, so the line reads on light and dark parts alike.
+        painter.setPen(under);
+        painter.drawPolyline(line);
+        painter.setPen(over);
+        painter.drawPolyline(line);
+        return;
+    }
+    // A longer line is drawn segment by segment, each with round caps, and a long segment in pieces:
+    // the rasteriser's cost grows with the area of what it is handed, not with the pixels it covers.
+    std::vector<QLineF> pieces;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QLineF segment(line[i - 1], line[i]);
+        const int count = std::max(1, int(std::ceil(segment.length() / kShortPiece)));
+        for (int k = 0; k < count; ++k)
+            pieces.emplace_back(segment.pointAt(double(k) / count), segment.pointAt(double(k + 1) / count));
+    }
+    const QRectF canvas = painter.clipBoundingRect();
+    for (const QPen& pen : {under, over}) {
+        painter.setPen(pen);
+        for (const QLineF& piece : pieces)
+            if (touches(QRectF(piece.p1(), piece.p2()).normalized(), pen.widthF(), canvas))
+                painter.drawLine(piece);
+    }
 }
 
 void paintMarker(QPainter& painter, const Item& item, const QPointF& p, const QColor& colour) {

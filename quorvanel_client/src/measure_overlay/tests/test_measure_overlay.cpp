@@ -269,6 +269,35 @@ TEST_F(Painting, DenseLoopsKeepTheirShapeAndTheirEnds) {
     EXPECT_FALSE(isColour(image, 300, 100, kBackground, 2));  // washed inside
 }
 
+TEST_F(Painting, LongLinesAndGentleCurvesStayWholeAndRound) {
+    const QRgb colour = measure_overlay::toneColour(Tone::result);
+    // A long diagonal segment, drawn in pieces, and a wide shallow arc of many points, drawn through
+    // fewer: both without gaps along their middle, the segment with its round ends.
+    const std::vector<ScreenPoint> diagonal{{10.3, 190.2}, {390.7, 10.9}};
+    std::vector<ScreenPoint> arc;
+    for (int i = 0; i <= 200; ++i) {
+        const double a = M_PI * (0.3 + 0.4 * i / 200.0);
+        arc.push_back({200 + 300 * std::cos(a), 330 - 300 * std::sin(a)});
+    }
+    const QImage image = paint({Item::line({}, Tone::result, 3)}, {{diagonal}});
+    const QImage curve = paint({Item::line({}, Tone::result, 3)}, {{arc}});
+    for (double t = 0.02; t < 1; t += 0.01) {
+        const QPointF p = QPointF(10.3, 190.2) + t * QPointF(380.4, -179.3);
+        EXPECT_TRUE(isColour(image, int(std::floor(p.x())), int(std::floor(p.y())), colour, 40))
+            << t << " "
+            << image.pixelColor(int(std::floor(p.x())), int(std::floor(p.y()))).name().toStdString() << " at "
+            << p.x() << "," << p.y();
+    }
+    for (int i = 5; i <= 195; i += 5) {
+        const double a = M_PI * (0.3 + 0.4 * i / 200.0);
+        const int x = int(std::floor(200 + 300 * std::cos(a))), y = int(std::floor(330 - 300 * std::sin(a)));
+        EXPECT_TRUE(isColour(curve, x, y, colour, 40)) << i;
+    }
+    // The round start cap of the diagonal reaches past its first point, against the line's direction.
+    EXPECT_FALSE(isColour(image, 9, 191, kBackground, 2));
+    EXPECT_TRUE(isColour(image, 4, 194, kBackground, 2));
+}
+
 TEST_F(Painting, PhysicalPointsAreDividedByTheDevicePixelRatio) {
     const QRgb colour = measure_overlay::toneColour(Tone::result);
     const QImage image = paint({Item::marker({0, 0, 0}, Tone::result, SnapKind::edge)}, {{{{200, 100}}}}, 2);

@@ -1,3 +1,4 @@
+#include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <object_properties/object_properties_view.h>
 
@@ -8,6 +9,80 @@
 #include <QVBoxLayout>
 
 namespace qv {
+
+namespace {
+
+// A row of buttons that wraps onto further lines when the width does not hold them all, `gap`
+// pixels apart in both directions.
+class WrapRow : public QWidget {
+public:
+    WrapRow(int gap, QWidget* parent) : QWidget(parent), gap_(gap) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void add(QWidget* widget) {
+        widget->setParent(this);
+        widgets_.push_back(widget);
+        updateGeometry();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width, false); }
+    QSize sizeHint() const override {
+        int width = 0, height = 0;
+        for (const QWidget* widget : widgets_) {
+            width += (width > 0 ? gap_ : 0) + widget->sizeHint().width();
+            height = std::max(height, widget->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSizeHint() const override {
+        int width = 0;
+        for (const QWidget* widget : widgets_) width = std::max(width, widget->sizeHint().width());
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+    bool event(QEvent* event) override {
+        // A button's new text (another language) asks its parent for a new layout.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place(width(), true);
+        }
+        return QWidget::event(event);
+    }
+    void changeEvent(QEvent* event) override {
+        // A new language changes the buttons' widths.
+        if (event->type() == QEvent::LanguageChange) updateGeometry();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    // Lays the widgets out in lines of `width` (moving them when `apply`); the height they take.
+    int place(int width, bool apply) const {
+        int x = 0, y = 0, line = 0;
+        for (QWidget* widget : widgets_) {
+            const QSize hint = widget->sizeHint();
+            if (x > 0 && x + hint.width() > width) {
+                x = 0;
+                y += line + gap_;
+                line = 0;
+            }
+            if (apply) widget->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + gap_;
+            line = std::max(line, hint.height());
+        }
+        return y + line;
+    }
+
+    int gap_;
+    std::vector<QWidget*> widgets_;
+};
+
+}  // namespace
 
 ObjectPropertiesView::ObjectPropertiesView(ModelObject object, const std::vector<ModelLayer>& layers,
                                            PropertyRows locationRows, Actions actions, QWidget* parent)
@@ -29,23 +104,24 @@ ObjectPropertiesView::ObjectPropertiesView(ModelObject object, const std::vector
     column->addWidget(name_);
 
     if (object_.hasMesh) {
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(4);
-        auto makeButton = [&](const char* key, std::function<void()> run) {
-            auto* button = new QPushButton(this);
+        auto* buttons = new WrapRow(4, this);
+        buttons->setObjectName(QStringLiteral("object-actions"));
+        const QColor iconColour = palette().color(QPalette::ButtonText);
+        auto makeButton = [&](const char* key, const char* icon, std::function<void()> run) {
+            auto* button = new QPushButton(buttons);
             button->setObjectName(QLatin1String(key));
             button->setFlat(true);
+            button->setIcon(fontIcon(QLatin1String(icon), iconColour, 18));
             connect(button, &QPushButton::clicked, this, [run = std::move(run)] {
                 if (run) run();
             });
-            buttons->addWidget(button);
+            buttons->add(button);
             return button;
         };
-        zoom_ = makeButton("object-zoom", std::move(actions.zoom));
-        hide_ = makeButton("object-hide", std::move(actions.hide));
-        isolate_ = makeButton("object-isolate", std::move(actions.isolate));
-        buttons->addStretch(1);
-        column->addLayout(buttons);
+        zoom_ = makeButton("object-zoom", "zoom_in", std::move(actions.zoom));
+        hide_ = makeButton("object-hide", "visibility_off", std::move(actions.hide));
+        isolate_ = makeButton("object-isolate", "filter_center_focus", std::move(actions.isolate));
+        column->addWidget(buttons);
     }
     column->addSpacing(6);
 

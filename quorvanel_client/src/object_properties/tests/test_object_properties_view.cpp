@@ -48,6 +48,27 @@ TEST(ObjectPropertiesView, PartWithoutMeshHasNoActionsButAllRows) {
     EXPECT_EQ(view.rows().front().label, "Tür");
 }
 
+TEST(ObjectPropertiesView, ActionButtonsWrapInANarrowPanel) {
+    ObjectPropertiesView view(part(true), {}, {}, {});
+    view.resize(1000, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* zoom = view.findChild<QPushButton*>("object-zoom");
+    auto* isolate = view.findChild<QPushButton*>("object-isolate");
+    EXPECT_EQ(zoom->geometry().top(), isolate->geometry().top());
+    // Narrower than the three buttons side by side: the last one goes to a line of its own, and
+    // every button stays whole inside the view.
+    const int narrow = zoom->sizeHint().width() + isolate->sizeHint().width();
+    view.resize(narrow, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GT(isolate->geometry().top(), zoom->geometry().bottom());
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        EXPECT_LE(button->mapTo(&view, QPoint(button->width(), 0)).x(), narrow)
+            << button->objectName().toStdString();
+    EXPECT_GT(view.findChild<QLabel*>("object-row-0")->mapTo(&view, QPoint()).y(),
+              isolate->mapTo(&view, QPoint(0, isolate->height())).y());
+}
+
 }  // namespace
 }  // namespace qv
 

@@ -187,6 +187,8 @@ ModelPanel::ModelPanel(PanelColors colors, QWidget* parent) : QWidget(parent), c
     selectionColumn->addWidget(propertiesSlot_);
     selectionColumn->addStretch(1);
     selectionPanel_->setWidget(selection);
+    // The box grows with what the properties slot holds, so it is watched for new layouts.
+    selection->installEventFilter(this);
     column->addWidget(selectionPanel_);
 
     // Without a model the header block keeps to the top.
@@ -297,10 +299,32 @@ void ModelPanel::refreshSelectionBox() {
     selectionDivider_->setVisible(shown);
     selectionPanel_->setVisible(shown);
     if (!shown) return;
-    selectionPanel_->setMaximumHeight(height() * 40 / 100);
+    fitSelectionBox();
     selectionHeading_->setText(qv::tr("Seçim"));
-    // Until the part's properties fill the slot below, the label names the selected part.
+    // With a selection, the part's properties in the slot below name it; while nothing fills the
+    // slot, the label does.
+    const bool propertiesShown = propertiesSlot_->layout()->count() > 0;
+    selectionLabel_->setVisible(!inputs_.selectionName || !propertiesShown);
     selectionLabel_->setText(inputs_.selectionName ? *inputs_.selectionName : qv::tr("Seçim yok"));
+}
+
+void ModelPanel::fitSelectionBox() {
+    const int most = height() * 40 / 100;
+    const QWidget* content = selectionPanel_->widget();
+    const int width = selectionPanel_->viewport()->width();
+    const int wanted = (content->hasHeightForWidth() && width > 0 ? content->heightForWidth(width)
+                                                                  : content->sizeHint().height()) +
+                       2 * selectionPanel_->frameWidth();
+    selectionPanel_->setMaximumHeight(most);
+    selectionPanel_->setMinimumHeight(std::min(wanted, most));
+}
+
+bool ModelPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Later, outside the layout pass under way: a new minimum height set inside it is not laid out.
+    if (event->type() == QEvent::LayoutRequest && watched == selectionPanel_->widget() &&
+        selectionPanel_->isVisible())
+        QMetaObject::invokeMethod(this, &ModelPanel::fitSelectionBox, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ModelPanel::resizeEvent(QResizeEvent* event) {

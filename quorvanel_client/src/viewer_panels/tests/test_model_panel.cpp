@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -259,6 +260,24 @@ TEST_F(PanelTest, TheSelectionBoxNeedsAPanelOf440Pixels) {
     EXPECT_EQ(text(*panel, "selection-label"), QStringLiteral("Levha 12"));
     panel->resize(300, 439);
     EXPECT_FALSE(shown(*panel, "selection-panel"));
+}
+
+TEST_F(PanelTest, AFilledPropertiesSlotNamesTheSelectionInsteadOfTheLabel) {
+    auto model = place({});
+    auto panel = makePanel({300, 600});
+    auto* properties = new QLabel(QStringLiteral("properties"));
+    panel->propertiesSlot()->layout()->addWidget(properties);
+    ModelPanelInputs in = inputs(model);
+    panel->setInputs(in);
+    EXPECT_TRUE(shown(*panel, "selection-label"));
+    EXPECT_EQ(text(*panel, "selection-label"), QStringLiteral("Seçim yok"));
+    in.selectionName = QStringLiteral("Levha 12");
+    panel->setInputs(in);
+    EXPECT_FALSE(shown(*panel, "selection-label"));
+    EXPECT_TRUE(properties->isVisible());
+    in.selectionName.reset();
+    panel->setInputs(in);
+    EXPECT_TRUE(shown(*panel, "selection-label"));
 }
 
 TEST_F(PanelTest, TheTabSwitchFollowsTheFlagAndCallsBack) {

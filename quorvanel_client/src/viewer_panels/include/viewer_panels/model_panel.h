@@ -73,17 +73,21 @@ public:
     // The containers of the two tabs' content (a QVBoxLayout without margins each).
     QWidget* layersSlot() const { return layersSlot_; }
     QWidget* clashSlot() const { return clashSlot_; }
-    // The properties area of the selection box, below its heading and selection label.
+    // The properties area of the selection box, below its heading and selection label. Once it
+    // holds a widget, that widget names the selected part and the label only says "Seçim yok".
     QWidget* propertiesSlot() const { return propertiesSlot_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void refreshRows();
     void refreshSelectionBox();
+    // Gives the selection box the height of its content, at most 40 % of the panel's.
+    void fitSelectionBox();
 
     PanelColors colors_;
     ModelPanelInputs inputs_;
