@@ -41,53 +41,6 @@ void setLabel(ModelObject& object, const std::optional<QString>& nameAttribute) 
     }
 }
 
-// The record reader: nlohmann's document and the typed member readers, with their error texts.
-ModelObject parseWithRecordReader(std::string_view line, bool useGroupingLayer, std::optional<int> groupingLayer,
-                                  const std::optional<QString>& nameAttribute) {
-    const auto record = kv::json::parse_limited<Json>(line);
-    if (!record.is_object()) {
-        throw JsonShapeError("satır bir nesne değil");
-    }
-    ModelObject object;
-    object.userStrings = readUserStrings(record, true);
-    object.name = requireString(record, "name");
-    object.objectId = requireString(record, "object_id");
-    object.sourceId = requireString(record, "source_id");
-    object.geometry = requireString(record, "geometry");
-    const qint64 renderId = requireInteger(record, "render_id");
-    if (renderId < std::numeric_limits<int>::min() || renderId > std::numeric_limits<int>::max()) {
-        throw JsonShapeError("\"render_id\" çok büyük");
-    }
-    object.renderId = static_cast<int>(renderId);
-    requireBool(record, "visible");
-    object.instanceName = optionalString(record, "instance_name");
-    const std::optional<qint64> recordLayer = optionalInteger(record, "layer");
-    if (useGroupingLayer) {
-        object.layer = groupingLayer;
-    } else if (recordLayer) {
-        if (*recordLayer > std::numeric_limits<int>::max()) {
-            throw JsonShapeError("\"layer\" çok büyük");
-        }
-        object.layer = static_cast<int>(*recordLayer);
-    }
-    if (const Json* mesh = optionalObject(record, "mesh")) {
-        object.hasMesh = true;
-        optionalString(*mesh, "source");
-        optionalInteger(*mesh, "triangle_count");
-        object.deflectionMm = optionalNumber(*mesh, "deflection_mm");
-        object.coarsened = optionalBool(*mesh, "coarsened").value_or(false);
-    }
-    if (const std::optional<Bounds> bounds = readBounds(record)) {
-        object.boundsMinMm = bounds->min;
-        object.boundsMaxMm = bounds->max;
-        object.sizeMm = Vec3{bounds->max[0] - bounds->min[0], bounds->max[1] - bounds->min[1],
-                             bounds->max[2] - bounds->min[2]};
-    }
-    object.extentMm = optionalNumberList(record, "extent_mm");
-    setLabel(object, nameAttribute);
-    return object;
-}
-
 // The fast reading: simdjson's checked document read straight into the object. Each reader gives
 // false for a value the record reader would refuse or read in another way (and for a key given
 // twice, which it reads as the later value); the line then goes to the record reader.
@@ -293,6 +246,53 @@ bool record(element root, bool useGroupingLayer, std::optional<int> groupingLaye
 
 }  // namespace
 
+ModelObject parseObjectRecordWithRecordReader(std::string_view line, bool useGroupingLayer,
+                                             std::optional<int> groupingLayer,
+                                             const std::optional<QString>& nameAttribute) {
+    const auto record = kv::json::parse_limited<Json>(line);
+    if (!record.is_object()) {
+        throw JsonShapeError("satır bir nesne değil");
+    }
+    ModelObject object;
+    object.userStrings = readUserStrings(record, true);
+    object.name = requireString(record, "name");
+    object.objectId = requireString(record, "object_id");
+    object.sourceId = requireString(record, "source_id");
+    object.geometry = requireString(record, "geometry");
+    const qint64 renderId = requireInteger(record, "render_id");
+    if (renderId < std::numeric_limits<int>::min() || renderId > std::numeric_limits<int>::max()) {
+        throw JsonShapeError("\"render_id\" çok büyük");
+    }
+    object.renderId = static_cast<int>(renderId);
+    requireBool(record, "visible");
+    object.instanceName = optionalString(record, "instance_name");
+    const std::optional<qint64> recordLayer = optionalInteger(record, "layer");
+    if (useGroupingLayer) {
+        object.layer = groupingLayer;
+    } else if (recordLayer) {
+        if (*recordLayer > std::numeric_limits<int>::max()) {
+            throw JsonShapeError("\"layer\" çok büyük");
+        }
+        object.layer = static_cast<int>(*recordLayer);
+    }
+    if (const Json* mesh = optionalObject(record, "mesh")) {
+        object.hasMesh = true;
+        optionalString(*mesh, "source");
+        optionalInteger(*mesh, "triangle_count");
+        object.deflectionMm = optionalNumber(*mesh, "deflection_mm");
+        object.coarsened = optionalBool(*mesh, "coarsened").value_or(false);
+    }
+    if (const std::optional<Bounds> bounds = readBounds(record)) {
+        object.boundsMinMm = bounds->min;
+        object.boundsMaxMm = bounds->max;
+        object.sizeMm = Vec3{bounds->max[0] - bounds->min[0], bounds->max[1] - bounds->min[1],
+                             bounds->max[2] - bounds->min[2]};
+    }
+    object.extentMm = optionalNumberList(record, "extent_mm");
+    setLabel(object, nameAttribute);
+    return object;
+}
+
 ModelObject parsePaddedObjectRecord(std::string_view line, bool useGroupingLayer, std::optional<int> groupingLayer,
                                     const std::optional<QString>& nameAttribute) {
     // One parser per thread: records are read on the UI thread and on workers.
@@ -305,7 +305,7 @@ ModelObject parsePaddedObjectRecord(std::string_view line, bool useGroupingLayer
             return object;
         }
     }
-    return parseWithRecordReader(line, useGroupingLayer, groupingLayer, nameAttribute);
+    return parseObjectRecordWithRecordReader(line, useGroupingLayer, groupingLayer, nameAttribute);
 }
 
 ModelObject parseObjectRecord(const QByteArray& line, bool useGroupingLayer, std::optional<int> groupingLayer,

@@ -18,5 +18,10 @@ ModelObject parseObjectRecord(const QByteArray& line, bool useGroupingLayer, std
 // in a padded block), which is parsed where it lies.
 ModelObject parsePaddedObjectRecord(std::string_view line, bool useGroupingLayer, std::optional<int> groupingLayer,
                                     const std::optional<QString>& nameAttribute);
+// The record reader alone (nlohmann's document and the typed member readers), which decides every
+// error text; the two above use it for each line their fast reading does not take as it is.
+ModelObject parseObjectRecordWithRecordReader(std::string_view line, bool useGroupingLayer,
+                                             std::optional<int> groupingLayer,
+                                             const std::optional<QString>& nameAttribute);
 
 }  // namespace qv::detail
