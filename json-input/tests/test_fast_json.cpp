@@ -47,7 +47,8 @@ TEST(LineBuffer, SplitsLikeALineReaderWhateverTheBlockAndReadSizes) {
         {"a line longer than the block", "a\n" + longLine + "b", {"a\n", longLine, "b"}},
     };
     for (const auto& row : rows) {
-        for (const std::size_t block : {std::size_t{4}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
+        for (const std::size_t block :
+             {std::size_t{4}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
             for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
                 EXPECT_EQ(linesOf(row.text, block, step), row.lines)
                     << row.name << ", block " << block << ", step " << step;

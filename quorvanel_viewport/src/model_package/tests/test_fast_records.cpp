@@ -22,18 +22,52 @@ const char* const kBaseLines[] = {
 };
 
 const char* const kOddValues[] = {
-    "null", "-0", "0", "1", "-1", "2147483647", "2147483648", "-2147483649", "9223372036854775807",
-    "9223372036854775808", "18446744073709551616", "1.0", "1e2", "-0.0", "1e400", "1e-400",
-    "0.30000000000000004", "true", "false", R"("")", R"("  ")", R"("x")", R"("\u00e9\n\t\"\\\/")",
-    R"("\ud83d\ude00")", R"("\ud800")", "\"\x01\"", "[]", "{}", "[1,2,3]", "[1,2]", "[1,\"a\",3]",
-    R"({"min":[1,2,3],"max":[4,5,6]})", R"({"min":[1,2,3]})", R"({"min":null,"max":[1,2,3]})",
-    R"({"a":"b","a":"c"})", R"({"a":"b","c":1})", R"({"Blok":"  "})", R"({"source":1})",
-    R"({"coarsened":null,"triangle_count":null})", "[[[[[[[[[[]]]]]]]]]]",
+    "null",
+    "-0",
+    "0",
+    "1",
+    "-1",
+    "2147483647",
+    "2147483648",
+    "-2147483649",
+    "9223372036854775807",
+    "9223372036854775808",
+    "18446744073709551616",
+    "1.0",
+    "1e2",
+    "-0.0",
+    "1e400",
+    "1e-400",
+    "0.30000000000000004",
+    "true",
+    "false",
+    R"("")",
+    R"("  ")",
+    R"("x")",
+    R"("\u00e9\n\t\"\\\/")",
+    R"("\ud83d\ude00")",
+    R"("\ud800")",
+    "\"\x01\"",
+    "[]",
+    "{}",
+    "[1,2,3]",
+    "[1,2]",
+    "[1,\"a\",3]",
+    R"({"min":[1,2,3],"max":[4,5,6]})",
+    R"({"min":[1,2,3]})",
+    R"({"min":null,"max":[1,2,3]})",
+    R"({"a":"b","a":"c"})",
+    R"({"a":"b","c":1})",
+    R"({"Blok":"  "})",
+    R"({"source":1})",
+    R"({"coarsened":null,"triangle_count":null})",
+    "[[[[[[[[[[]]]]]]]]]]",
 };
 
-const char* const kKeys[] = {"render_id", "object_id", "source_id", "name",      "instance_name",
-                             "layer",     "visible",   "geometry",  "mesh",      "bounds_mm",
-                             "extent_mm", "user_strings", "other", "Blok", "min", "triangle_count"};
+const char* const kKeys[] = {"render_id",     "object_id", "source_id", "name",
+                             "instance_name", "layer",     "visible",   "geometry",
+                             "mesh",          "bounds_mm", "extent_mm", "user_strings",
+                             "other",         "Blok",      "min",       "triangle_count"};
 
 // `line` with the value of the first member named `key` replaced by `value`, or with the member added
 // at the front when the line has none.
@@ -49,8 +83,10 @@ std::string withValue(std::string line, const std::string& key, const std::strin
     for (; end < line.size(); ++end) {
         const char c = line[end];
         if (inString) {
-            if (c == '\\') ++end;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++end;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -67,31 +103,38 @@ std::string withValue(std::string line, const std::string& key, const std::strin
 
 TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader) {
     std::mt19937_64 rng(6104);
-    const std::string deepMember = std::string(kv::json::kMaxNestingDepth, '[') +
-                                   std::string(kv::json::kMaxNestingDepth, ']');
-    const std::string deepestMember = std::string(kv::json::kMaxNestingDepth - 1, '[') +
-                                      std::string(kv::json::kMaxNestingDepth - 1, ']');
+    const std::string deepMember =
+        std::string(kv::json::kMaxNestingDepth, '[') + std::string(kv::json::kMaxNestingDepth, ']');
+    const std::string deepestMember =
+        std::string(kv::json::kMaxNestingDepth - 1, '[') + std::string(kv::json::kMaxNestingDepth - 1, ']');
     int taken = 0;
     int refused = 0;
     for (int iteration = 0; iteration < 20000; ++iteration) {
         std::string line = kBaseLines[rng() % std::size(kBaseLines)];
         switch (rng() % 4) {
-        case 0: break;
-        case 1: line = withValue(line, kKeys[rng() % std::size(kKeys)], kOddValues[rng() % std::size(kOddValues)]); break;
-        case 2: {  // a member given twice
-            const std::string key = kKeys[rng() % std::size(kKeys)];
-            line.insert(line.rfind('}'), ",\"" + key + "\":" + kOddValues[rng() % std::size(kOddValues)]);
-            break;
-        }
-        default:
-            for (int e = 0; e < 1 + static_cast<int>(rng() % 3); ++e) {
-                const size_t at = rng() % line.size();
-                if (rng() % 2) line[at] = static_cast<char>(rng());
-                else line.erase(at, 1);
+            case 0:
+                break;
+            case 1:
+                line = withValue(line, kKeys[rng() % std::size(kKeys)],
+                                 kOddValues[rng() % std::size(kOddValues)]);
+                break;
+            case 2: {  // a member given twice
+                const std::string key = kKeys[rng() % std::size(kKeys)];
+                line.insert(line.rfind('}'), ",\"" + key + "\":" + kOddValues[rng() % std::size(kOddValues)]);
+                break;
             }
+            default:
+                for (int e = 0; e < 1 + static_cast<int>(rng() % 3); ++e) {
+                    const size_t at = rng() % line.size();
+                    if (rng() % 2)
+                        line[at] = static_cast<char>(rng());
+                    else
+                        line.erase(at, 1);
+                }
         }
         if (rng() % 50 == 0) line = withValue(line, "other", (rng() % 2) ? deepMember : deepestMember);
-        if (rng() % 40 == 0) line = "\xEF\xBB\xBF" + line;  // a byte-order mark, which the record reader skips
+        if (rng() % 40 == 0)
+            line = "\xEF\xBB\xBF" + line;  // a byte-order mark, which the record reader skips
 
         std::string block = line;
         for (size_t i = 0; i < kv::json::kFastPadding + 8; ++i) block.push_back(static_cast<char>(rng()));
@@ -116,7 +159,8 @@ TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader
         } catch (const std::exception& e) {
             gotError = e.what();
         }
-        ASSERT_EQ(got.has_value(), expected.has_value()) << gotError << " / " << expectedError << ": " << line;
+        ASSERT_EQ(got.has_value(), expected.has_value())
+            << gotError << " / " << expectedError << ": " << line;
         if (expected) {
             ASSERT_EQ(*got, *expected) << line;
             ++taken;

@@ -214,7 +214,8 @@ TEST(LayerGrouping, ObjectsFileLinesInLargeBlocks) {
     const QString path = dir.filePath(u("objects.jsonl"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(content.data(), static_cast<qint64>(content.size())), static_cast<qint64>(content.size()));
+    ASSERT_EQ(file.write(content.data(), static_cast<qint64>(content.size())),
+              static_cast<qint64>(content.size()));
     file.close();
 
     const LayerGrouping grouping = qv::groupObjectsFile(path, {u("K")});
