@@ -191,7 +191,7 @@ private:
 
     void fill(std::uint64_t start, std::uint64_t end) {
         const std::uint64_t wanted = std::max(end - start, std::min(readAhead, size - start));
-        if (wanted > capacity) {
+        if (!block || wanted > capacity) {
             capacity = static_cast<size_t>(wanted);
             block = std::make_unique<char[]>(capacity + kv::json::kFastPadding);
         }

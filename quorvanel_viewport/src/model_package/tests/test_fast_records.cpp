@@ -9,7 +9,12 @@
 #include <random>
 #include <string>
 
+#include <model_package/model_package.h>
+
+#include <QTemporaryDir>
+
 #include "object_record.h"
+#include "package_fixture.h"
 
 namespace qv::detail {
 namespace {
@@ -174,4 +179,31 @@ TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader
 }
 
 }  // namespace
+// An index that gives the last object an empty line at the very end of the file: the record reader's
+// error for empty input, through a look-up and through the sequence, both reading from a block that
+// holds no bytes yet.
+TEST(FastRecords, AnEmptyLineAtTheEndOfTheFileIsAnError) {
+    using namespace qv::testing;
+    FixturePackage fixture;
+    fixture.objects = {{"a", std::nullopt, true, true, {}, {}, {}, {}},
+                       {"b", std::nullopt, true, true, {}, {}, {}, {}}};
+    PackageFiles files = buildPackageFiles(fixture);
+    putU64(files.index, 16 + 32 * 1, files.objects.size());
+    QTemporaryDir dir;
+    writePackageFiles(dir.path(), files);
+    const auto package = ModelPackage::load(dir.path());
+    try {
+        package->objectAt(1);
+        ADD_FAILURE() << "read";
+    } catch (const PackageFormatError& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("objects.jsonl içindeki 1. nesne okunamadı: ")))
+            << error.message().toStdString();
+    }
+    auto sequence = package->objects();
+    auto it = sequence.begin();
+    EXPECT_EQ((*it).name, QStringLiteral("a"));
+    ++it;
+    EXPECT_THROW(*it, PackageFormatError);
+}
+
 }  // namespace qv::detail
