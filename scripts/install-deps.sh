@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libfilament-dev libfilament-tools
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  qcoro-qt6-dev nlohmann-json3-dev rapidjson-dev libsodium-dev libarchive-dev
+  qcoro-qt6-dev nlohmann-json3-dev rapidjson-dev libsimdjson-dev libsodium-dev libarchive-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool dbus-daemon libgl1-mesa-dri libegl-mesa0 libgl-dev libx11-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont

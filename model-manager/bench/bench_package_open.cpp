@@ -28,6 +28,18 @@ void BM_OpenPackage(benchmark::State& state) {
     state.counters["jsonl MB/s"] = benchmark::Counter(g_jsonl_bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The three files without the mesh file: almost all of it is reading objects.jsonl.
+void BM_ReadManifest(benchmark::State& state) {
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        const kv::model::Package p = kv::model::read_package_manifest(g_folder.string());
+        objects = p.objects.size();
+        benchmark::DoNotOptimize(objects);
+    }
+    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["jsonl MB/s"] = benchmark::Counter(g_jsonl_bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_ReadAllMeshes(benchmark::State& state) {
     kv::model::Package p = kv::model::open_package(g_folder.string());
     std::uint64_t triangles = 0;
@@ -45,6 +57,7 @@ void BM_ReadAllMeshes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenPackage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadManifest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadAllMeshes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

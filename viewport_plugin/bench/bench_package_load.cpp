@@ -1,6 +1,7 @@
 // Loads a large generated ship into a viewport over the channel with the real renderer and prints the
-// load figures, how responsive the UI thread and the render thread stayed during the load, and how
-// long a snap takes to be answered. Run under xvfb-run:
+// load figures, how responsive the UI thread and the render thread stayed during the load, the rate of
+// reading and adding meshes alone (no frames in between), and how long a snap takes to be answered.
+// Run under xvfb-run:
 //
 //   bench_package_load [meshes.bin]      (default: a 100,000-object ship generated into a temporary folder)
 //
@@ -22,7 +23,10 @@
 #include <mutex>
 #include <vector>
 
+#include "mesh_file_reader.h"
 #include "quorvanel_viewport_plugin.h"
+#include "renderer_api.h"
+#include "viewport_host.h"
 
 using embedding::EncodableMap;
 using embedding::EncodableValue;
@@ -193,6 +197,50 @@ int main(int argc, char** argv) {
                 longest_tick_gap);
     std::printf("longest wait of a render-thread task posted during the load: %.1f ms (%d probes)\n",
                 longest_task_wait.load(), probes.load());
+
+    // The loader's own work without the frames between its slices: on the render thread, every record
+    // read by the mesh file reader and handed to the renderer, as the load's slices do (colours and
+    // the hidden flag included); the viewport then holds the same objects as after the load.
+    {
+        std::atomic<bool> done{false};
+        double read_add_ms = 0;
+        uint64_t read_add_triangles = 0;
+        std::string failure;
+        host->PostTask([&](KvRenderer* renderer) {
+            const quorvanel::detail::RendererApi& api = host->Api();
+            api.clear(renderer);
+            const double start = NowMs();
+            quorvanel::MeshFileReader reader;
+            std::vector<float> vertices;
+            std::vector<uint32_t> indices;
+            if (!reader.Open(mesh_file.string(), &failure)) {
+                done = true;
+                return;
+            }
+            for (size_t i = 0; i < reader.Records().size(); ++i) {
+                if (!reader.ReadRecord(i, &vertices, &indices, &failure)) break;
+                const quorvanel::MeshRecord& record = reader.Records()[i];
+                const float rgba[4] = {record.colour[0] / 255.0f, record.colour[1] / 255.0f,
+                                       record.colour[2] / 255.0f, record.colour[3] / 255.0f};
+                if (api.add_mesh(renderer, record.id, vertices.data(), record.vertex_count, indices.data(),
+                                 indices.size(), rgba) != 0) {
+                    failure = "renderer rejected a mesh";
+                    break;
+                }
+                if (!record.visible) api.set_visible(renderer, record.id, 0);
+                read_add_triangles += record.triangle_count;
+            }
+            read_add_ms = NowMs() - start;
+            done = true;
+        });
+        RunUntil([&] { return done.load(); }, 30 * 60 * 1000.0);
+        if (!failure.empty()) {
+            std::fprintf(stderr, "reading and adding failed: %s\n", failure.c_str());
+            return 1;
+        }
+        std::printf("reading and adding without frames: %.1f ms, %.3g triangles per second\n", read_add_ms,
+                    double(read_add_triangles) / (read_add_ms / 1000.0));
+    }
 
     // Snap latency on the loaded ship: from the call to the reply on the UI thread.
     std::vector<double> latencies;

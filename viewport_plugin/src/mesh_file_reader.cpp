@@ -1,7 +1,12 @@
 #include "mesh_file_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <bit>
-#include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -28,12 +33,15 @@ bool Fail(std::string* message, const char* text) {
 
 }  // namespace
 
+MeshFileReader::File::~File() {
+    if (fd >= 0) ::close(fd);
+}
+
 bool MeshFileReader::Open(const std::string& path, std::string* message) {
     records_.clear();
-    file_ = std::ifstream();
-    // A large read-ahead buffer: a load reads the blocks of thousands of small records in a row.
+    file_.reset();
     buffer_.resize(kReadAheadBytes);
-    file_.rdbuf()->pubsetbuf(buffer_.data(), std::streamsize(buffer_.size()));
+    buffer_start_ = buffer_length_ = 0;
 
     // The path is UTF-8; on this platform a file name is those bytes as they are.
     const std::filesystem::path native(std::u8string(path.begin(), path.end()));
@@ -42,17 +50,20 @@ bool MeshFileReader::Open(const std::string& path, std::string* message) {
     std::error_code status_error;
     if (!std::filesystem::is_regular_file(native, status_error))
         return Fail(message, "mesh file could not be opened");
-    file_.open(native, std::ios::binary | std::ios::ate);
-    if (!file_.is_open()) return Fail(message, "mesh file could not be opened");
+    auto file = std::make_unique<File>();
+    do {
+        file->fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (file->fd < 0 && errno == EINTR);
+    if (file->fd < 0) return Fail(message, "mesh file could not be opened");
+    file_ = std::move(file);
 
-    const std::streamoff end = file_.tellg();
-    file_.seekg(0);
-    if (end < 0 || !file_ || file_.tellg() != 0)
+    struct stat st {};
+    if (::fstat(file_->fd, &st) != 0 || st.st_size < 0)
         return Fail(message, "not a QuorVanel mesh file (or unsupported version)");
-    const uint64_t file_size = uint64_t(end);
+    const uint64_t file_size = uint64_t(st.st_size);
 
     unsigned char header[kHeaderSize];
-    if (!ReadAt(header, kHeaderSize) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+    if (!ReadAt(0, header, kHeaderSize) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
         return Fail(message, "not a QuorVanel mesh file (or unsupported version)");
 
     const uint64_t count = U32At(header + 8);
@@ -64,7 +75,8 @@ bool MeshFileReader::Open(const std::string& path, std::string* message) {
     table.reserve(size_t(count));
     for (uint64_t i = 0; i < count; ++i) {
         unsigned char bytes[kRecordSize];
-        if (!ReadAt(bytes, kRecordSize)) return Fail(message, "corrupt mesh file: truncated table");
+        if (!ReadAt(kHeaderSize + kRecordSize * i, bytes, kRecordSize))
+            return Fail(message, "corrupt mesh file: truncated table");
         MeshRecord record;
         record.id = U32At(bytes);
         record.vertex_count = U32At(bytes + 4);
@@ -82,6 +94,8 @@ bool MeshFileReader::Open(const std::string& path, std::string* message) {
         table.push_back(record);
     }
     records_ = std::move(table);
+    // The records' blocks are read from the file as it is then, not from what opening read ahead.
+    buffer_start_ = buffer_length_ = 0;
     return true;
 }
 
@@ -93,28 +107,52 @@ bool MeshFileReader::ReadRecord(size_t index, std::vector<float>* vertices, std:
     vertices->resize(size_t(record.vertex_count) * 3);
     indices->resize(size_t(record.triangle_count) * 3);
 
-    file_.clear();
-    // Blocks usually follow one another in table order: a seek to where the stream already stands
-    // would only throw away the read-ahead buffer, so it is skipped.
-    if (file_.tellg() != std::streamoff(record.data_offset)) file_.seekg(std::streamoff(record.data_offset));
-    if (!ReadAt(vertices->data(), uint64_t(record.vertex_count) * 12) ||
-        !ReadAt(indices->data(), uint64_t(record.triangle_count) * 12))
+    const uint64_t vertex_bytes = uint64_t(record.vertex_count) * 12;
+    if (!ReadAt(record.data_offset, vertices->data(), vertex_bytes) ||
+        !ReadAt(record.data_offset + vertex_bytes, indices->data(), uint64_t(record.triangle_count) * 12))
         return Fail(message, "mesh data could not be read");
 
     // Little-endian on disk and in memory here.
     static_assert(std::endian::native == std::endian::little, "the mesh file is little-endian");
+    // Both checks look at every value without stopping early, so that they vectorise; the index
+    // check decides first, as the message order requires.
     const uint32_t vertex_count = record.vertex_count;
-    for (uint32_t value : *indices)
-        if (value >= vertex_count) return Fail(message, "corrupt mesh file: index out of range");
-    for (float value : *vertices)
-        if (!std::isfinite(value)) return Fail(message, "corrupt mesh file: non-finite coordinate");
+    uint32_t largest = 0;
+    for (const uint32_t value : *indices) largest = std::max(largest, value);
+    if (largest >= vertex_count) return Fail(message, "corrupt mesh file: index out of range");
+    uint32_t non_finite = 0;
+    for (const float value : *vertices) {
+        // All exponent bits set: infinite or not a number.
+        non_finite |= uint32_t((std::bit_cast<uint32_t>(value) & 0x7f800000u) == 0x7f800000u);
+    }
+    if (non_finite != 0) return Fail(message, "corrupt mesh file: non-finite coordinate");
     return true;
 }
 
-bool MeshFileReader::ReadAt(void* buffer, uint64_t count) {
-    if (file_.tellg() < 0) return false;
-    file_.read(static_cast<char*>(buffer), std::streamsize(count));
-    return !file_.fail();
+bool MeshFileReader::ReadAt(uint64_t offset, void* buffer, uint64_t count) {
+    if (!file_) return false;
+    char* out = static_cast<char*>(buffer);
+    while (count > 0) {
+        if (offset >= buffer_start_ && offset < buffer_start_ + buffer_length_) {
+            const uint64_t n = std::min(count, buffer_start_ + buffer_length_ - offset);
+            std::memcpy(out, buffer_.data() + (offset - buffer_start_), size_t(n));
+            out += n;
+            offset += n;
+            count -= n;
+            continue;
+        }
+        // Refill the read-ahead from the offset.
+        buffer_start_ = offset;
+        buffer_length_ = 0;
+        for (;;) {
+            const ssize_t got = ::pread(file_->fd, buffer_.data(), buffer_.size(), off_t(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            buffer_length_ = uint64_t(got);
+            break;
+        }
+    }
+    return true;
 }
 
 }  // namespace quorvanel

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,11 +40,24 @@ public:
     const std::vector<MeshRecord>& Records() const { return records_; }
 
 private:
-    // Reads exactly count bytes at the stream's position.
-    bool ReadAt(void* buffer, uint64_t count);
+    // Reads exactly count bytes at the file offset, through the read-ahead buffer; false when the file
+    // ends first or cannot be read.
+    bool ReadAt(uint64_t offset, void* buffer, uint64_t count);
 
-    std::vector<char> buffer_;  // the stream's read-ahead buffer; outlives the stream (declared first)
-    std::ifstream file_;
+    // The open file, closed with the reader or the next Open.
+    struct File {
+        int fd = -1;
+        File() = default;
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
+        ~File();
+    };
+    std::unique_ptr<File> file_;
+    // Read-ahead: the bytes of the file from buffer_start_, buffer_length_ of them. A load reads the
+    // blocks of thousands of small records in a row, so most reads are a copy from here.
+    std::vector<char> buffer_;
+    uint64_t buffer_start_ = 0;
+    uint64_t buffer_length_ = 0;
     std::vector<MeshRecord> records_;
 };
 

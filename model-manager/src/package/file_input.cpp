@@ -59,25 +59,4 @@ std::string InputFile::read_all() {
     }
 }
 
-bool LineReader::next(std::string& line) {
-    line.clear();
-    for (;;) {
-        if (begin_ == end_) {
-            begin_ = 0;
-            end_ = file_.read_some(buffer_, sizeof buffer_);
-            if (end_ == 0) return !line.empty();
-        }
-        const char* start = buffer_ + begin_;
-        const void* lf = std::memchr(start, '\n', end_ - begin_);
-        if (lf) {
-            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1;
-            line.append(start, n);
-            begin_ += n;
-            return true;
-        }
-        line.append(start, end_ - begin_);
-        begin_ = end_;
-    }
-}
-
 }  // namespace kv::model::detail

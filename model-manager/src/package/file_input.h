@@ -27,18 +27,4 @@ private:
     int fd_ = -1;
 };
 
-// Reads one line at a time, up to and including its line feed, through an 8192-byte buffer.
-class LineReader {
-public:
-    explicit LineReader(InputFile& file) : file_(file) {}
-    // Replaces `line` with the next line; false (and an empty line) at the end of the file.
-    bool next(std::string& line);
-
-private:
-    InputFile& file_;
-    char buffer_[8192];
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-};
-
 }  // namespace kv::model::detail

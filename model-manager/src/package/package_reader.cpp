@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/mman.h>
+
 #include "file_input.h"
 #include "model_manager/package.h"
+#include "record_fast.h"
 #include "record_fields.h"
 #include "record_json.h"
 
@@ -46,6 +49,17 @@ PackageError unreadable(const std::system_error& e, const char* file) {
     return PackageError::unreadable(detail::os_error_text(e.code().value()), file);
 }
 
+// Asks the kernel to back a large block with huge pages: the object list of a big package is tens of
+// megabytes, and filling it page by page costs more than parsing the lines. Only the whole huge
+// pages inside the block are advised; the advice changes no content and may be ignored.
+void advise_huge_pages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (bytes < 2 * kHuge) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 struct ObjectLines {
     std::vector<ManifestObject> objects;
     std::vector<std::uint64_t> offsets;  // one per object
@@ -57,19 +71,28 @@ ObjectLines read_object_lines(const std::string& path, std::uint64_t declared_co
     const auto reserve = static_cast<std::size_t>(std::min(declared_count, kMaxReservedObjects));
     out.objects.reserve(reserve);
     out.offsets.reserve(reserve + 1);
+    advise_huge_pages(out.objects.data(), out.objects.capacity() * sizeof(ManifestObject));
     try {
         detail::InputFile file(path);
-        detail::LineReader reader(file);
-        std::string line;
+        // Lines are parsed where they lie in large blocks of the file; the bytes and the line ends are
+        // those a line-by-line reader sees.
+        kv::json::LineBuffer lines;
+        kv::json::FastParser parser;
+        const auto read = [&file](char* into, std::size_t max) { return file.read_some(into, max); };
+        std::string_view line;
         std::uint64_t offset = 0;
-        while (reader.next(line)) {
+        while (lines.next(read, &line)) {
             out.offsets.push_back(offset);
-            try {
-                out.objects.push_back(
-                    detail::object_from_json(detail::parse_record(line, detail::RecordKind::Object)));
-            } catch (const detail::JsonReadError& e) {
-                throw PackageError::corrupt(std::string(kObjects) + ": " + e.what(), kObjects,
-                                            out.objects.size());
+            ManifestObject& object = out.objects.emplace_back();
+            if (!detail::object_from_fast(parser, line, object)) {
+                // Whatever the fast reading does not take as it is, the record reader reads again, for
+                // its exact error text or its own reading of an odd record.
+                try {
+                    object = detail::object_from_json(detail::parse_record(line, detail::RecordKind::Object));
+                } catch (const detail::JsonReadError& e) {
+                    throw PackageError::corrupt(std::string(kObjects) + ": " + e.what(), kObjects,
+                                                out.objects.size() - 1);
+                }
             }
             offset += line.size();
         }

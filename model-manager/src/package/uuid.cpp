@@ -1,24 +1,32 @@
 #include "model_manager/uuid.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace kv::model {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// Value of each byte as a hexadecimal digit, or -1. A table: package opening reads two ids per object,
+// and the digits of random ids defeat branch prediction.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> table{};
+    for (auto& v : table) v = -1;
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+    return table;
+}();
+
+int hex_value(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 std::optional<Uuid> parse_digits(std::string_view digits) {
     Uuid id;
     for (std::size_t i = 0; i < 16; ++i) {
         const int hi = hex_value(digits[2 * i]);
         const int lo = hex_value(digits[2 * i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
+        if ((hi | lo) < 0) return std::nullopt;
         id.bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
     return id;

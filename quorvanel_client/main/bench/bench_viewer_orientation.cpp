@@ -20,13 +20,21 @@ using namespace qv::testing;
 
 namespace {
 
+// Handles the events that are due, sleeping until one arrives, as the program's own event loop does.
+// (A loop that polls without sleeping keeps the UI thread busy: on a loaded machine it then waits for
+// a processor each time a timer is due, which shows up as stalls of tens of milliseconds that the
+// program, sleeping between events, does not have.)
+void waitForEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // Runs a task to its end on the event loop, without the test helper's time limit.
 template <typename T>
 T finish(QCoro::Task<T> task) {
     std::optional<T> result;
     auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> { result = co_await std::move(t); };
     runner(std::move(task));
-    while (!result) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!result) waitForEvents();
     return std::move(*result);
 }
 
@@ -37,7 +45,7 @@ void finish(QCoro::Task<> task) {
         done = true;
     };
     runner(std::move(task));
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done) waitForEvents();
 }
 
 }  // namespace

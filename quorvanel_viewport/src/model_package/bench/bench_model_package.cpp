@@ -92,6 +92,21 @@ void BM_ObjectAtUncached(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectAtUncached);
 
+// Every record in order through objects(), as the workers that read all part names do.
+void BM_ObjectSequence(benchmark::State& state) {
+    LargePackage& data = large();
+    const auto package = qv::ModelPackage::load(data.folder);
+    for (auto _ : state) {
+        qint64 named = 0;
+        for (const qv::ModelObject& object : package->objects()) {
+            named += object.name.isEmpty() ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(named);
+    }
+    state.SetItemsProcessed(state.iterations() * data.count);
+}
+BENCHMARK(BM_ObjectSequence)->Unit(benchmark::kMillisecond);
+
 void BM_ObjectAtCached(benchmark::State& state) {
     LargePackage& data = large();
     const auto package = qv::ModelPackage::load(data.folder);

@@ -26,6 +26,7 @@ struct LayerGroupingBuilder::Impl {
     std::vector<std::pair<QString, int>> nodes;
     std::map<std::pair<int, QString>, int> nodeOf;
     std::vector<int> objectNode;
+    std::vector<QString> values;  // addObject's per-key values, kept for the next object
 };
 
 LayerGroupingBuilder::LayerGroupingBuilder(QStringList keys) : impl_(std::make_unique<Impl>()) {
@@ -35,16 +36,23 @@ LayerGroupingBuilder::LayerGroupingBuilder(QStringList keys) : impl_(std::make_u
 LayerGroupingBuilder::~LayerGroupingBuilder() = default;
 
 void LayerGroupingBuilder::addObject(const UserStrings& userStrings) {
-    int current = kNoNode;
-    for (const QString& key : impl_->keys) {
-        QString value;
+    std::vector<QString>& values = impl_->values;
+    values.assign(static_cast<size_t>(impl_->keys.size()), QString());
+    for (qsizetype k = 0; k < impl_->keys.size(); ++k) {
         // A key given twice keeps the later value, as in the package's own reading.
         for (const auto& [name, text] : userStrings) {
-            if (name == key) {
-                value = text;
+            if (name == impl_->keys[k]) {
+                values[static_cast<size_t>(k)] = text;
             }
         }
-        value = value.trimmed();
+    }
+    addObjectValues(values);
+}
+
+void LayerGroupingBuilder::addObjectValues(const std::vector<QString>& values) {
+    int current = kNoNode;
+    for (size_t k = 0; k < static_cast<size_t>(impl_->keys.size()); ++k) {
+        QString value = k < values.size() ? values[k].trimmed() : QString();
         const bool blank = value.isEmpty();
         if (blank) {
             value = LayerGrouping::unspecifiedName();

@@ -9,6 +9,12 @@
 #include <list>
 #include <unordered_map>
 
+#include <json_input/fast_json.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "manifest_reader.h"
 #include "object_index.h"
 #include "object_record.h"
@@ -21,6 +27,10 @@ constexpr int kExampleObjects = 300;
 // No real object line comes near this; a longer range can only come from a corrupt index and would
 // otherwise make one read allocate most of the file.
 constexpr std::uint64_t kMaxLineBytes = 64ull * 1024 * 1024;
+// Bytes read at once: a sequence reads the whole file in order, look-ups mostly one record and its
+// neighbours.
+constexpr std::uint64_t kSequenceReadAhead = 1ull << 20;
+constexpr std::uint64_t kLookupReadAhead = 4ull << 10;
 
 QByteArray readWholeFile(QFile& file) {
     QByteArray bytes = file.readAll();
@@ -127,6 +137,122 @@ std::vector<bool> shownLayers(const std::vector<ModelLayer>& layers, const std::
 
 }  // namespace
 
+// objects.jsonl open for a run of reads. The bytes of each record are read into a block followed by
+// the padding that the fast parser needs, so a line is parsed where it lies; a read also fetches the
+// bytes after the asked range (read-ahead), so that following records come from memory.
+//
+// With `checkIdentity` every read first tests that the path still names the file that was opened
+// (device, inode, size, modification time); otherwise, as for a file opened per record, a removed or
+// rewritten objects.jsonl would go unnoticed. A sequence reads one snapshot of the file instead.
+struct ModelPackage::RecordFile {
+    RecordFile(QString path, std::uint64_t readAhead, bool checkIdentity)
+        : file(std::move(path)), readAhead(readAhead), checkIdentity(checkIdentity) {}
+
+    // The bytes [start, end) of object `index`'s line, followed by kv::json::kFastPadding readable bytes;
+    // valid until the next call. Throws as a read of one record: PackageError when the file cannot be
+    // opened or read, PackageFormatError when the range lies outside the file.
+    std::string_view lineAt(qint64 index, std::uint64_t start, std::uint64_t end) {
+        if (isOpen && checkIdentity && !sameFileAsOpened()) {
+            close();
+        }
+        if (!isOpen) {
+            open();
+        }
+        if (end > size) {
+            throw PackageFormatError(
+                QStringLiteral("objects.idx bozuk: %1. nesnenin satırı objects.jsonl dosyasının dışında")
+                    .arg(index));
+        }
+        if (start < blockStart || end > blockEnd) {
+            fill(start, end);
+        }
+        return {block.get() + (start - blockStart), static_cast<size_t>(end - start)};
+    }
+
+private:
+    void open() {
+        openForReading(file);
+        // Records are read in blocks of their own; Qt's buffer would only copy them once more.
+        file.close();
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(file.fileName(), file.errorString()));
+        }
+        isOpen = true;
+        size = static_cast<std::uint64_t>(file.size());
+        identity = statOf(file.fileName()).value_or(Identity{});
+        blockStart = blockEnd = 0;
+    }
+
+    void close() {
+        file.close();
+        isOpen = false;
+        blockStart = blockEnd = 0;
+    }
+
+    void fill(std::uint64_t start, std::uint64_t end) {
+        const std::uint64_t wanted = std::max(end - start, std::min(readAhead, size - start));
+        if (!block || wanted > capacity) {
+            capacity = static_cast<size_t>(wanted);
+            block = std::make_unique<char[]>(capacity + kv::json::kFastPadding);
+        }
+        blockStart = blockEnd = 0;
+        // One positioned read per block (no seek), repeated until it has the bytes or the file ends.
+        std::uint64_t got = 0;
+        while (got < wanted) {
+            const ssize_t n = ::pread(file.handle(), block.get() + got, static_cast<size_t>(wanted - got),
+                                      static_cast<off_t>(start + got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                // The text QFile gives for a failed read.
+                throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(file.fileName(), qt_error_string(errno)));
+            }
+            if (n == 0) {
+                break;
+            }
+            got += static_cast<std::uint64_t>(n);
+        }
+        if (got < end - start) {
+            throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(file.fileName(), file.errorString()));
+        }
+        std::memset(block.get() + got, ' ', kv::json::kFastPadding);
+        blockStart = start;
+        blockEnd = start + got;
+    }
+
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec modified{};
+    };
+    static std::optional<Identity> statOf(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+            return std::nullopt;
+        }
+        return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+    bool sameFileAsOpened() const {
+        const std::optional<Identity> now = statOf(file.fileName());
+        return now && now->device == identity.device && now->inode == identity.inode &&
+               now->size == identity.size && now->modified.tv_sec == identity.modified.tv_sec &&
+               now->modified.tv_nsec == identity.modified.tv_nsec;
+    }
+
+    QFile file;
+    const std::uint64_t readAhead;
+    const bool checkIdentity;
+    bool isOpen = false;
+    std::uint64_t size = 0;
+    Identity identity;
+    std::unique_ptr<char[]> block;
+    size_t capacity = 0;
+    std::uint64_t blockStart = 0;
+    std::uint64_t blockEnd = 0;
+};
+
 struct ModelPackage::Impl {
     QString folderPath;
     QString objectsPath;
@@ -141,6 +267,9 @@ struct ModelPackage::Impl {
     // Least recently used first.
     mutable std::list<std::pair<qint64, ModelObject>> cache;
     mutable std::unordered_map<qint64, std::list<std::pair<qint64, ModelObject>>::iterator> cacheEntries;
+
+    // The file behind objectAt's reads, opened at the first one.
+    mutable std::unique_ptr<RecordFile> recordFile;
 
     void clearCache() {
         cache.clear();
@@ -269,25 +398,13 @@ int ModelPackage::nameRevision() const {
     return impl_->nameRevision;
 }
 
-ModelObject ModelPackage::readObject(qint64 index) const {
+ModelObject ModelPackage::readObject(qint64 index, RecordFile& file) const {
     const auto [start, end] = impl_->index.lineRange(index);
     if (end - start > kMaxLineBytes) {
         throw PackageFormatError(
             QStringLiteral("objects.idx bozuk: %1. nesnenin satırı çok uzun").arg(index));
     }
-    QFile file(impl_->objectsPath);
-    openForReading(file);
-    if (end > static_cast<std::uint64_t>(file.size())) {
-        throw PackageFormatError(
-            QStringLiteral("objects.idx bozuk: %1. nesnenin satırı objects.jsonl dosyasının dışında")
-                .arg(index));
-    }
-    const auto length = static_cast<qint64>(end - start);
-    QByteArray line;
-    if (!file.seek(static_cast<qint64>(start)) || (line = file.read(length)).size() != length) {
-        throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(impl_->objectsPath, file.errorString()));
-    }
-    file.close();
+    const std::string_view line = file.lineAt(index, start, end);
 
     const bool grouped = impl_->grouping.has_value();
     std::optional<int> groupingLayer;
@@ -298,7 +415,7 @@ ModelObject ModelPackage::readObject(qint64 index) const {
         }
     }
     try {
-        return detail::parseObjectRecord(line, grouped, groupingLayer, impl_->nameAttribute);
+        return detail::parsePaddedObjectRecord(line, grouped, groupingLayer, impl_->nameAttribute);
     } catch (const std::exception& error) {
         throw PackageFormatError(QStringLiteral("objects.jsonl içindeki %1. nesne okunamadı: %2")
                                      .arg(index)
@@ -315,7 +432,10 @@ std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const {
         impl.cache.splice(impl.cache.end(), impl.cache, found->second);
         return found->second->second;
     }
-    ModelObject object = readObject(index);
+    if (!impl.recordFile) {
+        impl.recordFile = std::make_unique<RecordFile>(impl.objectsPath, kLookupReadAhead, true);
+    }
+    ModelObject object = readObject(index, *impl.recordFile);
     impl.cache.emplace_back(index, object);
     impl.cacheEntries[index] = std::prev(impl.cache.end());
     if (impl.cache.size() > static_cast<size_t>(kCacheLimit)) {
@@ -468,7 +588,7 @@ std::vector<ModelPackage::LineRange> ModelPackage::objectLineRanges() const {
 }
 
 ModelPackage::ObjectSequence ModelPackage::objects() const {
-    return ObjectSequence(this);
+    return ObjectSequence(this, std::make_shared<RecordFile>(impl_->objectsPath, kSequenceReadAhead, false));
 }
 
 std::optional<QString> ModelPackage::sourceLayerNameOf(qint64 renderId) const {
@@ -555,8 +675,9 @@ std::vector<int> ModelPackage::meshCountsByLayer() const {
 UserStrings ModelPackage::attributeExamples() const {
     UserStrings examples;
     const qint64 count = std::min<qint64>(objectCount(), kExampleObjects);
+    RecordFile file(impl_->objectsPath, kSequenceReadAhead, false);
     for (qint64 i = 0; i < count; ++i) {
-        const ModelObject object = readObject(i);
+        const ModelObject object = readObject(i, file);
         for (const auto& [key, value] : object.userStrings) {
             if (value.trimmed().isEmpty()) {
                 continue;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <optional>
+#include <string_view>
 
 namespace qv::detail {
 
@@ -13,5 +14,14 @@ namespace qv::detail {
 // JSON or UTF-8) or kv::json::NestingTooDeep.
 ModelObject parseObjectRecord(const QByteArray& line, bool useGroupingLayer, std::optional<int> groupingLayer,
                               const std::optional<QString>& nameAttribute);
+// As parseObjectRecord, for a line followed by kv::json::kFastPadding readable bytes (a line read
+// in a padded block), which is parsed where it lies.
+ModelObject parsePaddedObjectRecord(std::string_view line, bool useGroupingLayer, std::optional<int> groupingLayer,
+                                    const std::optional<QString>& nameAttribute);
+// The record reader alone (nlohmann's document and the typed member readers), which decides every
+// error text; the two above use it for each line their fast reading does not take as it is.
+ModelObject parseObjectRecordWithRecordReader(std::string_view line, bool useGroupingLayer,
+                                             std::optional<int> groupingLayer,
+                                             const std::optional<QString>& nameAttribute);
 
 }  // namespace qv::detail

@@ -185,6 +185,47 @@ TEST(LayerGrouping, FromObjectsFileInTheBackground) {
     EXPECT_EQ(grouping.objectLayer, (std::vector<qint32>{1, 0, 2}));
 }
 
+// Lines as a line reader sees them, read in large blocks: lines across block ends, a line longer than
+// a block, the last line without line feed, and the odd records the record reader reads its own way
+// (a byte-order mark, members and user strings given twice, null user strings, blank lines of any
+// white space).
+TEST(LayerGrouping, ObjectsFileLinesInLargeBlocks) {
+    std::string content;
+    std::vector<qint32> expected;
+    const auto add = [&](const std::string& line, std::optional<qint32> layer) {
+        content += line;
+        if (layer) expected.push_back(*layer);
+    };
+    // Layers in natural order: A B C D E F G, then "Belirtilmemiş".
+    add("{\"user_strings\":{\"K\":\"A\"}}\n", 0);
+    add("\v\f \r\n", std::nullopt);
+    add("\xEF\xBB\xBF{\"user_strings\":{\"K\":\" B \"}}\n", 1);
+    add("{\"user_strings\":{\"K\":\"A\",\"K\":\"C\"}}\n", 2);
+    add("{\"user_strings\":{\"K\":\"X\"},\"user_strings\":{\"K\":\"D\"}}\n", 3);
+    add("{\"user_strings\":null}\r\n", 7);
+    const std::string pad(500, 'x');
+    for (int i = 0; i < 3000; ++i) {
+        add("{\"pad\":\"" + pad + "\",\"user_strings\":{\"K\":\"E\"}}\n", 4);
+    }
+    add("{\"pad\":\"" + std::string(3 << 20, 'y') + "\",\"user_strings\":{\"K\":\"F\"}}\n", 5);
+    add("{\"user_strings\":{\"K\":\"G\"}}", 6);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u("objects.jsonl"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content.data(), static_cast<qint64>(content.size())),
+              static_cast<qint64>(content.size()));
+    file.close();
+
+    const LayerGrouping grouping = qv::groupObjectsFile(path, {u("K")});
+    std::vector<QString> names;
+    for (const ModelLayer& layer : grouping.layers) names.push_back(layer.name);
+    EXPECT_EQ(names, (std::vector<QString>{u("A"), u("B"), u("C"), u("D"), u("E"), u("F"), u("G"),
+                                           LayerGrouping::unspecifiedName()}));
+    EXPECT_EQ(grouping.objectLayer, expected);
+}
+
 TEST(LayerGrouping, ObjectsFileErrors) {
     QTemporaryDir dir;
     EXPECT_THROW(qv::groupObjectsFile(dir.filePath(u("missing.jsonl")), {u("K")}), qv::PackageError);

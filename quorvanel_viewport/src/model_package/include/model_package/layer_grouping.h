@@ -42,6 +42,9 @@ public:
     LayerGroupingBuilder& operator=(const LayerGroupingBuilder&) = delete;
 
     void addObject(const UserStrings& userStrings);
+    // The same for an object given by its value of each key, in the order of the keys (empty for an
+    // absent key; missing entries count as absent), untrimmed.
+    void addObjectValues(const std::vector<QString>& values);
     LayerGrouping finish() const;
 
 private:

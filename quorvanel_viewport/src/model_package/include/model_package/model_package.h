@@ -152,7 +152,9 @@ public:
 
 private:
     ModelPackage();
-    ModelObject readObject(qint64 index) const;
+    // objects.jsonl held open for a run of reads (model_package.cpp).
+    struct RecordFile;
+    ModelObject readObject(qint64 index, RecordFile& file) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -168,9 +170,10 @@ public:
         using pointer = void;
         using reference = ModelObject;
 
-        Iterator(const ModelPackage* package, qint64 index) : package_(package), index_(index) {}
+        Iterator(const ModelPackage* package, qint64 index, std::shared_ptr<RecordFile> file)
+            : package_(package), index_(index), file_(std::move(file)) {}
         // Reads the record; throws like objectAt.
-        ModelObject operator*() const { return package_->readObject(index_); }
+        ModelObject operator*() const { return package_->readObject(index_, *file_); }
         Iterator& operator++() {
             ++index_;
             return *this;
@@ -180,14 +183,19 @@ public:
     private:
         const ModelPackage* package_;
         qint64 index_;
+        std::shared_ptr<RecordFile> file_;
     };
 
-    explicit ObjectSequence(const ModelPackage* package) : package_(package) {}
-    Iterator begin() const { return {package_, 0}; }
-    Iterator end() const { return {package_, package_->objectCount()}; }
+    // One open objects.jsonl serves the whole sequence: opened at the first record read, read ahead
+    // in large blocks, closed with the last copy of the sequence and its iterators.
+    ObjectSequence(const ModelPackage* package, std::shared_ptr<RecordFile> file)
+        : package_(package), file_(std::move(file)) {}
+    Iterator begin() const { return {package_, 0, file_}; }
+    Iterator end() const { return {package_, package_->objectCount(), file_}; }
 
 private:
     const ModelPackage* package_;
+    std::shared_ptr<RecordFile> file_;
 };
 
 }  // namespace qv
