@@ -143,6 +143,52 @@ std::optional<Point3> penetration_at(const Triangle& w, const TrianglePlane& pla
   return std::nullopt;
 }
 
+// A triangle's raw normal n = (c1 - c0) x (c2 - c0) and the span of its own corners along it
+// (measured from c0; zero in exact arithmetic, a few rounding errors in practice). The corners of a
+// partner triangle projected on the same n give a separating gap: the two triangles are at least
+// gap / |n| apart, whatever rounding did to the direction of n, because any direction bounds the
+// distance of two point sets from below.
+struct NormalSpan {
+  Point3 n{};
+  double nn = 0.0;  // |n|^2
+  double lo = 0.0;
+  double hi = 0.0;
+  bool usable = false;  // |n|^2 a normal, finite number: tiny or huge ones give no bound
+};
+
+NormalSpan normal_span(const Triangle& t) noexcept {
+  NormalSpan span;
+  span.n = cross(sub(t.c1, t.c0), sub(t.c2, t.c0));
+  span.nn = length_sq(span.n);
+  const double p1 = dot(span.n, sub(t.c1, t.c0));
+  const double p2 = dot(span.n, sub(t.c2, t.c0));
+  span.lo = std::min(0.0, std::min(p1, p2));
+  span.hi = std::max(0.0, std::max(p1, p2));
+  span.usable = span.nn > 1e-200 && span.nn < 1e200;
+  return span;
+}
+
+// Whether `partner` lies farther than `limit` from the triangle `t` of `span` along t's normal. The
+// errors of the projections are a few units in the last place of the coordinates, far below the
+// rounding slack that `limit` carries, so a pair skipped here is farther than the limit as computed.
+bool apart_along(const NormalSpan& span, const Triangle& t, const Triangle& partner,
+                 double limit_sq) noexcept {
+  if (!span.usable) return false;
+  const double q0 = dot(span.n, sub(partner.c0, t.c0));
+  const double q1 = dot(span.n, sub(partner.c1, t.c0));
+  const double q2 = dot(span.n, sub(partner.c2, t.c0));
+  const double below = span.lo - std::max(q0, std::max(q1, q2));
+  const double above = std::min(q0, std::min(q1, q2)) - span.hi;
+  const double gap = below > above ? below : above;
+  return gap > 0.0 && gap * gap > limit_sq * span.nn;
+}
+
+// Whether the two triangles are farther apart than sqrt(limit_sq) along the normal of either.
+bool apart(const NormalSpan& span_w, const Triangle& w, const Triangle& i, double limit_sq) noexcept {
+  if (apart_along(span_w, w, i, limit_sq)) return true;
+  return apart_along(normal_span(i), i, w, limit_sq);
+}
+
 // Square of the Euclidean gap between two boxes (Aabb::distance without the root).
 inline double gap_sq(const Aabb& p, const Aabb& q) noexcept {
   double sum = 0.0;
@@ -164,9 +210,13 @@ inline double gap_sq(const Aabb& p, const Aabb& q) noexcept {
 // than that best, so it can neither replace the best pair (only a strictly smaller distance does)
 // nor touch (distance 0); skipping it leaves the result exactly as the full walk gives it. `slack`
 // covers the rounding of the distance routine, so a skipped triangle is farther even as computed.
+// Nor does a triangle farther than the search distance matter: it could only become a best that
+// is itself beyond the search, which changes neither the growth of later boxes (the smaller of the
+// search and the best) nor the outcome (beyond, or some pair within the search that replaces it).
+// `visit` gets the limit (squared) that a pair must come within to matter.
 template <class Visit>
 void walk_candidates(const spatial::Bvh& tree, const Aabb& walker_box, double growth,
-                     const double& best_sq, double slack, Visit&& visit) {
+                     const double& best_sq, double search, double slack, Visit&& visit) {
   if (tree.empty()) return;
   const spatial::BvhNode* nodes = tree.nodes().data();
   const Aabb* items = tree.items().data();
@@ -178,7 +228,8 @@ void walk_candidates(const spatial::Bvh& tree, const Aabb& walker_box, double gr
   auto refresh = [&] {
     region_best_sq = best_sq;
     double g = growth;
-    const double limit = std::sqrt(best_sq) + slack;
+    const double best = std::sqrt(best_sq);
+    const double limit = (best < search ? best : search) + slack;
     if (limit < g) g = limit;
     region = g > 0.0 && g < INFINITY ? walker_box.grown(g) : walker_box;
     far_sq = limit * limit;
@@ -200,7 +251,7 @@ void walk_candidates(const spatial::Bvh& tree, const Aabb& walker_box, double gr
       const std::uint32_t item = order[k];
       if (!items[item].overlaps(region)) continue;
       if (gap_sq(walker_box, items[item]) > far_sq) continue;
-      if (!visit(item)) return;
+      if (!visit(item, far_sq)) return;
       if (best_sq != region_best_sq) refresh();
     }
   }
@@ -239,19 +290,35 @@ NarrowResult mesh_distance(const TriMesh& a, const TriMesh& b, double search, do
   const double slack = rounding_slack(largest_magnitude(a.bounds(), b.bounds()));
   for (const Triangle& w : walker.triangles()) {
     const double growth = std::min(s, std::sqrt(best_sq));
-    const TrianglePlane plane_w = triangle_plane(w);
-    walk_candidates(searched.bvh(), triangle_box(w), growth, best_sq, slack, [&](std::uint32_t index) {
+    // Worked out at the first candidate that needs it: most walker triangles meet none.
+    NormalSpan span_w;
+    TrianglePlane plane_w;
+    bool plane_known = false;
+    bool span_known = false;
+    auto visit = [&](std::uint32_t index, double limit_sq) {
       const Triangle& i = searched_triangles[index];
+      if (!plane_known) {
+        plane_w = triangle_plane(w);
+        plane_known = true;
+      }
       if (best_sq == 0.0) {
         // Nothing can beat a best of 0 any more, so the distance itself is not needed: the
         // crossing checks run on every candidate. That is the same as running them on the
         // touching ones only, because they find nothing without an edge crossing the other
-        // triangle, and such a crossing makes the pair's distance exactly 0.
+        // triangle, and such a crossing makes the pair's distance exactly 0. Their own first
+        // step already sets aside pairs that lie on each other or apart.
         penetration = penetration_at(w, plane_w, i, walker, searched, t);
         return !penetration;
       }
-      // Only a strictly closer pair or a touching one matters here.
-      const TrianglePoints points = closest_points_below(w, plane_w, i, best_sq, slack);
+      if (!span_known) {
+        span_w = normal_span(w);
+        span_known = true;
+      }
+      // Farther apart than the limit along a normal: neither closer than the best nor touching.
+      if (apart(span_w, w, i, limit_sq)) return true;
+      // Only a strictly closer pair within the search, or a touching one, matters here.
+      const TrianglePoints points =
+          closest_points_below(w, plane_w, i, std::min(best_sq, s * s), slack);
       if (points.distance_sq < best_sq) {
         best_sq = points.distance_sq;
         best_walker = points.on_first;
@@ -263,7 +330,8 @@ NarrowResult mesh_distance(const TriMesh& a, const TriMesh& b, double search, do
         penetration = penetration_at(w, plane_w, i, walker, searched, t);
       }
       return !penetration;
-    });
+    };
+    walk_candidates(searched.bvh(), triangle_box(w), growth, best_sq, s, slack, visit);
     if (penetration) {
       result.distance = 0.0;
       result.point_a = *penetration;

@@ -177,12 +177,20 @@ double rounding_slack(double magnitude) noexcept { return 1e-12 * std::max(1.0, 
 // strictly closer, so it is skipped without changing which candidate wins.
 TrianglePoints closest_points_below(const Triangle& first, const TrianglePlane& plane_first,
                                     const Triangle& second, double bound_sq, double slack) noexcept {
-  const TrianglePlane plane_second = triangle_plane(second);
-  if (auto hit = first_edge_crossing(first, second, plane_second)) {
-    return {0.0, hit->point, hit->point};
-  }
-  if (auto hit = first_edge_crossing(second, first, plane_first)) {
-    return {0.0, hit->point, hit->point};
+  const Span box1 = span_of(first);
+  const Span box2 = span_of(second);
+  // A crossing point lies on the edge and, up to the crossing test's allowance of 1e-12 x the
+  // triangle's size and a few roundings, on the crossed triangle; so boxes farther apart than a
+  // hundred rounding slacks cannot give one, and the planes need not be worked out.
+  const double touch = 100.0 * slack;
+  if (gap_sq(box1, box2) <= touch * touch) {
+    const TrianglePlane plane_second = triangle_plane(second);
+    if (auto hit = first_edge_crossing(first, second, plane_second)) {
+      return {0.0, hit->point, hit->point};
+    }
+    if (auto hit = first_edge_crossing(second, first, plane_first)) {
+      return {0.0, hit->point, hit->point};
+    }
   }
 
   TrianglePoints best{INFINITY, {}, {}};
@@ -214,8 +222,6 @@ TrianglePoints closest_points_below(const Triangle& first, const TrianglePlane& 
       }
     }
   }
-  const Span box1 = span_of(first);
-  const Span box2 = span_of(second);
   for (int k = 0; k < 3; ++k) {
     const Point3& corner = first.corner(k);
     if (gap_sq(Span{corner, corner}, box2) > cutoff_sq) continue;

@@ -244,5 +244,80 @@ TEST(MeshDistance, PruningGivesTheSameBitsAsTheFullSearch) {
   EXPECT_GT(separated, 20) << "the rounds must mostly land within the search";
 }
 
+// A plate: an n x n grid of triangles on a gently curved surface through `origin` spanned by the
+// directions u and v, bulging along w by `bulge` at its middle.
+std::vector<Triangle> plate(const Point3& origin, const Point3& u, const Point3& v, const Point3& w,
+                            double size, double bulge, int n) {
+  auto at = [&](int i, int j) {
+    const double x = size * i / n, y = size * j / n;
+    const double fx = 2.0 * i / n - 1.0, fy = 2.0 * j / n - 1.0;
+    const double h = bulge * (1.0 - fx * fx) * (1.0 - fy * fy);
+    Point3 p;
+    for (int k = 0; k < 3; ++k) p[k] = origin[k] + x * u[k] + y * v[k] + h * w[k];
+    return p;
+  };
+  std::vector<Triangle> out;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      out.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      out.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  }
+  return out;
+}
+
+TEST(MeshDistance, NearbyPlatesGiveTheSameBitsAsTheFullSearch) {
+  // Shell plates side by side and stacked with small gaps, tilted and far from the origin: their
+  // triangle boxes overlap while the triangles stay apart, so the pairs are set aside by the
+  // search distance and by the separation along the triangles' normals rather than by their boxes.
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int separated = 0, beyond = 0;
+  for (int round = 0; round < 48; ++round) {
+    SCOPED_TRACE(round);
+    Point3 u{1, 0.2 * unit(rng), 0.3 * unit(rng)};
+    Point3 v{0.2 * unit(rng), 1, 0.3 * unit(rng)};
+    const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (double& c : u) c /= lu;
+    Point3 w{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double lw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    for (double& c : w) c /= lw;
+    const double far = round % 2 ? 2.5e4 : 0.0;
+    const Point3 origin{far, -far, 0.5 * far};
+    const double gaps[] = {0.3, 0.9, 1.0, 1.6, 4.0, 12.0};
+    const double gap = gaps[round % 6];
+    const double searches[] = {0.0, 1.0, 2.0, 5.0};
+    const double search = searches[(round / 6) % 4];
+    const int n = 4 + round % 5;
+    const auto a = plate(origin, u, v, w, 600.0, 25.0, n);
+    std::vector<Triangle> b;
+    if (round % 3 == 0) {
+      // Stacked: the same plate lifted along its normal (the same grid, so facets stay parallel).
+      Point3 lifted;
+      for (int k = 0; k < 3; ++k) lifted[k] = origin[k] + gap * w[k];
+      b = plate(lifted, u, v, w, 600.0, 25.0, n);
+    } else {
+      // Side by side: the next plate along u, a gap away, curving the other way.
+      Point3 next;
+      for (int k = 0; k < 3; ++k) next[k] = origin[k] + (600.0 + gap) * u[k];
+      b = plate(next, u, v, w, 600.0, -25.0 * (round % 3), n + 2);
+    }
+    const TriMesh ma = mesh_from(a), mb = mesh_from(b);
+    const NarrowResult got = mesh_distance(ma, mb, search, kTolerance);
+    const NarrowResult want = reference_distance(ma, mb, search);
+    ASSERT_EQ(got.kind, want.kind);
+    if (got.kind == NarrowKind::Beyond) {
+      ++beyond;
+      continue;
+    }
+    ++separated;
+    EXPECT_EQ(got.distance, want.distance);
+    EXPECT_EQ(got.point_a, want.point_a);
+    EXPECT_EQ(got.point_b, want.point_b);
+  }
+  EXPECT_GT(separated, 10);
+  EXPECT_GT(beyond, 10);
+}
+
 }  // namespace
 }  // namespace kv::clash

@@ -255,5 +255,45 @@ TEST(TriangleClosestPoints, SkippingFarCandidatesKeepsEveryBit) {
   }
 }
 
+TEST(TriangleClosestPoints, PairsJustApartKeepEveryBit) {
+  // The first triangle reaches farthest along one axis at a corner; the second starts a gap beyond
+  // that corner and reaches away, so the boxes lie exactly that gap apart (or touch) and the
+  // triangles are about the gap apart: from far below rounding to plainly apart. The crossing
+  // checks may be skipped only where no crossing can come out of them.
+  std::mt19937_64 rng(57);
+  std::uniform_real_distribution<double> unit(-1, 1), size(0.2, 3);
+  const double gaps[] = {0.0, 1e-13, 1e-10, 1e-8, 1e-6, 1e-3, 0.5};
+  int near = 0;
+  for (int round = 0; round < 7000; ++round) {
+    const int axis = round % 3;
+    const double far = round % 2 ? 3e4 : 0.0;
+    const double gap = gaps[round % 7];
+    auto point = [&](double along, const Point3& base, double sign) {
+      Point3 p = base;
+      p[axis] += sign * along;
+      p[(axis + 1) % 3] += size(rng) * unit(rng);
+      p[(axis + 2) % 3] += size(rng) * unit(rng);
+      return p;
+    };
+    const Point3 corner{far + unit(rng), -far + unit(rng), unit(rng)};
+    Triangle t[2];
+    t[0] = {corner, point(size(rng), corner, -1), point(size(rng), corner, -1)};
+    Point3 start = corner;
+    start[axis] += gap;
+    t[1] = {start, point(size(rng), start, 1), point(size(rng), start, 1)};
+    // Vary which corner touches.
+    if (round % 5 == 1) t[0] = {t[0].c1, t[0].c2, t[0].c0};
+    if (round % 5 == 2) t[1] = {t[1].c2, t[1].c0, t[1].c1};
+    if (round % 2) std::swap(t[0], t[1]);
+    const TrianglePoints got = triangle_closest_points(t[0], t[1]);
+    const TrianglePoints want = plain_closest_points(t[0], t[1]);
+    ASSERT_EQ(got.distance_sq, want.distance_sq) << round;
+    ASSERT_EQ(got.on_first, want.on_first) << round;
+    ASSERT_EQ(got.on_second, want.on_second) << round;
+    near += want.distance_sq < 1e-12;
+  }
+  EXPECT_GT(near, 2000);
+}
+
 }  // namespace
 }  // namespace kv::clash

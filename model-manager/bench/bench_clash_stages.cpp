@@ -1,0 +1,159 @@
+// The clash engine's stages of a whole-ship run, each timed on its own: broad phase, mesh loading
+// (reading meshes.bin and building each mesh's triangle hierarchy) and the exact tests.
+//   bench_clash_stages [objects] [runs]
+// A ship of that many objects (default 50000) is written by the generator into a private temporary
+// folder and removed afterwards. Three analyses as kvclash plans them: the default rules with 10 mm
+// clearance, the default rules without clearance, and the hull structure against itself. Each is
+// run `runs` times (default 5); the median and the spread (smallest to largest) are printed.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <clash_engine/broad_phase.h>
+#include <clash_engine/clash_run.h>
+#include <clash_engine/narrow/mesh_distance.h>
+
+#include "kvclash/mesh_file.h"
+#include "model_manager/clash_plan.h"
+#include "model_manager/clash_runs.h"
+#include "shipgen/ship_model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace kv;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Stages {
+    double broad = 0;     // broad phase alone
+    double loading = 0;   // meshes.bin reads and TriMesh::create (the triangle hierarchy)
+    double hierarchy = 0; // of which TriMesh::create
+    double exact = 0;     // the rest of the run: exact tests, shapes, cache and records
+    std::uint64_t pairs = 0;
+    std::uint64_t records = 0;
+};
+
+Stages run_once(model::Package& package, const std::vector<std::string>& a, const std::vector<std::string>& b,
+                double clearance_mm) {
+    model::ClashPlan plan = a.empty() && b.empty()
+                                ? model::default_rules(package.header)
+                                : model::ClashPlan{model::user_rules(a, b, package.header.layers), 1.0};
+    for (auto& rule : plan.rules) rule.clearance_mm = clearance_mm;
+    std::vector<double> clearances;
+    for (const auto& rule : plan.rules) clearances.push_back(rule.clearance_mm);
+    const auto& layers = package.header.layers;
+    const auto paths = model::layer_path(layers);
+    const model::RuleSides sides = model::rule_sides(plan.rules, paths);
+    const auto side_lists = model::side_layer_sets(layers, paths, sides.sides, 0, layers.size());
+    std::vector<std::vector<std::uint32_t>> group_table;
+    const auto layer_groups = model::intern_side_sets(side_lists, group_table);
+    const model::GroupRules group_rules = model::group_rules(sides.rules, group_table, clearances);
+    const auto visibility = model::effective_layer_visibility(layers);
+    const model::FilteredObjects filtered =
+        model::filter_objects(package, model::layer_group_finder(layer_groups), visibility);
+    model::PositionMap positions;
+    for (std::size_t k = 0; k < filtered.objects.size(); ++k) {
+        positions[model::to_uuid(filtered.objects[k].id)] = filtered.positions[k];
+    }
+    const clash::ClashSettings settings = model::program_clash_settings(plan.contact_tolerance_mm);
+
+    Stages s;
+    {
+        std::vector<clash::BroadRule> broad_rules;
+        for (const clash::GroupRule& rule : group_rules.rules) {
+            const double margin = rule.clearance_mm > 0 ? rule.clearance_mm : settings.contact_tolerance_mm;
+            broad_rules.push_back({margin, rule.group_a, rule.group_b});
+        }
+        const auto t = Clock::now();
+        const auto pairs = clash::broad_phase(filtered.objects, broad_rules);
+        s.broad = since(t);
+        s.pairs = pairs.size();
+    }
+    clash::ClashOperations ops;
+    // As kvclash: objects of one instance are one part.
+    ops.keep_pair = [&](const clash::CandidatePair& pair) {
+        const auto& x = model::object_instance_key(package, positions, model::to_uuid(pair.first));
+        const auto& y = model::object_instance_key(package, positions, model::to_uuid(pair.second));
+        return !(x && y && *x == *y);
+    };
+    ops.load_mesh = [&](const clash::ObjectId& id) {
+        const auto t = Clock::now();
+        const model::ObjectMesh mesh = model::read_object_mesh(package, positions.at(model::to_uuid(id)));
+        const auto t_create = Clock::now();
+        auto tri = clash::TriMesh::create(mesh.positions, mesh.indices);
+        s.hierarchy += since(t_create);
+        s.loading += since(t);
+        if (!tri) std::abort();
+        return std::move(*tri);
+    };
+    const auto t = Clock::now();
+    const clash::ClashOutcome outcome = clash::run_clash(filtered.objects, group_rules.rules, settings, ops);
+    const double run = since(t);
+    s.exact = run - s.broad - s.loading;
+    s.pairs = outcome.candidate_pairs;
+    s.records = outcome.records.size();
+    return s;
+}
+
+void print_row(const char* name, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::printf("   %-22s median %7.3f s   spread %.3f .. %.3f s\n", name, v[v.size() / 2], v.front(), v.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    const std::uint64_t objects = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    char tmpl[] = "/tmp/bench_clash_stages_XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const fs::path work = tmpl;
+    shipgen::ShipOptions options;
+    options.target_objects = objects;
+    shipgen::writeShipPackage(work / "ship", options);
+    model::Package package = model::open_package((work / "ship").string());
+    std::printf("ship of %llu objects (%zu written)\n", static_cast<unsigned long long>(objects),
+                package.objects.size());
+
+    struct Analysis {
+        const char* title;
+        std::vector<std::string> a, b;
+        double clearance;
+    };
+    const Analysis analyses[] = {{"default rules, 10 mm clearance", {}, {}, 10.0},
+                                 {"default rules", {}, {}, 0.0},
+                                 {"hull against hull", {"Tekne"}, {"Tekne"}, 0.0}};
+    for (const Analysis& analysis : analyses) {
+        std::vector<double> broad, loading, hierarchy, exact, total;
+        Stages last;
+        for (int r = 0; r < runs; ++r) {
+            last = run_once(package, analysis.a, analysis.b, analysis.clearance);
+            broad.push_back(last.broad);
+            loading.push_back(last.loading);
+            hierarchy.push_back(last.hierarchy);
+            exact.push_back(last.exact);
+            total.push_back(last.broad + last.loading + last.exact);
+        }
+        std::printf("== %s: %llu candidate pairs, %llu records\n", analysis.title,
+                    static_cast<unsigned long long>(last.pairs), static_cast<unsigned long long>(last.records));
+        print_row("broad phase", broad);
+        print_row("mesh loading", loading);
+        print_row(" of which hierarchy", hierarchy);
+        print_row("exact tests", exact);
+        print_row("engine total", total);
+    }
+    fs::remove_all(work);
+    return 0;
+}
