@@ -221,25 +221,29 @@ QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::shellExpan
     const int axis = std::abs(direction(bow)[0]) > 0.5 ? 0 : 1;
     const int across = 1 - axis;
 
+    // Every shown part's box in world millimetres, from the part boxes kept per package (one read of
+    // the objects file per package, not a record per part).
+    std::vector<std::pair<SceneId, Box>> parts;
+    const std::vector<std::shared_ptr<SceneModel>> models = openScene_.models();
+    for (const std::shared_ptr<SceneModel>& model : models) {
+        const SceneId idBase = model->idBase();
+        const Vec3 translation = model->translation();
+        std::shared_ptr<ModelPackage> package = model->package();
+        QCoro::Task<std::shared_ptr<const std::vector<PartBox>>> reading = boxesOf(package);
+        const std::shared_ptr<const std::vector<PartBox>> boxes = co_await std::move(reading);
+        if (!self || !alive()) co_return Drawing();
+        parts.reserve(parts.size() + boxes->size());
+        for (const PartBox& part : *boxes) {
+            const Box box = worldBox(*package, translation, *origin, part);
+            if (finite(box)) parts.emplace_back(idBase + part.id, box);
+        }
+    }
+
     // The plates' union box and their ends as candidates.
-    std::vector<SceneId> selected(ids.begin(), ids.end());
-    std::sort(selected.begin(), selected.end());
     std::optional<Box> plates;
     std::vector<double> candidates;
-    for (const SceneId id : selected) {
-        const std::shared_ptr<SceneModel> model = openScene_.modelOf(id);
-        if (!model) continue;
-        std::optional<ModelObject> object;
-        try {
-            object = model->objectBySceneId(id);
-        } catch (const std::exception&) {
-            continue;  // a record that cannot be read has no box
-        }
-        if (!object) continue;
-        const std::optional<BoundsMm> world = _worldBox(*model, *object);
-        if (!world) continue;
-        const Box box{world->min, world->max};
-        if (!finite(box)) continue;
+    for (const auto& [id, box] : parts) {
+        if (!ids.contains(id)) continue;
         if (!plates) {
             plates = box;
         } else {
@@ -254,31 +258,19 @@ QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::shellExpan
     if (!plates || !(plates->max[axis] - plates->min[axis] > kShortPartMm)) co_return Drawing();
     const Box span = *plates;
 
-    // Crossing parts: short shown parts around the plates, from the part boxes kept per package (one
-    // read of the objects file per package, not a record per part).
+    // Crossing parts: short shown parts around the plates.
     std::set<std::int64_t> crossing;
     const std::vector<SceneId> shown = visibleIds_;
-    const std::vector<std::shared_ptr<SceneModel>> models = openScene_.models();
-    for (const std::shared_ptr<SceneModel>& model : models) {
-        const SceneId idBase = model->idBase();
-        const Vec3 translation = model->translation();
-        std::shared_ptr<ModelPackage> package = model->package();
-        QCoro::Task<std::shared_ptr<const std::vector<PartBox>>> reading = boxesOf(package);
-        const std::shared_ptr<const std::vector<PartBox>> boxes = co_await std::move(reading);
-        if (!self || !alive()) co_return Drawing();
-        for (const PartBox& part : *boxes) {
-            const SceneId id = idBase + part.id;
-            if (ids.contains(id) || !std::binary_search(shown.begin(), shown.end(), id)) continue;
-            const Box box = worldBox(*package, translation, *origin, part);
-            if (box.max[axis] - box.min[axis] > kShortPartMm) continue;
-            bool near = true;
-            for (int i = 0; i < 3 && near; ++i)
-                near = box.min[i] <= span.max[i] + kCrossingReachMm &&
-                       box.max[i] >= span.min[i] - kCrossingReachMm;
-            if (!near) continue;
-            crossing.insert(id);
-            candidates.push_back((box.min[axis] + box.max[axis]) / 2);
-        }
+    for (const auto& [id, box] : parts) {
+        if (ids.contains(id) || !std::binary_search(shown.begin(), shown.end(), id)) continue;
+        if (box.max[axis] - box.min[axis] > kShortPartMm) continue;
+        bool near = true;
+        for (int i = 0; i < 3 && near; ++i)
+            near =
+                box.min[i] <= span.max[i] + kCrossingReachMm && box.max[i] >= span.min[i] - kCrossingReachMm;
+        if (!near) continue;
+        crossing.insert(id);
+        candidates.push_back((box.min[axis] + box.max[axis]) / 2);
     }
     const std::vector<double> chosen = chooseStations(std::move(candidates), span.min[axis], span.max[axis]);
 
@@ -321,7 +313,7 @@ QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::shellExpan
     }
 
     ExpansionInput input;
-    input.plates = std::set<std::int64_t>(selected.begin(), selected.end());
+    input.plates = std::set<std::int64_t>(ids.begin(), ids.end());
     input.crossing = std::move(crossing);
     input.stations = std::move(stations);
     input.chosen = chosen;
