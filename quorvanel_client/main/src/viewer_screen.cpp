@@ -91,6 +91,13 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
             return askViewName(screen, std::move(proposal));
         };
     }
+    // Long requests show the screen's own progress dialog unless the caller gives another.
+    if (!services.showProgress) {
+        services.showProgress = [screen = QPointer<QWidget>(this)](const QString& key, const QString& title,
+                                                                   std::shared_ptr<ProgressValue> progress) {
+            return showProgressDialog(screen, key, title, std::move(progress));
+        };
+    }
     QuorVanelViewport::ControllerFactory factory = services.makeController;
     state_ = new ViewerScreenState(std::move(initialPath), std::move(services), this);
 
@@ -285,6 +292,13 @@ QCoro::Task<> openPartSectionReported(QPointer<ViewerScreenState> state, std::sh
     co_await std::move(reporting);
 }
 
+// The context menu awaits the expansion and shows what it throws.
+QCoro::Task<> openExpansion(QPointer<ViewerScreenState> state, QSet<SceneId> plates) {
+    if (!state) co_return;
+    QCoro::Task<> opening = state->openShellExpansion(std::move(plates));
+    co_await std::move(opening);
+}
+
 }  // namespace
 
 void ViewerScreen::installSectionDrawing() {
@@ -296,6 +310,7 @@ void ViewerScreen::installSectionDrawing() {
     hooks.openPartSection = [state](std::shared_ptr<SceneModel> model, ModelObject object) {
         return openPartSectionReported(state, std::move(model), std::move(object));
     };
+    hooks.openShellExpansion = [state](QSet<SceneId> plates) { return openExpansion(state, std::move(plates)); };
     setSectionDrawingHooks(std::move(hooks));
 }
 

@@ -340,6 +340,23 @@ public:
     // its drawing (attached mode, the part's lines highlighted); completes when the page is closed.
     QCoro::Task<> openPartSection(std::shared_ptr<SceneModel> model, ModelObject object);
 
+    // --- Shell expansion (viewer_shell_expansion.cpp) ---
+    // The shell expansion of the plates `ids` as a drawing: stations along the ship over the plates'
+    // span (their ends, the middles of the short shown parts crossing them, and regular steps; at most
+    // 300), one section query per station in turn, reporting the fraction done to `progress` after
+    // each, then the plates unfolded with their outlines, frame marks and traces, titled with the
+    // plate, station and girth counts, with "FR" guides when the active model has a ship reference.
+    // The section cuts are set aside while the stations are queried and are back on every way out
+    // (not touched once the state is disposed). None without a viewport, placed model, active model
+    // or plate box, for plates not longer than 60 mm along the ship, or when no station cut a plate.
+    // A failed query is passed on.
+    QCoro::Task<std::shared_ptr<const SectionDrawing>> shellExpansion(QSet<SceneId> ids,
+                                                                      std::function<void(double)> progress);
+    // Shows the progress dialog "expansion-progress" while shellExpansion runs, then the drawing on the
+    // section drawing page (completing when it is closed), or the snack-bar message that no expansion
+    // could be made. A failed query closes the dialog and is passed on.
+    QCoro::Task<> openShellExpansion(QSet<SceneId> ids);
+
     // --- Part tree and part names (viewer_part_naming.cpp) ---
     // The view menu's part-tree item: asks for the levels of the active model's part tree and builds it.
     QCoro::Task<> chooseTree();

@@ -19,6 +19,7 @@
 #include "main/naming_services.h"
 #include "main/open_model_dialog.h"
 #include "main/page_stack.h"
+#include "main/progress_dialog.h"
 #include "main/ship_reference_dialogs.h"
 
 namespace qv {
@@ -57,6 +58,12 @@ struct ViewerServices {
     // The save-view dialog: the name typed over `proposal`, or none when the user cancelled; none:
     // views cannot be saved from the view menu.
     std::function<QCoro::Task<std::optional<QString>>(QString proposal)> askViewName;
+    // A modal progress dialog the user cannot dismiss: object name `key`, title `title` (translated),
+    // a bar following `progress`; shown without a nested event loop and closed when the returned
+    // handle goes. The viewer screen gives its own; unset: no dialog is shown.
+    std::function<std::shared_ptr<void>(const QString& key, const QString& title,
+                                        std::shared_ptr<ProgressValue> progress)>
+        showProgress;
     // The local date and time of screenshot names and captions; none: the system clock.
     std::function<QDateTime()> clock;
     // Period of the frame-statistics poll.
