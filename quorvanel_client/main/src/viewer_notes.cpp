@@ -61,6 +61,7 @@ ViewerNotes::ViewerNotes(ViewerScreen& screen) : QObject(&screen), screen_(scree
     screen.addLayoutFacts(
         [this](ViewerLayoutFacts& facts) { facts.openNotes = book_ && !book_->notes().empty(); });
     connect(screen.state(), &ViewerScreenState::changed, this, &ViewerNotes::onStateChanged);
+    connect(screen.state(), &ViewerScreenState::notesLoaded, this, &ViewerNotes::openBook);
     onStateChanged();
 }
 
@@ -77,39 +78,65 @@ std::shared_ptr<SceneModel> ViewerNotes::firstModel() const {
     return models.empty() ? nullptr : models.front();
 }
 
+std::shared_ptr<SceneModel> ViewerNotes::bookModel() const {
+    return book_ ? bookModel_.lock() : nullptr;
+}
+
 void ViewerNotes::onStateChanged() {
-    const std::shared_ptr<SceneModel> first = firstModel();
-    const std::optional<QString>& folder = screen_.state()->notesFolder();
-    if (first.get() != bookModel_ || folder != bookFolder_) openBook();
+    // The book goes with its model: later notes must not land in a model that left the scene.
+    if (book_) {
+        const std::shared_ptr<SceneModel> model = bookModel_.lock();
+        const auto models = screen_.state()->openScene().models();
+        if (!model || std::find(models.begin(), models.end(), model) == models.end()) {
+            closeBook();
+            onBookChanged();
+            return;
+        }
+    }
     refreshPins();
 }
 
-void ViewerNotes::openBook() {
-    const std::shared_ptr<SceneModel> first = firstModel();
-    bookModel_ = first.get();
-    bookFolder_ = screen_.state()->notesFolder();
-    if (book_) book_->dispose();
+void ViewerNotes::closeBook() {
+    if (!book_) return;
+    disconnect(book_.get(), nullptr, this, nullptr);
+    book_->dispose();
     book_.reset();
+    bookModel_.reset();
+}
+
+void ViewerNotes::openBook() {
+    closeBook();
+    const std::shared_ptr<SceneModel> first = firstModel();
     if (first) {
+        const ViewerScreenState* state = screen_.state();
         const std::string model = first->package()->modelId().toStdString();
         SessionController* session = SessionScope::maybeOf(&screen_);
         const std::optional<SessionToken> token = session ? session->token() : std::nullopt;
         std::optional<std::filesystem::path> folder;
-        if (bookFolder_) folder = std::filesystem::path(bookFolder_->toStdString());
+        if (state->notesFolder()) folder = std::filesystem::path(state->notesFolder()->toStdString());
+        NoteBookFactory make = state->services().makeNoteBook;
+        if (!make)
+            make = [](std::optional<std::filesystem::path> folder, NoteLevel level, std::string user,
+                      std::string model, std::string name, std::string owner, NoteBook::SyncSender sender) {
+                return std::make_unique<NoteBook>(std::move(folder), level, std::move(user), std::move(model),
+                                                  std::move(name), std::move(owner), std::move(sender));
+            };
         if (folder && token) {
             QPointer<SessionController> guarded(session);
-            book_ = std::make_unique<NoteBook>(
-                folder, parseNoteLevel(nlohmann::ordered_json(token->notes)), token->user, model,
-                token->name.empty() ? token->user : token->name, token->account + "/" + token->user,
-                [guarded](std::string modelId, std::int64_t since, ordered_json ops) {
-                    return sendNotes(guarded, std::move(modelId), since, std::move(ops));
-                });
+            book_ = make(folder, parseNoteLevel(nlohmann::ordered_json(token->notes)), token->user, model,
+                         token->name.empty() ? token->user : token->name, token->account + "/" + token->user,
+                         [guarded](std::string modelId, std::int64_t since, ordered_json ops) {
+                             return sendNotes(guarded, std::move(modelId), since, std::move(ops));
+                         });
         } else {
-            book_ = std::make_unique<NoteBook>(folder, NoteLevel::lead, "", model,
-                                               qv::tr("Ben").toStdString(), "", NoteBook::SyncSender());
+            book_ = make(folder, NoteLevel::lead, "", model, qv::tr("Ben").toStdString(), "",
+                         NoteBook::SyncSender());
         }
-        connect(book_.get(), &NoteBook::changed, this, &ViewerNotes::onBookChanged);
-        book_->start();
+        if (book_) {
+            bookModel_ = first;
+            connect(book_.get(), &NoteBook::changed, this, &ViewerNotes::onBookChanged);
+            book_->start();
+        }
     }
     onBookChanged();
 }
@@ -137,7 +164,7 @@ std::vector<Note> ViewerNotes::notesOf(const ModelObject& object) const {
 
 std::vector<PinInfo> ViewerNotes::notePins() const {
     std::vector<PinInfo> pins;
-    const std::shared_ptr<SceneModel> first = firstModel();
+    const std::shared_ptr<SceneModel> first = bookModel();
     if (!first || !book_) return pins;
     std::vector<std::string> order;
     std::map<std::string, std::vector<const Note*>> groups;
@@ -152,7 +179,8 @@ std::vector<PinInfo> ViewerNotes::notePins() const {
         const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(object));
         if (!part || !part->boundsMinMm || !part->boundsMaxMm) continue;
         const SceneId id = first->idBase() + part->renderId;
-        if (std::find(shown.begin(), shown.end(), id) == shown.end()) continue;
+        // Ascending, so one binary search per part (a whole ship shows tens of thousands of ids).
+        if (!std::binary_search(shown.begin(), shown.end(), id)) continue;
         const std::vector<const Note*>& notes = groups[object];
         const Note& newest = *notes.front();
         PinInfo pin;
@@ -184,7 +212,7 @@ void ViewerNotes::refreshPins() {
 }
 
 std::optional<QString> ViewerNotes::partLabel(const std::string& objectId) const {
-    const std::shared_ptr<SceneModel> first = firstModel();
+    const std::shared_ptr<SceneModel> first = bookModel();
     if (!first) return std::nullopt;
     const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(objectId));
     if (!part) return std::nullopt;
@@ -192,7 +220,7 @@ std::optional<QString> ViewerNotes::partLabel(const std::string& objectId) const
 }
 
 QCoro::Task<> ViewerNotes::showNotes(std::optional<ModelObject> object) {
-    if (!firstModel() || !book_ || notesShown_) co_return;
+    if (!bookModel() || notesShown_) co_return;
     QPointer<ViewerNotes> self(this);
     std::optional<std::string> objectId;
     std::optional<std::string> openId;
@@ -202,15 +230,24 @@ QCoro::Task<> ViewerNotes::showNotes(std::optional<ModelObject> object) {
         if (notes.size() == 1) openId = notes.front().id;
     }
     notesShown_ = true;
+    const std::shared_ptr<NoteBook> book = book_;
     QCoro::Task<std::optional<std::string>> showing =
-        showNotesPanel(&screen_, *book_, objectId, openId,
+        showNotesPanel(&screen_, *book, objectId, openId,
                        [self](const std::string& id) { return self ? self->partLabel(id) : std::nullopt; });
-    const std::optional<std::string> goTo = co_await std::move(showing);
+    std::optional<std::string> goTo;
+    std::exception_ptr failure;
+    try {
+        goTo = co_await std::move(showing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self) co_return;
+    // Also after a failure, so the book's messages are not held for ever.
     notesShown_ = false;
     onBookChanged();
-    if (!goTo) co_return;
-    const std::shared_ptr<SceneModel> first = firstModel();
+    if (failure) std::rethrow_exception(failure);
+    if (!goTo || book != book_) co_return;
+    const std::shared_ptr<SceneModel> first = bookModel();
     if (!first) co_return;
     const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(*goTo));
     if (!part) co_return;
@@ -229,17 +266,18 @@ QCoro::Task<> ViewerNotes::addNote(ModelObject object) {
         co_return;
     }
     QPointer<ViewerNotes> self(this);
-    QPointer<NoteBook> book(book_.get());
+    const std::shared_ptr<NoteBook> book = book_;
     QCoro::Task<std::optional<NoteEditorResult>> editing =
-        showNoteEditor(&screen_, *book_, object.displayName());
+        showNoteEditor(&screen_, *book, object.displayName());
     const std::optional<NoteEditorResult> result = co_await std::move(editing);
-    if (!self || !book || !result) co_return;
+    // A book closed meanwhile (its model left) takes no new note.
+    if (!self || !result || book != book_) co_return;
     book->create(object.objectId.toStdString(), result->kind, result->priority, result->visibility,
                  result->assignee, result->text);
 }
 
 void ViewerNotes::openPinNotes(const std::string& objectId) {
-    const std::shared_ptr<SceneModel> first = firstModel();
+    const std::shared_ptr<SceneModel> first = bookModel();
     if (!first) return;
     std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(objectId));
     if (!part) return;
