@@ -3,6 +3,7 @@
 #include <company_server/server_errors.h>
 #include <company_server/session_controller.h>
 #include <l10n/tr.h>
+#include <model_package/model_package.h>
 #include <notes_panel/note_display.h>
 #include <notes_panel/note_editor.h>
 #include <notes_panel/notes_panel.h>
@@ -14,6 +15,7 @@
 #include <QLayout>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "detached_task.h"
 #include "main/viewer_layout.h"
@@ -102,6 +104,7 @@ void ViewerNotes::closeBook() {
     book_->dispose();
     book_.reset();
     bookModel_.reset();
+    places_.clear();
 }
 
 void ViewerNotes::openBook() {
@@ -165,31 +168,56 @@ std::vector<Note> ViewerNotes::notesOf(const ModelObject& object) const {
 std::vector<PinInfo> ViewerNotes::notePins() const {
     std::vector<PinInfo> pins;
     const std::shared_ptr<SceneModel> first = bookModel();
-    if (!first || !book_) return pins;
+    if (!first) return pins;
     std::vector<std::string> order;
-    std::map<std::string, std::vector<const Note*>> groups;
+    std::unordered_map<std::string, std::vector<const Note*>> groups;
     for (const Note& note : book_->notes()) {
         if (note.object.empty() || note.status == NoteStatus::approved) continue;
         auto [it, added] = groups.try_emplace(note.object);
         if (added) order.push_back(note.object);
         it->second.push_back(&note);
     }
+    // Where each part lies, read once per part: its render id from the index, the boxes of all parts
+    // not known yet in one pass over the objects file.
+    const ModelPackage& package = *first->package();
+    std::vector<std::string> unknown;
+    std::vector<qint64> indexes;
+    for (const std::string& object : order) {
+        if (places_.count(object)) continue;
+        const std::optional<qint64> renderId = package.renderIdById(QString::fromStdString(object));
+        if (!renderId) {
+            places_.emplace(object, std::nullopt);
+            continue;
+        }
+        unknown.push_back(object);
+        indexes.push_back(*renderId - 1);
+    }
+    if (!indexes.empty()) {
+        try {
+            const std::vector<std::optional<ModelPackage::Box>> boxes = package.boxesAt(indexes);
+            for (std::size_t i = 0; i < unknown.size(); ++i) {
+                std::optional<PartPlace>& place = places_[unknown[i]];
+                if (!boxes[i]) continue;
+                place.emplace();
+                place->renderId = int(indexes[i] + 1);
+                for (int axis = 0; axis < 3; ++axis)
+                    place->centreMm[axis] = (boxes[i]->min[axis] + boxes[i]->max[axis]) / 2;
+            }
+        } catch (const std::exception&) {
+            // The objects file cannot be opened now: no pins for these parts, asked again next time.
+        }
+    }
     const std::vector<SceneId>& shown = screen_.state()->visibleIds();
     for (const std::string& object : order) {
-        const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(object));
-        if (!part || !part->boundsMinMm || !part->boundsMaxMm) continue;
-        const SceneId id = first->idBase() + part->renderId;
+        const auto known = places_.find(object);
+        if (known == places_.end() || !known->second) continue;
+        const PartPlace& place = *known->second;
         // Ascending, so one binary search per part (a whole ship shows tens of thousands of ids).
-        if (!std::binary_search(shown.begin(), shown.end(), id)) continue;
+        if (!std::binary_search(shown.begin(), shown.end(), first->idBase() + place.renderId)) continue;
         const std::vector<const Note*>& notes = groups[object];
         const Note& newest = *notes.front();
         PinInfo pin;
-        if (newest.at) {
-            pin.atMm = *newest.at;
-        } else {
-            for (int axis = 0; axis < 3; ++axis)
-                pin.atMm[axis] = ((*part->boundsMinMm)[axis] + (*part->boundsMaxMm)[axis]) / 2;
-        }
+        pin.atMm = newest.at ? *newest.at : place.centreMm;
         pin.count = static_cast<int>(notes.size());
         pin.done = std::all_of(notes.begin(), notes.end(),
                                [](const Note* n) { return n->status == NoteStatus::done; });

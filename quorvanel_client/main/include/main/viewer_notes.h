@@ -12,9 +12,11 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -69,6 +71,13 @@ private:
     std::shared_ptr<NoteBook> book_;
     // The model the book was opened for (the scene's first model then).
     std::weak_ptr<SceneModel> bookModel_;
+    // Where the book model's parts with notes lie, by UUID (none: no such part, or no box); kept
+    // with the book, since a package's parts and boxes do not change.
+    struct PartPlace {
+        int renderId = 0;
+        std::array<double, 3> centreMm{};
+    };
+    mutable std::unordered_map<std::string, std::optional<PartPlace>> places_;
     bool notesShown_ = false;
     PartNotePins* pins_ = nullptr;
     QPointer<QuorVanelViewportController> pinsController_;
