@@ -88,7 +88,7 @@ ViewerServices makeAppServices(embedding::AppContext& context, QWidget* dialogPa
     services.fileDialogs = makeChannelFileDialogs(messenger);
     services.openDialog = std::make_shared<WidgetOpenModelDialog>(dialogParent, services.fileDialogs);
     // Of the files kept beside a model part naming is applied here; measurements and saved views are
-    // kept by the screen's state; the ship reference and notes are not built yet.
+    // kept by the screen's state, the notes by the viewer's notes.
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
     services.namingDialogs = makePartNamingDialogs(dialogParent);
     services.makeFloorGrid = [](const BoundsMm& box) { return FloorGrid::around(box.min, box.max); };

@@ -372,6 +372,7 @@ void ViewerScreenState::loadNotes(std::optional<QString> folder) {
     notesFolder_ = folder;
     emit changed();
     if (services_.folderFiles) services_.folderFiles->openModelFiles(folder);
+    if (alive()) emit notesLoaded();
 }
 
 void ViewerScreenState::resetMeasuringOnCloseAll() {

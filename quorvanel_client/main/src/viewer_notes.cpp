@@ -3,6 +3,7 @@
 #include <company_server/server_errors.h>
 #include <company_server/session_controller.h>
 #include <l10n/tr.h>
+#include <model_package/model_package.h>
 #include <notes_panel/note_display.h>
 #include <notes_panel/note_editor.h>
 #include <notes_panel/notes_panel.h>
@@ -14,6 +15,7 @@
 #include <QLayout>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "detached_task.h"
 #include "main/viewer_layout.h"
@@ -61,6 +63,7 @@ ViewerNotes::ViewerNotes(ViewerScreen& screen) : QObject(&screen), screen_(scree
     screen.addLayoutFacts(
         [this](ViewerLayoutFacts& facts) { facts.openNotes = book_ && !book_->notes().empty(); });
     connect(screen.state(), &ViewerScreenState::changed, this, &ViewerNotes::onStateChanged);
+    connect(screen.state(), &ViewerScreenState::notesLoaded, this, &ViewerNotes::openBook);
     onStateChanged();
 }
 
@@ -77,39 +80,66 @@ std::shared_ptr<SceneModel> ViewerNotes::firstModel() const {
     return models.empty() ? nullptr : models.front();
 }
 
+std::shared_ptr<SceneModel> ViewerNotes::bookModel() const {
+    return book_ ? bookModel_.lock() : nullptr;
+}
+
 void ViewerNotes::onStateChanged() {
-    const std::shared_ptr<SceneModel> first = firstModel();
-    const std::optional<QString>& folder = screen_.state()->notesFolder();
-    if (first.get() != bookModel_ || folder != bookFolder_) openBook();
+    // The book goes with its model: later notes must not land in a model that left the scene.
+    if (book_) {
+        const std::shared_ptr<SceneModel> model = bookModel_.lock();
+        const auto models = screen_.state()->openScene().models();
+        if (!model || std::find(models.begin(), models.end(), model) == models.end()) {
+            closeBook();
+            onBookChanged();
+            return;
+        }
+    }
     refreshPins();
 }
 
-void ViewerNotes::openBook() {
-    const std::shared_ptr<SceneModel> first = firstModel();
-    bookModel_ = first.get();
-    bookFolder_ = screen_.state()->notesFolder();
-    if (book_) book_->dispose();
+void ViewerNotes::closeBook() {
+    if (!book_) return;
+    disconnect(book_.get(), nullptr, this, nullptr);
+    book_->dispose();
     book_.reset();
+    bookModel_.reset();
+    places_.clear();
+}
+
+void ViewerNotes::openBook() {
+    closeBook();
+    const std::shared_ptr<SceneModel> first = firstModel();
     if (first) {
+        const ViewerScreenState* state = screen_.state();
         const std::string model = first->package()->modelId().toStdString();
         SessionController* session = SessionScope::maybeOf(&screen_);
         const std::optional<SessionToken> token = session ? session->token() : std::nullopt;
         std::optional<std::filesystem::path> folder;
-        if (bookFolder_) folder = std::filesystem::path(bookFolder_->toStdString());
+        if (state->notesFolder()) folder = std::filesystem::path(state->notesFolder()->toStdString());
+        NoteBookFactory make = state->services().makeNoteBook;
+        if (!make)
+            make = [](std::optional<std::filesystem::path> folder, NoteLevel level, std::string user,
+                      std::string model, std::string name, std::string owner, NoteBook::SyncSender sender) {
+                return std::make_unique<NoteBook>(std::move(folder), level, std::move(user), std::move(model),
+                                                  std::move(name), std::move(owner), std::move(sender));
+            };
         if (folder && token) {
             QPointer<SessionController> guarded(session);
-            book_ = std::make_unique<NoteBook>(
-                folder, parseNoteLevel(nlohmann::ordered_json(token->notes)), token->user, model,
-                token->name.empty() ? token->user : token->name, token->account + "/" + token->user,
-                [guarded](std::string modelId, std::int64_t since, ordered_json ops) {
-                    return sendNotes(guarded, std::move(modelId), since, std::move(ops));
-                });
+            book_ = make(folder, parseNoteLevel(nlohmann::ordered_json(token->notes)), token->user, model,
+                         token->name.empty() ? token->user : token->name, token->account + "/" + token->user,
+                         [guarded](std::string modelId, std::int64_t since, ordered_json ops) {
+                             return sendNotes(guarded, std::move(modelId), since, std::move(ops));
+                         });
         } else {
-            book_ = std::make_unique<NoteBook>(folder, NoteLevel::lead, "", model,
-                                               qv::tr("Ben").toStdString(), "", NoteBook::SyncSender());
+            book_ = make(folder, NoteLevel::lead, "", model, qv::tr("Ben").toStdString(), "",
+                         NoteBook::SyncSender());
         }
-        connect(book_.get(), &NoteBook::changed, this, &ViewerNotes::onBookChanged);
-        book_->start();
+        if (book_) {
+            bookModel_ = first;
+            connect(book_.get(), &NoteBook::changed, this, &ViewerNotes::onBookChanged);
+            book_->start();
+        }
     }
     onBookChanged();
 }
@@ -137,31 +167,57 @@ std::vector<Note> ViewerNotes::notesOf(const ModelObject& object) const {
 
 std::vector<PinInfo> ViewerNotes::notePins() const {
     std::vector<PinInfo> pins;
-    const std::shared_ptr<SceneModel> first = firstModel();
-    if (!first || !book_) return pins;
+    const std::shared_ptr<SceneModel> first = bookModel();
+    if (!first) return pins;
     std::vector<std::string> order;
-    std::map<std::string, std::vector<const Note*>> groups;
+    std::unordered_map<std::string, std::vector<const Note*>> groups;
     for (const Note& note : book_->notes()) {
         if (note.object.empty() || note.status == NoteStatus::approved) continue;
         auto [it, added] = groups.try_emplace(note.object);
         if (added) order.push_back(note.object);
         it->second.push_back(&note);
     }
+    // Where each part lies, read once per part: its render id from the index, the boxes of all parts
+    // not known yet in one pass over the objects file.
+    const ModelPackage& package = *first->package();
+    std::vector<std::string> unknown;
+    std::vector<qint64> indexes;
+    for (const std::string& object : order) {
+        if (places_.count(object)) continue;
+        const std::optional<qint64> renderId = package.renderIdById(QString::fromStdString(object));
+        if (!renderId) {
+            places_.emplace(object, std::nullopt);
+            continue;
+        }
+        unknown.push_back(object);
+        indexes.push_back(*renderId - 1);
+    }
+    if (!indexes.empty()) {
+        try {
+            const std::vector<std::optional<ModelPackage::Box>> boxes = package.boxesAt(indexes);
+            for (std::size_t i = 0; i < unknown.size(); ++i) {
+                std::optional<PartPlace>& place = places_[unknown[i]];
+                if (!boxes[i]) continue;
+                place.emplace();
+                place->renderId = int(indexes[i] + 1);
+                for (int axis = 0; axis < 3; ++axis)
+                    place->centreMm[axis] = (boxes[i]->min[axis] + boxes[i]->max[axis]) / 2;
+            }
+        } catch (const std::exception&) {
+            // The objects file cannot be opened now: no pins for these parts, asked again next time.
+        }
+    }
     const std::vector<SceneId>& shown = screen_.state()->visibleIds();
     for (const std::string& object : order) {
-        const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(object));
-        if (!part || !part->boundsMinMm || !part->boundsMaxMm) continue;
-        const SceneId id = first->idBase() + part->renderId;
-        if (std::find(shown.begin(), shown.end(), id) == shown.end()) continue;
+        const auto known = places_.find(object);
+        if (known == places_.end() || !known->second) continue;
+        const PartPlace& place = *known->second;
+        // Ascending, so one binary search per part (a whole ship shows tens of thousands of ids).
+        if (!std::binary_search(shown.begin(), shown.end(), first->idBase() + place.renderId)) continue;
         const std::vector<const Note*>& notes = groups[object];
         const Note& newest = *notes.front();
         PinInfo pin;
-        if (newest.at) {
-            pin.atMm = *newest.at;
-        } else {
-            for (int axis = 0; axis < 3; ++axis)
-                pin.atMm[axis] = ((*part->boundsMinMm)[axis] + (*part->boundsMaxMm)[axis]) / 2;
-        }
+        pin.atMm = newest.at ? *newest.at : place.centreMm;
         pin.count = static_cast<int>(notes.size());
         pin.done = std::all_of(notes.begin(), notes.end(),
                                [](const Note* n) { return n->status == NoteStatus::done; });
@@ -184,7 +240,7 @@ void ViewerNotes::refreshPins() {
 }
 
 std::optional<QString> ViewerNotes::partLabel(const std::string& objectId) const {
-    const std::shared_ptr<SceneModel> first = firstModel();
+    const std::shared_ptr<SceneModel> first = bookModel();
     if (!first) return std::nullopt;
     const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(objectId));
     if (!part) return std::nullopt;
@@ -192,7 +248,7 @@ std::optional<QString> ViewerNotes::partLabel(const std::string& objectId) const
 }
 
 QCoro::Task<> ViewerNotes::showNotes(std::optional<ModelObject> object) {
-    if (!firstModel() || !book_ || notesShown_) co_return;
+    if (!bookModel() || notesShown_) co_return;
     QPointer<ViewerNotes> self(this);
     std::optional<std::string> objectId;
     std::optional<std::string> openId;
@@ -202,15 +258,24 @@ QCoro::Task<> ViewerNotes::showNotes(std::optional<ModelObject> object) {
         if (notes.size() == 1) openId = notes.front().id;
     }
     notesShown_ = true;
+    const std::shared_ptr<NoteBook> book = book_;
     QCoro::Task<std::optional<std::string>> showing =
-        showNotesPanel(&screen_, *book_, objectId, openId,
+        showNotesPanel(&screen_, *book, objectId, openId,
                        [self](const std::string& id) { return self ? self->partLabel(id) : std::nullopt; });
-    const std::optional<std::string> goTo = co_await std::move(showing);
+    std::optional<std::string> goTo;
+    std::exception_ptr failure;
+    try {
+        goTo = co_await std::move(showing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self) co_return;
+    // Also after a failure, so the book's messages are not held for ever.
     notesShown_ = false;
     onBookChanged();
-    if (!goTo) co_return;
-    const std::shared_ptr<SceneModel> first = firstModel();
+    if (failure) std::rethrow_exception(failure);
+    if (!goTo || book != book_) co_return;
+    const std::shared_ptr<SceneModel> first = bookModel();
     if (!first) co_return;
     const std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(*goTo));
     if (!part) co_return;
@@ -229,17 +294,18 @@ QCoro::Task<> ViewerNotes::addNote(ModelObject object) {
         co_return;
     }
     QPointer<ViewerNotes> self(this);
-    QPointer<NoteBook> book(book_.get());
+    const std::shared_ptr<NoteBook> book = book_;
     QCoro::Task<std::optional<NoteEditorResult>> editing =
-        showNoteEditor(&screen_, *book_, object.displayName());
+        showNoteEditor(&screen_, *book, object.displayName());
     const std::optional<NoteEditorResult> result = co_await std::move(editing);
-    if (!self || !book || !result) co_return;
+    // A book closed meanwhile (its model left) takes no new note.
+    if (!self || !result || book != book_) co_return;
     book->create(object.objectId.toStdString(), result->kind, result->priority, result->visibility,
                  result->assignee, result->text);
 }
 
 void ViewerNotes::openPinNotes(const std::string& objectId) {
-    const std::shared_ptr<SceneModel> first = firstModel();
+    const std::shared_ptr<SceneModel> first = bookModel();
     if (!first) return;
     std::optional<ModelObject> part = first->package()->objectById(QString::fromStdString(objectId));
     if (!part) return;

@@ -28,6 +28,7 @@
 #include "main/save_view_dialog.h"
 #include "main/selection_properties_slot.h"
 #include "main/viewer_notes.h"
+#include "main/viewer_sharing.h"
 #include "main/viewer_overlays.h"
 #include "main/viewer_orientation_ui.h"
 #include "main/viewer_section_card.h"
@@ -148,6 +149,7 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
     installOrientation(*this);
     installSectionCard(*this);
     new ViewerNotes(*this);
+    new ViewerSharing(*this);
     connect(state_, &ViewerScreenState::changed, this, &ViewerScreen::requestRefresh);
     refresh();
 }
@@ -481,6 +483,7 @@ void ViewerScreen::refreshPanel() {
     }
     if (state->selectedObject() && state->selectedModel())
         in.selectionName = state->selectedObject()->displayName();
+    if (ViewerSharing* sharing = ViewerSharing::of(*this)) sharing->addPanelActions(in);
     modelPanel_->setInputs(std::move(in));
 
     ImportCardInputs card;

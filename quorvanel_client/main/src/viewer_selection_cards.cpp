@@ -10,6 +10,7 @@
 
 #include "detached_task.h"
 #include "main/viewer_context_menu.h"
+#include "main/viewer_notes.h"
 #include "main/viewer_screen.h"
 
 namespace qv {
@@ -107,7 +108,12 @@ void installSelectionCards(ViewerScreen& screen) {
                         detail::runDetached(self->state()->reportFailure(open(model, object)));
                 };
         }
-        // The note button waits for the notes in the viewer.
+        // A note on the part, through the viewer's notes (nothing without a note book).
+        dock.note = [self, noted = *state->selectedObject()] {
+            if (!self) return;
+            if (ViewerNotes* notes = ViewerNotes::of(*self))
+                detail::runDetached(self->state()->reportFailure(notes->addNote(noted)));
+        };
         replaceCard(dockRegion, cards->second, new SelectionDock(part, dock));
         self->requestRefresh();
     };

@@ -192,15 +192,18 @@ std::shared_ptr<const SectionDrawing> buildExpansion(ExpansionInput in) {
 }
 
 // The part names and info rows of the expansion's page.
-SectionDrawingCallbacks expansionCallbacks(QPointer<ViewerScreenState>) {
+SectionDrawingCallbacks expansionCallbacks(QPointer<ViewerScreenState> self) {
     // The expansion's page gets part names and the info rows of a part alone, nothing else: there is
     // no plane to step, no cut, no source part.
-    // Stand-ins until the drawing services exist, as the section drawing page has them today: the
-    // page names a part by its id and shows no rows.
     SectionDrawingCallbacks callbacks;
-    callbacks.nameOf = [](PartId) { return std::optional<QString>(); };
-    callbacks.infoOf = [](PartId, std::vector<PartId>) -> QCoro::Task<std::vector<DrawingInfoRow>> {
-        co_return std::vector<DrawingInfoRow>();
+    callbacks.nameOf = [self](PartId id) -> std::optional<QString> {
+        if (!self) return std::nullopt;
+        return self->drawingNameOf(SceneId(id));
+    };
+    callbacks.infoOf = [self](PartId id, std::vector<PartId>) -> QCoro::Task<std::vector<DrawingInfoRow>> {
+        if (!self) co_return std::vector<DrawingInfoRow>();
+        QCoro::Task<std::vector<DrawingInfoRow>> asking = self->drawingInfoOf(SceneId(id));
+        co_return co_await std::move(asking);
     };
     return callbacks;
 }

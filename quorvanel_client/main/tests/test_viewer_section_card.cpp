@@ -232,8 +232,8 @@ TEST_F(SectionCardScreen, DrawingButtonsAndTheDocksSectionButtonReachTheInstalle
     ASSERT_TRUE(waitUntil([&] { return !partSections.empty(); }));
     EXPECT_EQ(partSections.front().first, screen->state()->activeModel());
     EXPECT_EQ(partSections.front().second, object.displayName());
-    // The note button waits for the notes.
-    EXPECT_EQ(child(*screen, QStringLiteral("dock-note")), nullptr);
+    // The note button comes with the viewer's notes.
+    EXPECT_NE(child(*screen, QStringLiteral("dock-note")), nullptr);
 
     // Without the pages the buttons go.
     screen->setSectionDrawingHooks({});

@@ -33,8 +33,9 @@ public:
 std::shared_ptr<PartNamingDialogs> makePartNamingDialogs(QWidget* parent);
 
 // What the viewer does with the files beside a model's package, as far as they are built: part naming
-// (the name attribute and the part tree of naming.json) is applied; opening the notes is not built
-// yet and does nothing. (The measurements and saved views are loaded by the screen's state itself.)
+// (the name attribute and the part tree of naming.json) is applied. The measurements and saved views
+// are loaded by the screen's state itself, the note book is opened by the viewer's notes when the
+// state says so (ViewerScreenState::notesLoaded).
 class PlaceholderModelFolderFiles : public ModelFolderFiles {
 public:
     // The saved name attribute (or the EBMX default), then the saved part tree, awaited.

@@ -1,8 +1,8 @@
 #pragma once
 
-// The viewer's notes: one NoteBook for the scene's first model (shared through the company server
-// when the model has a folder and a session is held, else kept on this computer), the notes panel
-// behind the rail's notes button and the part context menu, the note editor for a part, and the
+// The viewer's notes: one NoteBook for the model opened on its own (the scene's first model) (shared through
+// the company server when the model has a folder and a session is held, else kept on this computer), the
+// notes panel behind the rail's notes button and the part context menu, the note editor for a part, and the
 // part-note pins over the viewport. Lives as a child of the viewer screen [viewer-notes]. UI thread.
 
 #include <model_package/model_object.h>
@@ -12,9 +12,11 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -52,17 +54,30 @@ public:
 
 private:
     void onStateChanged();
+    // Opens the book of the scene's first model (after the model's own files were loaded), disposing
+    // the old one first, so at most one book syncs.
     void openBook();
+    void closeBook();
+    // The model whose book is open, or null.
+    std::shared_ptr<SceneModel> bookModel() const;
     void onBookChanged();
     void refreshPins();
     std::shared_ptr<SceneModel> firstModel() const;
     std::optional<QString> partLabel(const std::string& objectId) const;
 
     ViewerScreen& screen_;
-    std::unique_ptr<NoteBook> book_;
-    // What the book was opened for: the first model and its notes folder.
-    const SceneModel* bookModel_ = nullptr;
-    std::optional<QString> bookFolder_;
+    // Shared with an open notes panel or note editor, which keep a book that was closed meanwhile
+    // alive until they close.
+    std::shared_ptr<NoteBook> book_;
+    // The model the book was opened for (the scene's first model then).
+    std::weak_ptr<SceneModel> bookModel_;
+    // Where the book model's parts with notes lie, by UUID (none: no such part, or no box); kept
+    // with the book, since a package's parts and boxes do not change.
+    struct PartPlace {
+        int renderId = 0;
+        std::array<double, 3> centreMm{};
+    };
+    mutable std::unordered_map<std::string, std::optional<PartPlace>> places_;
     bool notesShown_ = false;
     PartNotePins* pins_ = nullptr;
     QPointer<QuorVanelViewportController> pinsController_;

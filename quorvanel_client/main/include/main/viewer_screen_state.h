@@ -471,6 +471,9 @@ public:
 
 signals:
     void changed();
+    // A model was opened in place of the others and its own files were loaded (`notesFolder` is its
+    // folder, none for the sample): its note book is opened now.
+    void notesLoaded();
     // The keyboard shortcuts should get the focus (after a pick in the viewport).
     void shortcutFocusRequested();
 

@@ -3,12 +3,14 @@
 #include <file_dialog/file_dialogs.h>
 #include <floor_grid/floor_grid.h>
 #include <model_orientation/bow_axis.h>
+#include <notes/note_book.h>
 #include <scene/model_scene.h>
 #include <ship_reference/ship_reference.h>
 #include <viewport/quorvanel_viewport.h>
 
 #include <QDateTime>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +25,13 @@
 #include "main/ship_reference_dialogs.h"
 
 namespace qv {
+
+// Makes the note book of a model that was opened on its own: its folder (none: nothing is written),
+// the notes level, the user name, the model id, the display name, the owner key of the cache and the
+// sync sender (none: a book kept on this computer only).
+using NoteBookFactory = std::function<std::unique_ptr<NoteBook>(
+    std::optional<std::filesystem::path> folder, NoteLevel level, std::string user, std::string model,
+    std::string displayName, std::string owner, NoteBook::SyncSender sender)>;
 
 // Everything the viewer screen reaches outside itself, injected so that tests replace each piece.
 struct ViewerServices {
@@ -66,6 +75,8 @@ struct ViewerServices {
         showProgress;
     // The local date and time of screenshot names and captions; none: the system clock.
     std::function<QDateTime()> clock;
+    // Makes the note book of an opened model; unset: the real NoteBook with its default timing.
+    NoteBookFactory makeNoteBook;
     // Period of the frame-statistics poll.
     std::chrono::milliseconds statsInterval{1000};
 };
