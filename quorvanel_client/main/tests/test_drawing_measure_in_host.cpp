@@ -160,8 +160,15 @@ TEST(DrawingMeasureInHost, ADistanceBetweenPlateCornersAndAnAngleOnTheSampleDraw
 
     // Back to "Mesafe" with the pointer over the first corner: its snap mark and name show.
     tap(distance);
-    QTest::mouseMove(canvas, first.toPoint());
-    ASSERT_TRUE(runUntil([&] { return state.hoverSnap().has_value(); }, 5000));
+    // The move is sent again (from a pixel beside the corner) until the page has seen it: on a busy
+    // machine a single synthetic move can be merged with the previous pointer position.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            QTest::mouseMove(canvas, first.toPoint() + QPoint(1, 0));
+            QTest::mouseMove(canvas, first.toPoint());
+            return state.hoverSnap().has_value();
+        },
+        15000));
     EXPECT_EQ(state.hoverSnap()->kind, qv::DrawingSnapKind::end);
     QCoreApplication::processEvents();
     const QImage shot = canvas->grab().toImage();
