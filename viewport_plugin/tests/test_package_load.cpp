@@ -315,7 +315,15 @@ TEST_F(PackageLoadTest, ANewerLoadSupersedesARunningOne) {
 TEST_F(PackageLoadTest, TwoLoadsQueuedTogetherAnswerTheFirstAsSuperseded) {
     std::promise<void> gate;
     auto opened = gate.get_future().share();
-    host.PostTask([opened](KvRenderer*) { opened.wait(); });
+    // The render thread is held inside this task before the loads are posted, so both reach it in one
+    // batch: otherwise it could take the first load with the held task and finish it before the
+    // second arrives.
+    std::promise<void> held;
+    host.PostTask([opened, &held](KvRenderer*) {
+        held.set_value();
+        opened.wait();
+    });
+    held.get_future().wait();
     std::promise<LoadResult> first;
     host.LoadPackage(Write("a", Row(2)).string(), {}, [&](const LoadResult& r) { first.set_value(r); });
     std::promise<LoadResult> second;
