@@ -4,7 +4,6 @@
 // model panel's selection box shows the same part.
 #include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
-#include <shipgen/ship_model.h>
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +23,7 @@
 #include "host_plugins.h"
 #include "in_host.h"
 #include "in_host_main.h"
+#include "generated_ship.h"
 #include "in_host_menu.h"
 
 namespace {
@@ -42,12 +42,7 @@ void saveShot(QWidget& widget, const QString& name) {
 TEST(ContextMenuInHost, RightClickAPartAndReadItsPropertiesWithItsLocation) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("ebmx"));
-    kv::shipgen::ShipOptions options;
-    options.target_objects = 120;
-    options.detail = 1;
-    options.flavour = kv::shipgen::ShipOptions::Flavour::ebmx;
-    options.source_file_name = "gemi_blok_B12.ebmx";
-    const int objects = int(kv::shipgen::writeShipPackage(folder.toStdString(), options).objects.size());
+    const int objects = qv::test::writeEbmxShip(folder);
 
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},

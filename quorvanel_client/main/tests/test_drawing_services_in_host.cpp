@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <section_drawing_page/drawing_canvas.h>
 #include <section_drawing_page/section_drawing_page.h>
-#include <shipgen/ship_model.h>
 #include <viewer_panels/layer_list_roles.h>
 
 #include <QAbstractItemModel>
@@ -26,6 +25,7 @@
 #include "host_plugins.h"
 #include "in_host.h"
 #include "in_host_main.h"
+#include "generated_ship.h"
 #include "in_host_menu.h"
 
 namespace {
@@ -82,12 +82,7 @@ std::optional<int> frameOf(const QString& label) {
 TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSectionedFromTheDock) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("ebmx"));
-    kv::shipgen::ShipOptions options;
-    options.target_objects = 120;
-    options.detail = 1;
-    options.flavour = kv::shipgen::ShipOptions::Flavour::ebmx;
-    options.source_file_name = "gemi_blok_B12.ebmx";
-    const int objects = int(kv::shipgen::writeShipPackage(folder.toStdString(), options).objects.size());
+    const int objects = qv::test::writeEbmxShip(folder);
 
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},

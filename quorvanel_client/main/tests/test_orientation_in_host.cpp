@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <model_orientation/model_orientation.h>
 #include <ship_reference/ship_reference.h>
-#include <shipgen/ship_model.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,6 +26,7 @@
 #include "host_plugins.h"
 #include "in_host.h"
 #include "in_host_main.h"
+#include "generated_ship.h"
 #include "in_host_menu.h"
 
 namespace {
@@ -48,12 +48,7 @@ QString savedShotsFolder() {
 TEST(OrientationInHost, ThePartNamesGiveTheFrameSystemAndAPersonTurnsTheBowAndSetsFrame0) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("ebmx"));
-    kv::shipgen::ShipOptions options;
-    options.target_objects = 120;
-    options.detail = 1;
-    options.flavour = kv::shipgen::ShipOptions::Flavour::ebmx;
-    options.source_file_name = "gemi_blok_B12.ebmx";
-    const int objects = int(kv::shipgen::writeShipPackage(folder.toStdString(), options).objects.size());
+    const int objects = qv::test::writeEbmxShip(folder);
 
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},

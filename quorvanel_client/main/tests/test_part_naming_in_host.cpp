@@ -3,7 +3,6 @@
 // the real dialogs, and finds both choices again when the program opens the model the next time.
 #include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
-#include <shipgen/ship_model.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,6 +20,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "generated_ship.h"
 #include "in_host_menu.h"
 #include "in_host_main.h"
 
@@ -43,12 +43,7 @@ QString savedShotsFolder() {
 TEST(PartNamingInHost, APersonChoosesATreeAndAPartNameAndFindsThemAgain) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("ebmx"));
-    kv::shipgen::ShipOptions options;
-    options.target_objects = 120;
-    options.detail = 1;
-    options.flavour = kv::shipgen::ShipOptions::Flavour::ebmx;
-    options.source_file_name = "gemi_blok_B12.ebmx";
-    const int objects = int(kv::shipgen::writeShipPackage(folder.toStdString(), options).objects.size());
+    const int objects = qv::test::writeEbmxShip(folder);
     const QRegularExpression fileTree(
         QStringLiteral("^(Parça ağacı: dosyadaki katmanlar|Part tree: layers in the file)$"));
     const QRegularExpression chosenTree(QStringLiteral("^(Parça ağacı|Part tree): block > panel$"));

@@ -5,7 +5,6 @@
 #include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
 #include <section_drawing_page/section_drawing_page.h>
-#include <shipgen/ship_model.h>
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +21,7 @@
 #include "host_plugins.h"
 #include "in_host.h"
 #include "in_host_main.h"
+#include "generated_ship.h"
 #include "in_host_menu.h"
 #include "main/viewer_screen.h"
 
@@ -48,12 +48,7 @@ bool bottomOrBilge(const QString& name) {
 TEST(ShellExpansionInHost, BottomAndBilgePlatesUnfoldOntoTheDrawingPage) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("ebmx"));
-    kv::shipgen::ShipOptions options;
-    options.target_objects = 400;
-    options.detail = 1;
-    options.flavour = kv::shipgen::ShipOptions::Flavour::ebmx;
-    options.source_file_name = "gemi_blok_B12.ebmx";
-    const int objects = int(kv::shipgen::writeShipPackage(folder.toStdString(), options).objects.size());
+    const int objects = qv::test::writeEbmxShip(folder, 400);
 
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},
