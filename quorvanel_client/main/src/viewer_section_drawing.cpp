@@ -190,7 +190,7 @@ QCoro::Task<> ViewerScreenState::openSectionDrawing(int cutIndex, double depthMm
     context->drawing = drawing;
     drawingPage_ = context;
 
-    // Plane steps, local sections, sections at a part, going back and part information.
+    // Plane steps, local sections, sections at a part, going back, redraws and part information.
     SectionDrawingCallbacks callbacks = drawingPageCallbacks(context);
     callbacks.nameOf = [self](PartId id) -> std::optional<QString> {
         if (!self) return std::nullopt;
@@ -206,15 +206,6 @@ QCoro::Task<> ViewerScreenState::openSectionDrawing(int cutIndex, double depthMm
     callbacks.setPozKind = [self](const QString& layer, PozMode mode) {
         if (self) self->setPozKind(layer, mode);
     };
-    // The same cut drawn again at another depth: the section the page shows now.
-    std::weak_ptr<DrawingPageContext> weakContext = context;
-    callbacks.redraw = [self, weakContext](double depth,
-                                           bool farOnly) -> QCoro::Task<std::shared_ptr<const SectionDrawing>> {
-        if (!self) co_return std::shared_ptr<const SectionDrawing>();
-        QCoro::Task<std::shared_ptr<const SectionDrawing>> asking = self->redrawSection(weakContext, depth, farOnly);
-        std::shared_ptr<const SectionDrawing> answer = co_await std::move(asking);
-        co_return answer;
-    };
     std::optional<PartId> source;
     if (sourceId) source = PartId(*sourceId);
     auto page = std::make_unique<SectionDrawingPage>(drawing, source, std::move(callbacks));
@@ -223,30 +214,6 @@ QCoro::Task<> ViewerScreenState::openSectionDrawing(int cutIndex, double depthMm
     QCoro::Task<> showing = navigator->showPage(std::move(page));
     co_await std::move(showing);
     // The page is closed: its context goes with this frame.
-}
-
-QCoro::Task<std::shared_ptr<const SectionDrawing>> ViewerScreenState::redrawSection(
-    std::weak_ptr<DrawingPageContext> page, double depthMm, bool farOnly) {
-    using Drawing = std::shared_ptr<const SectionDrawing>;
-    QPointer<ViewerScreenState> self(this);
-    std::shared_ptr<DrawingPageContext> context = page.lock();
-    if (!context) co_return Drawing();
-    Drawing drawing;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Drawing> making = sectionDrawing(context->sectionIndex, depthMm, farOnly);
-        drawing = co_await std::move(making);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !alive()) co_return Drawing();
-    if (failure) {
-        // The page keeps its drawing; the message line says why.
-        if (services_.showMessage) services_.showMessage(qv::tr(viewerErrorText(failure)), std::chrono::seconds(4));
-        co_return Drawing();
-    }
-    if (drawing && (context = page.lock())) context->drawing = drawing;
-    co_return drawing;
 }
 
 }  // namespace qv

@@ -296,10 +296,6 @@ public:
         // The error text a failed request put on the page's status line, until a request succeeds.
         std::optional<QString> failure;
     };
-    // The open page's cut drawn again at another depth (the page's redraw); none when the page is
-    // gone or nothing results, and a failure shown on the message line.
-    QCoro::Task<std::shared_ptr<const SectionDrawing>> redrawSection(std::weak_ptr<DrawingPageContext> page,
-                                                                     double depthMm, bool farOnly);
     // The context of the drawing page open now, or null.
     std::shared_ptr<const DrawingPageContext> drawingPageContext() const { return drawingPage_.lock(); }
 
