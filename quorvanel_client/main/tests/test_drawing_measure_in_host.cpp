@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -160,15 +161,12 @@ TEST(DrawingMeasureInHost, ADistanceBetweenPlateCornersAndAnAngleOnTheSampleDraw
 
     // Back to "Mesafe" with the pointer over the first corner: its snap mark and name show.
     tap(distance);
-    // The move is sent again (from a pixel beside the corner) until the page has seen it: on a busy
-    // machine a single synthetic move can be merged with the previous pointer position.
-    ASSERT_TRUE(runUntil(
-        [&] {
-            QTest::mouseMove(canvas, first.toPoint() + QPoint(1, 0));
-            QTest::mouseMove(canvas, first.toPoint());
-            return state.hoverSnap().has_value();
-        },
-        15000));
+    // The move goes to the canvas itself: the tests share one X server, where another test's window
+    // can lie over this one and take a move of the real pointer.
+    QMouseEvent hover(QEvent::MouseMove, first, canvas->mapToGlobal(first), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &hover);
+    ASSERT_TRUE(runUntil([&] { return state.hoverSnap().has_value(); }, 5000));
     EXPECT_EQ(state.hoverSnap()->kind, qv::DrawingSnapKind::end);
     QCoreApplication::processEvents();
     const QImage shot = canvas->grab().toImage();
