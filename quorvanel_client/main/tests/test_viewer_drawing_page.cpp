@@ -13,24 +13,11 @@
 #include "../src/destroyed_awaiter.h"
 #include "main/page_stack.h"
 #include "package_fixture.h"
+#include "recording_navigator.h"
 #include "viewer_fixture.h"
 
 namespace qv::testing {
 namespace {
-
-// Shows each page as a window and completes when it is closed.
-class RecordingNavigator : public ViewerNavigator {
-public:
-    QCoro::Task<> showPage(std::unique_ptr<QWidget> page) override {
-        QWidget* shown = page.release();
-        shown->setAttribute(Qt::WA_DeleteOnClose);
-        pages.push_back(shown);
-        shown->resize(900, 600);
-        shown->show();
-        co_await detail::DestroyedAwaiter(shown);
-    }
-    std::vector<QPointer<QWidget>> pages;
-};
 
 // A closed page is deleted later; outside a running event loop that needs asking for.
 bool flushDeletes() {

@@ -15,6 +15,7 @@
 #include "main/drawing_services.h"
 #include "main/page_stack.h"
 #include "package_fixture.h"
+#include "recording_navigator.h"
 #include "viewer_fixture.h"
 
 namespace qv::testing {
@@ -55,20 +56,6 @@ std::vector<double> outline() {
     return {4, 4, 1,        0xFFFF00, 1, 0, 0, 1, 2, 0, 1,        0xFFFF00, 1, 2, 0, 1, 2,
             3, 1, 0xFFFF00, 1,        2, 3, 1, 0, 3, 1, 0xFFFF00, 1,        0, 3, 1, 0, 0};
 }
-
-// Shows each page as a window and completes when it is closed.
-class RecordingNavigator : public ViewerNavigator {
-public:
-    QCoro::Task<> showPage(std::unique_ptr<QWidget> page) override {
-        QWidget* shown = page.release();
-        shown->setAttribute(Qt::WA_DeleteOnClose);
-        pages.push_back(shown);
-        shown->resize(900, 600);
-        shown->show();
-        co_await detail::DestroyedAwaiter(shown);
-    }
-    std::vector<QPointer<QWidget>> pages;
-};
 
 class DrawingServices : public ViewerFixture {
 protected:

@@ -14,23 +14,11 @@
 #include "main/page_stack.h"
 #include "main/progress_dialog.h"
 #include "package_fixture.h"
+#include "recording_navigator.h"
 #include "viewer_fixture.h"
 
 namespace qv::testing {
 namespace {
-
-class RecordingNavigator : public ViewerNavigator {
-public:
-    QCoro::Task<> showPage(std::unique_ptr<QWidget> page) override {
-        QWidget* shown = page.release();
-        shown->setAttribute(Qt::WA_DeleteOnClose);
-        pages.push_back(shown);
-        shown->resize(900, 600);
-        shown->show();
-        co_await detail::DestroyedAwaiter(shown);
-    }
-    std::vector<QPointer<QWidget>> pages;
-};
 
 // A 2000 mm bottom plate along X (scene id 1).
 FixturePackage onePlate() {
