@@ -41,7 +41,9 @@ public:
         checks.push_back(offerAgain);
         if (answer == Answer::failure) throw std::runtime_error("Sunucuya ulaşılamadı.");
         if (answer == Answer::none) co_return std::nullopt;
-        co_return UpdateInfo{.version = QStringLiteral("0.1.15")};
+        UpdateInfo info;
+        info.version = QStringLiteral("0.1.15");
+        co_return info;
     }
 
     Answer answer = Answer::none;

@@ -47,7 +47,7 @@ struct PackageSpec {
     int parts = 3;
     bool box = true;
     // Summary counts that give warnings ("incomplete_meshes", "unresolved_instances", …).
-    std::vector<std::pair<std::string, int>> summary;
+    std::vector<std::pair<std::string, int>> summary = {};
 };
 
 class PanelTest : public ::testing::Test {
