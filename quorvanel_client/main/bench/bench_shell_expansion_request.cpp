@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     double viewportMs = 0;
     std::size_t segments = 0;
     auto channel = std::make_shared<FakeViewportChannel>();
+    channel->answerLater = true;
     channel->responder = [&](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
         if (method == "loadPackage") return loadPackageReply(0, 0, 1.0);
         if (method == "query") {

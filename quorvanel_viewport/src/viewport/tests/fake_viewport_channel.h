@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -29,6 +30,9 @@ public:
     std::function<EncodableValue(const std::string& method, const EncodableMap& arguments)> responder;
     // Methods whose calls wait for `answer` even with a responder.
     std::set<std::string> held;
+    // Answers through the event loop, as the plug-in's replies arrive, instead of inside the call: a
+    // caller's loop over many calls then gives the event loop a turn between them, as it does live.
+    bool answerLater = false;
     std::vector<Call> calls;
 
     QCoro::Task<EncodableValue> invoke(std::string method, EncodableMap arguments) override {
@@ -40,11 +44,17 @@ public:
         call.reply = reply;
         calls.push_back(std::move(call));
         if (responder && !held.count(method)) {
-            try {
-                reply->succeed(responder(method, arguments));
-            } catch (...) {
-                reply->fail(std::current_exception());
-            }
+            auto respond = [responder = responder, method, arguments, reply] {
+                try {
+                    reply->succeed(responder(method, arguments));
+                } catch (...) {
+                    reply->fail(std::current_exception());
+                }
+            };
+            if (answerLater)
+                QTimer::singleShot(0, std::move(respond));
+            else
+                respond();
         }
         detail::PendingReplyAwaiter awaiter{reply};
         co_return co_await awaiter;
