@@ -3,7 +3,6 @@
 // under 100 ms each).
 #include <model_files/model_notes.h>
 #include <model_package/model_package.h>
-#include <shipgen/ship_model.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,27 +10,21 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "fake_viewport_channel.h"
+#include "large_ship_bench.h"
 #include "main/naming_services.h"
 #include "main/viewer_screen_state.h"
 
 using namespace qv;
+using namespace qv::bench;
 using namespace qv::testing;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const std::uint64_t target = argc > 1 ? std::stoull(argv[1]) : 100000;
     const int hiddenCount = argc > 2 ? std::stoi(argv[2]) : 50000;
     QTemporaryDir temp;
-    kv::shipgen::ShipOptions options;
-    options.target_objects = target;
-    options.detail = 1;
+    kv::shipgen::ShipOptions options = shipOptions(targetParts(argc, argv));
     options.source_file_name = "gemi.3dm";
-    const QString folder = temp.filePath(QStringLiteral("ship"));
-    QElapsedTimer clock;
-    clock.start();
-    kv::shipgen::writeShipPackage(folder.toStdString(), options);
-    std::printf("generated ship in %.1f s\n", clock.elapsed() / 1000.0);
+    const QString folder = writeShip(temp, options);
 
     auto channel = std::make_shared<FakeViewportChannel>();
     channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
@@ -39,19 +32,12 @@ int main(int argc, char** argv) {
         if (method == "query") return EncodableValue(std::vector<double>{1, 2, 3, 50, 0.5, -0.3});
         return liveViewportReply(method, arguments);
     };
-    ViewerServices services;
-    services.makeController = [channel](int w, int h) {
-        return QuorVanelViewportController::create(channel, w, h);
-    };
-    services.statsInterval = std::chrono::hours(1);
+    ViewerServices services = scriptedServices(channel);
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
     auto controller = awaitTask(services.makeController(640, 480));
     ViewerScreenState state(folder, std::move(services));
     awaitTask(state.onReady(controller.get()));
-    if (!state.activeModel()) {
-        std::printf("open failed: %s\n", qPrintable(state.loadError().value_or(QString())));
-        return 1;
-    }
+    if (!opened(state)) return 1;
     const std::shared_ptr<SceneModel> model = state.activeModel();
     const ModelPackage& package = *model->package();
     const int count = std::min(hiddenCount, package.objectCount());
@@ -65,6 +51,8 @@ int main(int argc, char** argv) {
     for (int renderId = 1; renderId <= count; ++renderId)
         deck.hidden.push_back(*package.idOfRenderId(renderId));
 
+    QElapsedTimer clock;
+    clock.start();
     for (int round = 0; round < 3; ++round) {
         awaitTask(state.showAllObjects());
         clock.restart();

@@ -2,7 +2,6 @@
 // 100,000 parts open over a scripted viewport (offscreen). Prints the median and the slowest refresh
 // of a series (goal: under 2 ms).
 #include <embedding/texture_registrar.h>
-#include <shipgen/ship_model.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,33 +10,20 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "fake_viewport_channel.h"
+#include "large_ship_bench.h"
 #include "main/viewer_screen.h"
 
 using namespace qv;
+using namespace qv::bench;
 using namespace qv::testing;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::uint64_t target = argc > 1 ? std::stoull(argv[1]) : 100000;
     QTemporaryDir temp;
-    kv::shipgen::ShipOptions options;
-    options.target_objects = target;
-    options.detail = 1;
-    const QString folder = temp.filePath(QStringLiteral("ship"));
-    kv::shipgen::writeShipPackage(folder.toStdString(), options);
+    const QString folder = writeShip(temp, shipOptions(targetParts(argc, argv)));
 
-    auto channel = std::make_shared<FakeViewportChannel>();
-    channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-        if (method == "loadPackage") return loadPackageReply(0, 0, 1.0);
-        return liveViewportReply(method, arguments);
-    };
-    ViewerServices services;
-    services.makeController = [channel](int w, int h) {
-        return QuorVanelViewportController::create(channel, w, h);
-    };
-    services.statsInterval = std::chrono::hours(1);
+    ViewerServices services = scriptedServices(liveChannel());
     embedding::TextureRegistrar textures;
     ViewerScreen screen(folder, std::move(services), &textures);
     screen.resize(1280, 720);

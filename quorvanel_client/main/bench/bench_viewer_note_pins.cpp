@@ -5,7 +5,6 @@
 #include <embedding/texture_registrar.h>
 #include <model_package/model_package.h>
 #include <scene/scene_model.h>
-#include <shipgen/ship_model.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,50 +12,35 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "fake_viewport_channel.h"
+#include "large_ship_bench.h"
 #include "main/viewer_notes.h"
 #include "main/viewer_screen.h"
 #include "main/viewer_screen_state.h"
 
 using namespace qv;
+using namespace qv::bench;
 using namespace qv::testing;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::uint64_t target = argc > 1 ? std::stoull(argv[1]) : 100000;
     QTemporaryDir temp;
-    kv::shipgen::ShipOptions options;
-    options.target_objects = target;
-    options.detail = 1;
-    const QString folder = temp.filePath(QStringLiteral("ship"));
-    QElapsedTimer clock;
-    clock.start();
-    kv::shipgen::writeShipPackage(folder.toStdString(), options);
-    std::printf("generated ship in %.1f s\n", clock.elapsed() / 1000.0);
+    const QString folder = writeShip(temp, shipOptions(targetParts(argc, argv)));
 
-    auto channel = std::make_shared<FakeViewportChannel>();
-    channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-        if (method == "loadPackage") return loadPackageReply(0, 0, 1.0);
-        return liveViewportReply(method, arguments);
-    };
-    ViewerServices services;
-    services.makeController = [channel](int w, int h) {
-        return QuorVanelViewportController::create(channel, w, h);
-    };
+    ViewerServices services = scriptedServices(liveChannel());
     // Opened as the sample: its book keeps the notes in memory, so adding them writes nothing.
     services.extractSample = [folder]() -> QCoro::Task<QString> {
         QString path = folder;
         co_return path;
     };
-    services.statsInterval = std::chrono::hours(1);
     services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
     embedding::TextureRegistrar textures;
     ViewerScreen screen(std::nullopt, std::move(services), &textures);
     screen.resize(1280, 800);
     screen.show();
     ViewerNotes* notes = ViewerNotes::of(screen);
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     while ((!screen.state()->activeModel() || !notes->book()) && clock.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!notes->book()) {

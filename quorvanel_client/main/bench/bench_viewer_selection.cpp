@@ -3,54 +3,35 @@
 // Prints the figures: focus time and the longest UI stall while it runs (goals: under 2 s, no stall
 // over 100 ms), and the time to compute the shown ids and their difference (goal: under 20 ms).
 #include <model_package/model_package.h>
-#include <shipgen/ship_model.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
-#include "fake_viewport_channel.h"
+#include "large_ship_bench.h"
 #include "main/viewer_screen_state.h"
 #include "main/visibility_change.h"
 
 using namespace qv;
+using namespace qv::bench;
 using namespace qv::testing;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const std::uint64_t target = argc > 1 ? std::stoull(argv[1]) : 100000;
     QTemporaryDir temp;
-    kv::shipgen::ShipOptions options;
-    options.target_objects = target;
-    options.detail = 1;
-    const QString folder = temp.filePath(QStringLiteral("ship"));
-    QElapsedTimer clock;
-    clock.start();
-    kv::shipgen::writeShipPackage(folder.toStdString(), options);
-    std::printf("generated ship in %.1f s\n", clock.elapsed() / 1000.0);
+    const QString folder = writeShip(temp, shipOptions(targetParts(argc, argv)));
 
-    auto channel = std::make_shared<FakeViewportChannel>();
-    channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-        if (method == "loadPackage") return loadPackageReply(0, 0, 1.0);
-        return liveViewportReply(method, arguments);
-    };
-    ViewerServices services;
-    services.makeController = [channel](int w, int h) {
-        return QuorVanelViewportController::create(channel, w, h);
-    };
-    services.statsInterval = std::chrono::hours(1);
+    auto channel = liveChannel();
+    ViewerServices services = scriptedServices(channel);
     // A grid maker, so that opening takes the grid box over the shown parts as it does with a grid.
     services.makeFloorGrid = [](const BoundsMm&) -> std::optional<FloorGrid> { return std::nullopt; };
     auto controller = awaitTask(services.makeController(640, 480));
     ViewerScreenState state(folder, std::move(services));
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     awaitTask(state.onReady(controller.get()));
-    if (!state.activeModel()) {
-        std::printf("open failed: %s\n", qPrintable(state.loadError().value_or(QString())));
-        return 1;
-    }
+    if (!opened(state)) return 1;
     const auto& package = *state.activeModel()->package();
     std::printf("opened %d objects, %zu visible, in %.0f ms (with the grid box over the shown parts)\n",
                 package.objectCount(), state.visibleIds().size(), double(clock.elapsed()));
@@ -67,27 +48,20 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The longest gap between ticks of a 5 ms timer is the longest stall of the UI thread.
-    QElapsedTimer tick;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, tick.restart()); });
+    StallWatch stalls;
     for (int run = 0; run < 3; ++run) {
         const std::size_t before = channel->calls.size();
-        longestGap = 0;
-        tick.start();
-        ticker.start();
+        stalls.start();
         clock.restart();
         awaitTask(state.focusLayer(root));
         const qint64 focusMs = clock.elapsed();
-        ticker.stop();
+        stalls.stop();
         bool framed = false;
         for (std::size_t i = before; i < channel->calls.size(); ++i)
             framed = framed || channel->calls[i].method == "frameSphere";
         std::printf("focus root layer \"%s\" (%zu parts, framed %s): %lld ms, longest UI stall %lld ms\n",
                     qPrintable(package.layers()[std::size_t(root)].name), rootParts, framed ? "yes" : "no",
-                    focusMs, longestGap);
+                    focusMs, stalls.longestMs());
         awaitTask(state.focusLayer(root));  // the second press clears it
     }
 
