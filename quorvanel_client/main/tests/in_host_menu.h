@@ -2,11 +2,12 @@
 
 // What the in-process program tests do with the viewer's view menu and its dialogs, as a person
 // would: open the program on a generated EBMX ship, open the menu with its rail button, click an
-// item, read an item's text, wait for a widget, tap it.
+// item, read an item's text, wait for a widget, tap it, close the guide of a first start.
 
 #include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,6 +84,35 @@ QPointer<T> shownChild(QWidget& window, const QString& key) {
 inline void tap(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+namespace detail {
+enum class GuideClosing { notShown, closed, stayed };
+inline GuideClosing closeShownGuide(QWidget& window, int waitMs) {
+    QPointer<QAbstractButton> close;
+    runUntil(
+        [&] {
+            close = window.findChild<QAbstractButton*>(QStringLiteral("guide-close"));
+            return close && close->isVisible();
+        },
+        waitMs);
+    if (!close || !close->isVisible()) return GuideClosing::notShown;
+    QTest::mouseClick(close, Qt::LeftButton);
+    return runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; })
+               ? GuideClosing::closed
+               : GuideClosing::stayed;
+}
+}  // namespace detail
+
+// Closes the guide a first start opens over the viewer, as a person would: waits up to `waitMs` for
+// its close button, taps it and waits for the guide to go. False when it did not show or did not go.
+inline bool closeGuide(QWidget& window, int waitMs = 15000) {
+    return detail::closeShownGuide(window, waitMs) == detail::GuideClosing::closed;
+}
+
+// The same for a guide that may not open: false only when it showed and did not go.
+inline bool closeGuideIfShown(QWidget& window, int waitMs = 10000) {
+    return detail::closeShownGuide(window, waitMs) != detail::GuideClosing::stayed;
 }
 
 // Opens the host window, signs in and waits until the generated "gemi_blok_B12.ebmx" model of

@@ -25,6 +25,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_menu.h"
 #include "in_host_main.h"
 #include "main/clash_list.h"
 
@@ -177,11 +178,7 @@ TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
     const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
-    if (auto* close = window.findChild<QAbstractButton*>(QStringLiteral("guide-close"))) {
-        QTest::mouseClick(close, Qt::LeftButton);
-        ASSERT_TRUE(
-            runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
-    }
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
     auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"));
     ASSERT_NE(viewport, nullptr);
     const auto save = [&](const char* name) {

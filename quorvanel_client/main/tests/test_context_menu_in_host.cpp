@@ -49,12 +49,7 @@ TEST(ContextMenuInHost, RightClickAPartAndReadItsPropertiesWithItsLocation) {
                                      &quorvanel_host::RegisterHostPlugins);
     ASSERT_TRUE(openOn(window, signIn, objects));
     // A first start opens the guide over the viewer; the person closes it.
-    QPointer<QToolButton> guideClose = shownChild<QToolButton>(window, QStringLiteral("guide-close"));
-    if (guideClose) {
-        tap(guideClose);
-        ASSERT_TRUE(
-            runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
-    }
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
     // The frame system read from the part names is what the location rows need.
     ASSERT_TRUE(runUntil([&] {
         const QPointer<QLabel> snack = window.findChild<QLabel*>(QStringLiteral("snack-bar-text"));

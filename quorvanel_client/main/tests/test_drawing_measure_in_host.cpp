@@ -71,10 +71,7 @@ TEST(DrawingMeasureInHost, ADistanceBetweenPlateCornersAndAnAngleOnTheSampleDraw
     ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
     ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }, 60000))
         << qv::test::statusLine(window).toStdString();
-    if (QPointer<QToolButton> guideClose = shownChild<QToolButton>(window, QStringLiteral("guide-close"))) {
-        tap(guideClose);
-        ASSERT_TRUE(runUntil([&] { return !window.findChild<QWidget*>(QStringLiteral("guide-page")); }));
-    }
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
 
     // Cut the model and open the cut's drawing from the section card.
     QPointer<QToolButton> sectionButton = shownChild<QToolButton>(window, QStringLiteral("section-toggle"));

@@ -58,11 +58,7 @@ TEST(DrawingOptionsInHost, BalloonsOnTheSampleAndTheSectionOnlyRedraw) {
     ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }, 60000))
         << qv::test::statusLine(window).toStdString();
     // The guide opens on a first start; it is not what this test is about.
-    if (auto* guideClose = window.findChild<QToolButton*>(QStringLiteral("guide-close"))) tap(guideClose);
-    ASSERT_TRUE(runUntil([&] {
-        const auto* guide = window.findChild<QWidget*>(QStringLiteral("guide-page"));
-        return !guide || !guide->isVisible();
-    }));
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
 
     // A cut, and its drawing page from the section card.
     QPointer<QWidget> sectionButton = shownChild<QWidget>(window, QStringLiteral("section-toggle"));

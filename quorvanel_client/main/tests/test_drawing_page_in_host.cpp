@@ -18,6 +18,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_menu.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
     ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }, 60000))
         << qv::test::statusLine(window).toStdString();
     // The guide opens on a first start; it is not what this test is about.
-    if (auto* guideClose = window.findChild<QToolButton*>(QStringLiteral("guide-close")))
-        QTest::mouseClick(guideClose, Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return !visible(window, "guide-page"); }));
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
 
     // The section button cuts the model.
     auto* sectionButton = window.findChild<QToolButton*>(QStringLiteral("section-toggle"));

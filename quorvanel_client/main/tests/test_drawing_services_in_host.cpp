@@ -89,18 +89,7 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
                                      &quorvanel_host::RegisterHostPlugins);
     ASSERT_TRUE(openOn(window, signIn, objects));
     window.resize(1280, 760);
-    QPointer<QToolButton> guideClose;
-    runUntil(
-        [&] {
-            guideClose = window.findChild<QToolButton*>(QStringLiteral("guide-close"));
-            return guideClose && guideClose->isVisible();
-        },
-        10000);
-    if (guideClose) {
-        QTest::mouseClick(guideClose, Qt::LeftButton);
-        ASSERT_TRUE(
-            runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
-    }
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
     // The frame system was read from the part names.
     ASSERT_TRUE(
         waitForViewMenuItem(window, "view-reference",

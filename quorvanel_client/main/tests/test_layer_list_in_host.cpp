@@ -17,6 +17,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_menu.h"
 #include "in_host_main.h"
 
 namespace {
@@ -74,11 +75,7 @@ TEST(LayerListInHost, BrowseTheTreeSwitchFocusAndIsolateALayerAndFindAPartByName
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
     // A first start opens the guide over the viewer: close it as a person would.
-    if (auto* close = window.findChild<QToolButton*>(QStringLiteral("guide-close"))) {
-        QTest::mouseClick(close, Qt::LeftButton);
-        ASSERT_TRUE(
-            runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
-    }
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
     auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"));
     ASSERT_NE(viewport, nullptr);
     LayerListInHost layers(window);

@@ -19,6 +19,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_menu.h"
 #include "in_host_main.h"
 
 namespace {
@@ -80,9 +81,7 @@ TEST(NotesInHost, WriteNotesFindThePinAndGoToThePart) {
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
     // The guide opens by itself on a first start; the person closes it.
-    ASSERT_TRUE(runUntil([&] { return window.findChild<QToolButton*>(QStringLiteral("guide-close")); }, 15000));
-    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("guide-close")), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return !window.findChild<QWidget*>(QStringLiteral("guide-page")); }));
+    ASSERT_TRUE(qv::test::closeGuide(window));
     auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"));
     ASSERT_NE(viewport, nullptr);
 

@@ -20,6 +20,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_menu.h"
 #include "in_host_main.h"
 
 namespace {
@@ -92,9 +93,7 @@ TEST(OpenDialogInHost, ListsTheLibraryAndOpensALibraryModelAndAModelFile) {
         << statusLine(window).toStdString();
 
     // The guide of a first start lies over the viewer: closed first.
-    ASSERT_TRUE(runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) != nullptr; }));
-    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("guide-close")), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
+    ASSERT_TRUE(qv::test::closeGuide(window));
 
     // The dialog lists both library models and the sample.
     auto* openButton = window.findChild<QAbstractButton*>(QStringLiteral("open-model"));

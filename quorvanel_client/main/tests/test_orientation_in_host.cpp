@@ -54,20 +54,8 @@ TEST(OrientationInHost, ThePartNamesGiveTheFrameSystemAndAPersonTurnsTheBowAndSe
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},
                                      &quorvanel_host::RegisterHostPlugins);
     ASSERT_TRUE(openOn(window, signIn, objects));
-    // A first start opens the guide over the viewer once the first frame is painted: close it as a
-    // person would.
-    QPointer<QToolButton> guideClose;
-    runUntil(
-        [&] {
-            guideClose = window.findChild<QToolButton*>(QStringLiteral("guide-close"));
-            return guideClose && guideClose->isVisible();
-        },
-        10000);
-    if (guideClose) {
-        QTest::mouseClick(guideClose, Qt::LeftButton);
-        ASSERT_TRUE(
-            runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
-    }
+    // A first start opens the guide over the viewer once the first frame is painted.
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
 
     // The frame system came from the names, and the snack bar said so.
     const QRegularExpression read(QStringLiteral(

@@ -24,6 +24,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_menu.h"
 #include "in_host_main.h"
 
 namespace {
@@ -32,11 +33,6 @@ using qv::test::changedShare;
 using qv::test::kStageData;
 using qv::test::runUntil;
 using qv::test::statusLine;
-
-bool visible(const QWidget& window, const char* name) {
-    const auto* widget = window.findChild<QWidget*>(QLatin1String(name));
-    return widget && widget->isVisible();
-}
 
 // What one overlay paints by itself, on a transparent picture.
 QImage painted(QWidget& overlay) {
@@ -149,10 +145,7 @@ TEST(OverlaysInHost, MeasurementsGridAndShipSideWordsFollowTheCamera) {
     const QRegularExpression loaded(QStringLiteral(" · \\d+ (nesne|objects)"));
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
-    ASSERT_TRUE(runUntil([&] { return visible(window, "guide-page"); }, 15000));
-    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("guide-close")), Qt::LeftButton);
-    ASSERT_TRUE(
-        runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
+    ASSERT_TRUE(qv::test::closeGuide(window));
     auto* screen = window.findChild<QWidget*>(QStringLiteral("viewer-screen"));
     auto* overlay = window.findChild<QWidget*>(QStringLiteral("measure-overlay"));
     auto* words = window.findChild<QWidget*>(QStringLiteral("floor-grid-labels"));

@@ -22,6 +22,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_menu.h"
 #include "in_host_main.h"
 
 namespace {
@@ -58,15 +59,13 @@ void startOn(quorvanel_host::AppWindow& window, qv::test::AppSignIn& signIn,
         return field && field->isVisible();
     };
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch() || formShown(); }));
-    if (formShown()) ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
+    if (formShown()) {
+        ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
+    }
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
     // The guide opens by itself on a first start; the person closes it.
-    if (runUntil([&] { return window.findChild<QToolButton*>(QStringLiteral("guide-close")) != nullptr; },
-                 4000)) {
-        QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("guide-close")), Qt::LeftButton);
-        ASSERT_TRUE(runUntil([&] { return !window.findChild<QWidget*>(QStringLiteral("guide-page")); }));
-    }
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window, 4000));
     window.activateWindow();
     (void)QTest::qWaitForWindowActive(&window);
 }

@@ -18,6 +18,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_menu.h"
 #include "in_host_main.h"
 
 namespace {
@@ -53,9 +54,7 @@ TEST(SectionCardInHost, TheCardCutsTheModelPlaneByPlaneAndAPickedPartShowsItsCar
     const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
-    ASSERT_TRUE(runUntil([&] { return visible(window, "guide-page"); }, 15000));
-    QTest::mouseClick(find<QToolButton>(window, "guide-close"), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return find(window, "guide-page") == nullptr; }));
+    ASSERT_TRUE(qv::test::closeGuide(window));
     auto* viewport = find(window, "viewport");
     ASSERT_TRUE(viewport);
     const QImage whole = waitFor(*viewport, [](const QImage&) { return true; });

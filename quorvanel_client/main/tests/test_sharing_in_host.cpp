@@ -123,10 +123,7 @@ TEST(SharingInHost, ExportPublishDownloadAndOpen) {
     const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
-    ASSERT_TRUE(
-        runUntil([&] { return window.findChild<QToolButton*>(QStringLiteral("guide-close")); }, 15000));
-    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("guide-close")), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return !window.findChild<QWidget*>(QStringLiteral("guide-page")); }));
+    ASSERT_TRUE(qv::test::closeGuide(window));
 
     // Save as a file: the sample has no ship reference, so the question comes first.
     tap(shownChild<QToolButton>(window, QStringLiteral("export-model")));

@@ -54,18 +54,7 @@ TEST(ShellExpansionInHost, BottomAndBilgePlatesUnfoldOntoTheDrawingPage) {
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},
                                      &quorvanel_host::RegisterHostPlugins);
     ASSERT_TRUE(openOn(window, signIn, objects));
-    QPointer<QToolButton> guideClose;
-    runUntil(
-        [&] {
-            guideClose = window.findChild<QToolButton*>(QStringLiteral("guide-close"));
-            return guideClose && guideClose->isVisible();
-        },
-        10000);
-    if (guideClose) {
-        QTest::mouseClick(guideClose, Qt::LeftButton);
-        ASSERT_TRUE(
-            runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
-    }
+    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
     // The frame system is read from the part names.
     QPointer<QLabel> snack = shownChild<QLabel>(window, QStringLiteral("snack-bar-text"));
     ASSERT_NE(snack, nullptr);

@@ -15,6 +15,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_menu.h"
 #include "in_host_main.h"
 
 namespace {
@@ -46,10 +47,7 @@ TEST(ViewerLayoutInHost, PanelRailAndFrameRateThenTheNarrowToggleTheSectionButto
     ASSERT_TRUE(runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }))
         << statusLine(window).toStdString();
     // A first start shows the guide over the viewer; closed, the viewer is what the pictures show.
-    ASSERT_TRUE(runUntil([&] { return visible(window, "guide-page"); }, 15000));
-    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("guide-close")), Qt::LeftButton);
-    ASSERT_TRUE(
-        runUntil([&] { return window.findChild<QWidget*>(QStringLiteral("guide-page")) == nullptr; }));
+    ASSERT_TRUE(qv::test::closeGuide(window));
     auto* screen = window.findChild<QWidget*>(QStringLiteral("viewer-screen"));
     auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"));
     ASSERT_TRUE(screen && viewport);
