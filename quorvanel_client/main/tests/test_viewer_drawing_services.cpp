@@ -183,7 +183,9 @@ TEST_F(DrawingServices, LocalSectionsReplaceTheCutsAndGoBackToThem) {
         EXPECT_EQ(state->sections(), *expected);
         EXPECT_NEAR(state->sections()[3].positionMm(), kFrame46 + c.box, 1e-9);
         EXPECT_EQ(drawing->attached(), c.attached);
-        if (!c.attached) EXPECT_DOUBLE_EQ(drawing->depthMm(), c.drawnDepth);
+        if (!c.attached) {
+            EXPECT_DOUBLE_EQ(drawing->depthMm(), c.drawnDepth);
+        }
         EXPECT_EQ(context->sectionIndex, 0);
         ASSERT_EQ(context->backStack.size(), 1u);
         EXPECT_EQ(context->backStack.back().first, frame);

@@ -14,15 +14,6 @@ namespace {
 
 using namespace qv::testing;
 
-// A projectLoops answer: one loop per entry, each with its screen points.
-EncodableValue loopsReply(const std::vector<std::vector<ScreenPoint>>& loops) {
-    std::vector<double> values{double(loops.size())};
-    for (const auto& loop : loops) values.push_back(double(loop.size()));
-    for (const auto& loop : loops)
-        for (const ScreenPoint& p : loop) values.insert(values.end(), p.begin(), p.end());
-    return EncodableValue(values);
-}
-
 class Labels : public ::testing::Test {
 protected:
     Labels() {
@@ -33,14 +24,8 @@ protected:
         labels->resize(320, 240);
     }
 
-    std::vector<std::size_t> projections() const {
-        std::vector<std::size_t> found;
-        for (std::size_t i = 0; i < channel->calls.size(); ++i)
-            if (channel->calls[i].method == "query" &&
-                channel->argument(i, "kind") == EncodableValue(std::int32_t(5)))
-                found.push_back(i);
-        return found;
-    }
+    // The projection queries sent so far.
+    std::vector<std::size_t> projections() const { return channel->queriesOf(5); }
     void settle() { QCoreApplication::processEvents(); }
 
     std::shared_ptr<FakeViewportChannel> channel = std::make_shared<FakeViewportChannel>();
@@ -61,7 +46,7 @@ TEST_F(Labels, OnlyTheNewestProjectionIsDrawnAndWordsBehindTheCameraAreLeftOut) 
     // The camera turns while the first projection is pending.
     awaitTask(controller->orbit(0.1, 0));
     ASSERT_EQ(projections().size(), 2u);
-    channel->answer(projections()[1], loopsReply({{{100, 50}}, {{300, 60}}, {}, {{200, 400}}}));
+    channel->answer(projections()[1], projectedLoopsReply({{{100, 50}}, {{300, 60}}, {}, {{200, 400}}}));
     settle();
     const std::vector<FloorGridLabels::ScreenLabel> newest{
         {QStringLiteral("BAŞ"), {100, 50}, true},
@@ -70,13 +55,13 @@ TEST_F(Labels, OnlyTheNewestProjectionIsDrawnAndWordsBehindTheCameraAreLeftOut) 
     };
     EXPECT_EQ(labels->screenLabels(), newest);
     // The older answer arrives last and is dropped.
-    channel->answer(projections()[0], loopsReply({{{1, 1}}, {{2, 2}}, {{3, 3}}, {{4, 4}}}));
+    channel->answer(projections()[0], projectedLoopsReply({{{1, 1}}, {{2, 2}}, {{3, 3}}, {{4, 4}}}));
     settle();
     EXPECT_EQ(labels->screenLabels(), newest);
 
     // An answer with the wrong number of loops keeps the last drawing.
     awaitTask(controller->orbit(0.1, 0));
-    channel->answer(projections().back(), loopsReply({{{9, 9}}}));
+    channel->answer(projections().back(), projectedLoopsReply({{{9, 9}}}));
     settle();
     EXPECT_EQ(labels->screenLabels(), newest);
 }
@@ -94,7 +79,7 @@ TEST_F(Labels, RefreshesOnNewGridBowOrControllerOnly) {
     EXPECT_EQ(projections().size(), 3u);
 
     // Without a bow nothing is projected and the words go.
-    channel->answer(projections().back(), loopsReply({{{1, 1}}, {{2, 2}}, {{3, 3}}, {{4, 4}}}));
+    channel->answer(projections().back(), projectedLoopsReply({{{1, 1}}, {{2, 2}}, {{3, 3}}, {{4, 4}}}));
     settle();
     ASSERT_EQ(labels->screenLabels().size(), 4u);
     labels->setInputs(controller.get(), &scene, moved, std::nullopt);

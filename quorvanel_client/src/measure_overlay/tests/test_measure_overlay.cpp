@@ -17,14 +17,6 @@ using namespace qv::testing;
 using measure_overlay::Item;
 using measure_overlay::Tone;
 
-EncodableValue loopsReply(const std::vector<std::vector<ScreenPoint>>& loops) {
-    std::vector<double> values{double(loops.size())};
-    for (const auto& loop : loops) values.push_back(double(loop.size()));
-    for (const auto& loop : loops)
-        for (const ScreenPoint& p : loop) values.insert(values.end(), p.begin(), p.end());
-    return EncodableValue(values);
-}
-
 class Overlay : public ::testing::Test {
 protected:
     Overlay() {
@@ -35,14 +27,8 @@ protected:
         overlay->resize(320, 240);
     }
 
-    std::vector<std::size_t> projections() const {
-        std::vector<std::size_t> found;
-        for (std::size_t i = 0; i < channel->calls.size(); ++i)
-            if (channel->calls[i].method == "query" &&
-                channel->argument(i, "kind") == EncodableValue(std::int32_t(5)))
-                found.push_back(i);
-        return found;
-    }
+    // The projection queries sent so far.
+    std::vector<std::size_t> projections() const { return channel->queriesOf(5); }
     void settle() { QCoreApplication::processEvents(); }
 
     std::shared_ptr<FakeViewportChannel> channel = std::make_shared<FakeViewportChannel>();
@@ -79,12 +65,12 @@ TEST_F(Overlay, SendsAllLoopsInOneQueryAndDrawsOnlyTheNewestAnswer) {
     ASSERT_EQ(projections().size(), 2u);
     const std::vector<std::vector<ScreenPoint>> newest{
         {{10, 10}, {50, 10}}, {{10, 10}}, {{50, 10}}, {{30, 10}}};
-    channel->answer(projections()[1], loopsReply(newest));
+    channel->answer(projections()[1], projectedLoopsReply(newest));
     settle();
     ASSERT_EQ(overlay->projections().size(), 4u);
     EXPECT_EQ(overlay->projections()[0][0], newest[0]);
     EXPECT_EQ(overlay->projections()[3][0], newest[3]);
-    channel->answer(projections()[0], loopsReply({{{1, 1}, {2, 2}}, {{1, 1}}, {{2, 2}}, {{3, 3}}}));
+    channel->answer(projections()[0], projectedLoopsReply({{{1, 1}, {2, 2}}, {{1, 1}}, {{2, 2}}, {{3, 3}}}));
     settle();
     EXPECT_EQ(overlay->projections()[0][0], newest[0]);
 
@@ -99,7 +85,7 @@ TEST_F(Overlay, SendsAllLoopsInOneQueryAndDrawsOnlyTheNewestAnswer) {
     EXPECT_EQ(hoverArgs[0], 6);
     EXPECT_EQ(hoverArgs[9], 3);   // the fill's loop ...
     EXPECT_EQ(hoverArgs[10], 1);  // ... is closed
-    channel->answer(projections()[2], loopsReply(newest));
+    channel->answer(projections()[2], projectedLoopsReply(newest));
     settle();
     EXPECT_EQ(overlay->items().size(), 4u);
     EXPECT_EQ(overlay->projections()[0][0], newest[0]);

@@ -2,6 +2,7 @@
 
 #include "pending_reply.h"
 #include "viewport/viewport_channel.h"
+#include "viewport/viewport_types.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,6 +63,14 @@ public:
 
     void answer(std::size_t index, EncodableValue value) { calls.at(index).reply->succeed(std::move(value)); }
 
+    // The indexes of the "query" calls of this kind, in the order they were made.
+    std::vector<std::size_t> queriesOf(std::int32_t kind) const {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].method == "query" && argument(i, "kind") == EncodableValue(kind)) found.push_back(i);
+        return found;
+    }
+
     std::vector<std::string> methods() const {
         std::vector<std::string> names;
         for (const Call& c : calls) names.push_back(c.method);
@@ -80,6 +89,16 @@ inline EncodableValue liveViewportReply(const std::string& method, const Encodab
     if (method == "create") return EncodableMap{{EncodableValue("textureId"), EncodableValue(std::int32_t(7))},
                                                 {EncodableValue("backend"), EncodableValue("opengl")}};
     return EncodableValue();
+}
+
+// The plug-in's answer to a loop projection (query kind 5): one loop per entry, each with its screen
+// points.
+inline EncodableValue projectedLoopsReply(const std::vector<std::vector<ScreenPoint>>& loops) {
+    std::vector<double> values{double(loops.size())};
+    for (const auto& loop : loops) values.push_back(double(loop.size()));
+    for (const auto& loop : loops)
+        for (const ScreenPoint& p : loop) values.insert(values.end(), p.begin(), p.end());
+    return EncodableValue(values);
 }
 
 // The plug-in's answer to "loadPackage": the package's part and triangle counts and its load time.
