@@ -1,8 +1,11 @@
 // Package open and mesh read throughput on a generated ship.
 //   bench_package_open [objects]   (default 100000; the package is written once into a temp folder)
+//   bench_package_open --read-once <package folder>   (one reading; prints wall and processor seconds)
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +17,7 @@
 namespace {
 
 std::filesystem::path g_folder;
+std::filesystem::path g_self;  // this program, for BM_ReadManifestFreshProcess
 std::uint64_t g_jsonl_bytes = 0;
 std::uint64_t g_mesh_bytes = 0;
 
@@ -40,6 +44,54 @@ void BM_ReadManifest(benchmark::State& state) {
     state.counters["jsonl MB/s"] = benchmark::Counter(g_jsonl_bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+double cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// One reading of the three files, timed inside this process; the child side of
+// BM_ReadManifestFreshProcess. Writes "wall-seconds cpu-seconds" to standard output.
+int read_once(const char* folder) {
+    const double cpu0 = cpu_seconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const kv::model::Package p = kv::model::read_package_manifest(folder);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = cpu_seconds() - cpu0;
+    benchmark::DoNotOptimize(p.objects.data());
+    std::printf("%.9f %.9f\n", wall, cpu);
+    return 0;
+}
+
+// As BM_ReadManifest, but each reading in a new process (this program started again), as kvclash
+// reads: there every object and string lands in memory the process has never touched, and the page
+// faults count. Time is the reading's wall time in the child; "cpu ms" its processor time (user and
+// system).
+void BM_ReadManifestFreshProcess(benchmark::State& state) {
+    double cpu_total = 0;
+    double wall_total = 0;
+    const std::string command = "'" + g_self.string() + "' --read-once '" + g_folder.string() + "'";
+    for (auto _ : state) {
+        FILE* child = ::popen(command.c_str(), "r");
+        double wall = 0;
+        double cpu = 0;
+        const bool ok = child && std::fscanf(child, "%lf %lf", &wall, &cpu) == 2;
+        if (child) ::pclose(child);
+        if (!ok) {
+            state.SkipWithError("the reading process failed");
+            return;
+        }
+        state.SetIterationTime(wall);
+        wall_total += wall;
+        cpu_total += cpu;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cpu ms"] = cpu_total / n * 1e3;
+    state.counters["jsonl MB/s cpu"] = g_jsonl_bytes / 1e6 / (cpu_total / n);
+    state.counters["jsonl MB/s wall"] = g_jsonl_bytes / 1e6 / (wall_total / n);
+}
+
 void BM_ReadAllMeshes(benchmark::State& state) {
     kv::model::Package p = kv::model::open_package(g_folder.string());
     std::uint64_t triangles = 0;
@@ -58,11 +110,14 @@ void BM_ReadAllMeshes(benchmark::State& state) {
 
 BENCHMARK(BM_OpenPackage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadManifest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadManifestFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_ReadAllMeshes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--read-once") return read_once(argv[2]);
+    g_self = std::filesystem::canonical("/proc/self/exe");
     std::uint64_t objects = 100000;
     if (argc > 1 && argv[1][0] != '-') objects = std::strtoull(argv[1], nullptr, 10);
     g_folder = std::filesystem::temp_directory_path() / ("kv-bench-ship-" + std::to_string(::getpid()));
