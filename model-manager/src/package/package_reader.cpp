@@ -24,6 +24,8 @@ constexpr std::uint64_t kIndexRecordSize = 32;
 // A hostile manifest may claim any object count; the list is reserved up to this many entries and
 // grows beyond it only as real lines arrive.
 constexpr std::uint64_t kMaxReservedObjects = 1u << 20;
+// objects.jsonl is read in blocks of this size; a longer line grows the block.
+constexpr std::size_t kLineBlock = std::size_t{128} << 10;
 
 std::string join(const std::string& folder, const char* name) {
     return (std::filesystem::path(folder) / name).string();
@@ -76,7 +78,7 @@ ObjectLines read_object_lines(const std::string& path, std::uint64_t declared_co
         detail::InputFile file(path);
         // Lines are parsed where they lie in large blocks of the file; the bytes and the line ends are
         // those a line-by-line reader sees.
-        kv::json::LineBuffer lines;
+        kv::json::LineBuffer lines(kLineBlock);
         kv::json::FastParser parser;
         const auto read = [&file](char* into, std::size_t max) { return file.read_some(into, max); };
         std::string_view line;
@@ -103,49 +105,87 @@ ObjectLines read_object_lines(const std::string& path, std::uint64_t declared_co
     return out;
 }
 
-void check_index(const std::string& path, const ObjectLines& lines) {
-    const std::uint64_t n = lines.objects.size();
-    std::string idx;
-    std::uint64_t size = 0;
-    try {
-        detail::InputFile file(path);
-        size = file.size();
-        // The size test comes first so that a huge or hostile index is never loaded.
-        if (size == kIndexHeaderSize + 8 + (kIndexRecordSize + 4) * n) idx = file.read_all();
-    } catch (const std::system_error& e) {
-        throw unreadable(e, kIndex);
-    }
-    const auto bad = [](const char* detail) { return PackageError::corrupt(detail, kIndex); };
-    if (idx.size() != kIndexHeaderSize + 8 + (kIndexRecordSize + 4) * n || std::memcmp(idx.data(), "KVOI", 4) != 0 ||
-        load_u32(idx.data() + 4) != 1 || load_u32(idx.data() + 8) != n) {
-        throw bad("objects.idx header or size");
-    }
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const char* rec = idx.data() + kIndexHeaderSize + kIndexRecordSize * i;
-        const ManifestObject& object = lines.objects[i];
-        const std::int32_t layer = load_i32(rec + 8);
-        const std::uint32_t flags = load_u32(rec + 12);
-        const bool layer_ok = layer < 0 ? !object.layer.has_value()
-                                        : object.layer.has_value() && *object.layer == static_cast<std::uint64_t>(layer);
-        const bool ok = load_u64(rec) == lines.offsets[i] && layer_ok && ((flags & 1u) != 0) == object.visible &&
-                        ((flags & 2u) != 0) == object.mesh.has_value() &&
-                        std::memcmp(rec + 16, object.object_id.bytes.data(), 16) == 0;
-        if (!ok) throw bad("objects.idx record does not match its object");
-    }
-    const char* tail = idx.data() + kIndexHeaderSize + kIndexRecordSize * n;
-    if (load_u64(tail) != lines.end_offset) throw bad("objects.idx end offset");
-    const char* sorted = tail + 8;
-    std::vector<bool> seen(static_cast<std::size_t>(n), false);
-    for (std::uint64_t k = 0; k < n; ++k) {
-        const std::uint32_t entry = load_u32(sorted + 4 * k);
-        if (entry >= n || seen[entry]) throw bad("objects.idx sorted section is not a permutation");
-        seen[entry] = true;
-        if (k > 0) {
-            const std::uint32_t previous = load_u32(sorted + 4 * (k - 1));
-            if (lines.objects[entry].object_id < lines.objects[previous].object_id) {
-                throw bad("objects.idx sorted section is not sorted");
+// objects.idx read front to back through a small block: every check needs each byte once, in file
+// order, and a buffer of the whole index would be fresh memory as large as the index.
+class IndexStream {
+public:
+    explicit IndexStream(detail::InputFile& file) : file_(file) {}
+
+    // The next `n` bytes (n <= kBlock), or null when the file ends before them.
+    const char* next(std::size_t n) {
+        if (end_ - begin_ < n) {
+            std::memmove(block_, block_ + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+            while (end_ < n) {
+                const std::size_t got = file_.read_some(block_ + end_, kBlock - end_);
+                if (got == 0) return nullptr;
+                end_ += got;
             }
         }
+        const char* bytes = block_ + begin_;
+        begin_ += n;
+        return bytes;
+    }
+
+    // True when every byte of the file has been taken.
+    bool at_end() { return begin_ == end_ && file_.read_some(block_, kBlock) == 0; }
+
+private:
+    static constexpr std::size_t kBlock = 64 << 10;
+    detail::InputFile& file_;
+    char block_[kBlock];
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+void check_index(const std::string& path, const ObjectLines& lines) {
+    const std::uint64_t n = lines.objects.size();
+    const auto bad = [](const char* detail) { return PackageError::corrupt(detail, kIndex); };
+    try {
+        detail::InputFile file(path);
+        // The size test comes first so that a huge or hostile index is never read.
+        if (file.size() != kIndexHeaderSize + 8 + (kIndexRecordSize + 4) * n) throw bad("objects.idx header or size");
+        IndexStream idx(file);
+        // A file that is shorter than its size said is reported like a wrong size.
+        const auto take = [&idx, &bad](std::size_t bytes) {
+            const char* p = idx.next(bytes);
+            if (!p) throw bad("objects.idx header or size");
+            return p;
+        };
+        const char* header = take(kIndexHeaderSize);
+        if (std::memcmp(header, "KVOI", 4) != 0 || load_u32(header + 4) != 1 || load_u32(header + 8) != n) {
+            throw bad("objects.idx header or size");
+        }
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const char* rec = take(kIndexRecordSize);
+            const ManifestObject& object = lines.objects[i];
+            const std::int32_t layer = load_i32(rec + 8);
+            const std::uint32_t flags = load_u32(rec + 12);
+            const bool layer_ok = layer < 0 ? !object.layer.has_value()
+                                            : object.layer.has_value() &&
+                                                  *object.layer == static_cast<std::uint64_t>(layer);
+            const bool ok = load_u64(rec) == lines.offsets[i] && layer_ok && ((flags & 1u) != 0) == object.visible &&
+                            ((flags & 2u) != 0) == object.mesh.has_value() &&
+                            std::memcmp(rec + 16, object.object_id.bytes.data(), 16) == 0;
+            if (!ok) throw bad("objects.idx record does not match its object");
+        }
+        if (load_u64(take(8)) != lines.end_offset) throw bad("objects.idx end offset");
+        std::vector<bool> seen(static_cast<std::size_t>(n), false);
+        std::uint32_t previous = 0;
+        for (std::uint64_t k = 0; k < n; ++k) {
+            const std::uint32_t entry = load_u32(take(4));
+            if (entry >= n || seen[entry]) throw bad("objects.idx sorted section is not a permutation");
+            seen[entry] = true;
+            if (k > 0 && lines.objects[entry].object_id < lines.objects[previous].object_id) {
+                throw bad("objects.idx sorted section is not sorted");
+            }
+            previous = entry;
+        }
+        // A file that grew after its size was taken.
+        if (!idx.at_end()) throw bad("objects.idx header or size");
+    } catch (const std::system_error& e) {
+        throw unreadable(e, kIndex);
     }
 }
 
