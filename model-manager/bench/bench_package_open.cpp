@@ -3,13 +3,13 @@
 //   bench_package_open --read-once <package folder>   (one reading; prints wall and processor seconds)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 #include "kvclash/mesh_file.h"
 #include "shipgen/ship_model.h"

@@ -47,19 +47,63 @@ std::uint64_t load_u64(const char* p) {
     return v;
 }
 
+// a < b in the order of Uuid: bytes compared unsigned from the first, as two big-endian words.
+bool id_less(const Uuid& a, const Uuid& b) {
+    const auto word = [](const Uuid& id, std::size_t at) {
+        std::uint64_t v;
+        std::memcpy(&v, id.bytes.data() + at, 8);
+        return __builtin_bswap64(v);  // little-endian host
+    };
+    const std::uint64_t a0 = word(a, 0);
+    const std::uint64_t b0 = word(b, 0);
+    return a0 != b0 ? a0 < b0 : word(a, 8) < word(b, 8);
+}
+
 PackageError unreadable(const std::system_error& e, const char* file) {
     return PackageError::unreadable(detail::os_error_text(e.code().value()), file);
 }
 
-// Asks the kernel to back a large block with huge pages: the object list of a big package is tens of
-// megabytes, and filling it page by page costs more than parsing the lines. Only the whole huge
-// pages inside the block are advised; the advice changes no content and may be ignored.
-void advise_huge_pages(void* data, std::size_t bytes) {
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    if (bytes < 2 * kHuge) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Room that the memory allocator keeps before a large block in the same mapping.
+constexpr std::size_t kBlockHeader = 64;
+#ifdef MADV_COLLAPSE
+constexpr int kCollapse = MADV_COLLAPSE;
+#else
+constexpr int kCollapse = 25;  // Linux's value; the C library's headers may predate it
+#endif
+
+// Reserves room for `count` elements, asking the kernel to back a large list with huge pages: the
+// object list of a big package is tens of megabytes, and filling it page by page costs more than
+// parsing the lines. A large list is rounded up to fill whole huge pages with the allocator's
+// header, so that the kernel places its mapping on a huge page boundary (Linux does so for anonymous
+// mappings of such lengths) and every page of it, the first and last included, can be a huge one.
+// Otherwise only the whole huge pages inside the block are advised. The advice changes no content and
+// may be ignored.
+template <class T>
+void reserve_on_huge_pages(std::vector<T>& list, std::size_t count) {
+    const std::size_t bytes = count * sizeof(T) + kBlockHeader;
+    if (bytes < 2 * kHugePage) {
+        list.reserve(count);
+        return;
+    }
+    const std::size_t pages = (bytes + kHugePage - 1) / kHugePage;
+    list.reserve((pages * kHugePage - kBlockHeader) / sizeof(T));
+    const auto at = reinterpret_cast<std::uintptr_t>(list.data());
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    if (at % kHugePage <= kBlockHeader) {
+        begin = at - at % kHugePage;
+        end = begin + pages * kHugePage;
+    } else {
+        begin = (at + kHugePage - 1) & ~(kHugePage - 1);
+        end = (at + list.capacity() * sizeof(T)) & ~(kHugePage - 1);
+    }
+    if (end <= begin) return;
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // The allocator has already written its header, so the first huge page of the mapping holds one
+    // small page and would be filled with small ones; it is made a huge page now (Linux 6.1 and
+    // later; older kernels refuse the advice).
+    if (begin < at) ::madvise(reinterpret_cast<void*>(begin), kHugePage, kCollapse);
 }
 
 struct ObjectLines {
@@ -71,9 +115,8 @@ struct ObjectLines {
 ObjectLines read_object_lines(const std::string& path, std::uint64_t declared_count) {
     ObjectLines out;
     const auto reserve = static_cast<std::size_t>(std::min(declared_count, kMaxReservedObjects));
-    out.objects.reserve(reserve);
+    reserve_on_huge_pages(out.objects, reserve);
     out.offsets.reserve(reserve + 1);
-    advise_huge_pages(out.objects.data(), out.objects.capacity() * sizeof(ManifestObject));
     try {
         detail::InputFile file(path);
         // Lines are parsed where they lie in large blocks of the file; the bytes and the line ends are
@@ -145,7 +188,8 @@ void check_index(const std::string& path, const ObjectLines& lines) {
     try {
         detail::InputFile file(path);
         // The size test comes first so that a huge or hostile index is never read.
-        if (file.size() != kIndexHeaderSize + 8 + (kIndexRecordSize + 4) * n) throw bad("objects.idx header or size");
+        if (file.size() != kIndexHeaderSize + 8 + (kIndexRecordSize + 4) * n)
+            throw bad("objects.idx header or size");
         IndexStream idx(file);
         // A file that is shorter than its size said is reported like a wrong size.
         const auto take = [&idx, &bad](std::size_t bytes) {
@@ -162,10 +206,11 @@ void check_index(const std::string& path, const ObjectLines& lines) {
             const ManifestObject& object = lines.objects[i];
             const std::int32_t layer = load_i32(rec + 8);
             const std::uint32_t flags = load_u32(rec + 12);
-            const bool layer_ok = layer < 0 ? !object.layer.has_value()
-                                            : object.layer.has_value() &&
-                                                  *object.layer == static_cast<std::uint64_t>(layer);
-            const bool ok = load_u64(rec) == lines.offsets[i] && layer_ok && ((flags & 1u) != 0) == object.visible &&
+            const bool layer_ok =
+                layer < 0 ? !object.layer.has_value()
+                          : object.layer.has_value() && *object.layer == static_cast<std::uint64_t>(layer);
+            const bool ok = load_u64(rec) == lines.offsets[i] && layer_ok &&
+                            ((flags & 1u) != 0) == object.visible &&
                             ((flags & 2u) != 0) == object.mesh.has_value() &&
                             std::memcmp(rec + 16, object.object_id.bytes.data(), 16) == 0;
             if (!ok) throw bad("objects.idx record does not match its object");
@@ -177,7 +222,7 @@ void check_index(const std::string& path, const ObjectLines& lines) {
             const std::uint32_t entry = load_u32(take(4));
             if (entry >= n || seen[entry]) throw bad("objects.idx sorted section is not a permutation");
             seen[entry] = true;
-            if (k > 0 && lines.objects[entry].object_id < lines.objects[previous].object_id) {
+            if (k > 0 && id_less(lines.objects[entry].object_id, lines.objects[previous].object_id)) {
                 throw bad("objects.idx sorted section is not sorted");
             }
             previous = entry;

@@ -1,5 +1,7 @@
 #include "record_fast.h"
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace kv::model::detail {
@@ -8,6 +10,36 @@ namespace {
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
+
+// Equality of two texts; keys and names are short, and comparing them as two overlapping words from
+// each end is cheaper than a library call.
+bool same_text(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n > 16) return std::memcmp(x, y, n) == 0;
+    if (n >= 8) {
+        std::uint64_t x0, y0, x1, y1;
+        std::memcpy(&x0, x, 8);
+        std::memcpy(&y0, y, 8);
+        std::memcpy(&x1, x + n - 8, 8);
+        std::memcpy(&y1, y + n - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, x, 4);
+        std::memcpy(&y0, y, 4);
+        std::memcpy(&x1, x + n - 4, 4);
+        std::memcpy(&y1, y + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (x[i] != y[i]) return false;
+    }
+    return true;
+}
 
 // Every reader below gives false for a value that the nlohmann reader would refuse or read in
 // another way; the line is then read again by it.
@@ -104,7 +136,7 @@ bool read_name(element v, const std::array<std::string_view, N>& names, std::siz
     std::string_view text;
     if (!read_string(v, text)) return false;
     for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == text) {
+        if (same_text(names[i], text)) {
             out = i;
             return true;
         }
@@ -117,11 +149,18 @@ constexpr std::array<std::string_view, 8> kGeometryNames = {"other", "mesh",    
 constexpr std::array<std::string_view, 5> kMeshSourceNames = {"object", "cached_render", "cached_other",
                                                               "subd_control_net", "tessellated"};
 
-// The index of `key` in `keys`, or -1 for a key the record does not know.
+// The index of `key` in `keys`, or -1 for a key the record does not know. Writers give the keys of a
+// record in one order, so the search starts after the key found last (`last`, -1 at the start of a
+// record) and goes round once.
 template <std::size_t N>
-int key_index(std::string_view key, const std::array<std::string_view, N>& keys) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (keys[i] == key) return static_cast<int>(i);
+int key_index(std::string_view key, const std::array<std::string_view, N>& keys, int& last) {
+    std::size_t i = static_cast<std::size_t>(last + 1);
+    for (std::size_t tried = 0; tried < N; ++tried, ++i) {
+        if (i == N) i = 0;
+        if (same_text(keys[i], key)) {
+            last = static_cast<int>(i);
+            return last;
+        }
     }
     return -1;
 }
@@ -138,9 +177,10 @@ bool read_bounds(element v, Bounds& out) {
     if (v.type() != element_type::OBJECT) return false;
     static constexpr std::array<std::string_view, 2> kKeys = {"min", "max"};
     std::uint32_t seen = 0;
+    int last = -1;
     const simdjson::dom::object fields = v.get_object().value_unsafe();
     for (const auto field : fields) {
-        const int k = key_index(field.key, kKeys);
+        const int k = key_index(field.key, kKeys, last);
         if (k < 0) continue;
         if (!first_sight(seen, k)) return false;
         if (!read_vec3(field.value, k == 0 ? out.min : out.max)) return false;
@@ -160,9 +200,10 @@ bool read_mesh(element v, std::optional<ManifestMesh>& out) {
                                                               "triangle_count", "deflection_mm", "coarsened"};
     ManifestMesh& mesh = out.emplace();
     std::uint32_t seen = 0;
+    int last = -1;
     const simdjson::dom::object fields = v.get_object().value_unsafe();
     for (const auto field : fields) {
-        const int k = key_index(field.key, kKeys);
+        const int k = key_index(field.key, kKeys, last);
         if (k < 0) continue;
         if (!first_sight(seen, k)) return false;
         const element value = field.value;
@@ -198,7 +239,7 @@ bool read_user_strings(element v, std::vector<std::pair<std::string, std::string
         // A repeated key keeps its first place with the later value; that rare case is left to the
         // nlohmann reader.
         for (const auto& [key, value] : out) {
-            if (key == field.key) return false;
+            if (same_text(key, field.key)) return false;
         }
         out.emplace_back(field.key, text);
     }
@@ -219,9 +260,10 @@ constexpr std::uint32_t kRequiredObjectKeys = (1u << kRenderId) | (1u << kObject
 bool read_object(element v, ManifestObject& o) {
     if (v.type() != element_type::OBJECT) return false;
     std::uint32_t seen = 0;
+    int last = -1;
     const simdjson::dom::object fields = v.get_object().value_unsafe();
     for (const auto field : fields) {
-        const int k = key_index(field.key, kObjectKeys);
+        const int k = key_index(field.key, kObjectKeys, last);
         if (k < 0) continue;
         if (!first_sight(seen, k)) return false;
         const element value = field.value;

@@ -21,16 +21,24 @@ constexpr std::array<std::int8_t, 256> kHexValues = [] {
 
 int hex_value(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
-std::optional<Uuid> parse_digits(std::string_view digits) {
+// Parses 16 bytes whose two hexadecimal digits start at text[at[i]].
+std::optional<Uuid> parse_digits(const char* text, const std::array<std::uint8_t, 16>& at) {
     Uuid id;
+    int bad = 0;
     for (std::size_t i = 0; i < 16; ++i) {
-        const int hi = hex_value(digits[2 * i]);
-        const int lo = hex_value(digits[2 * i + 1]);
-        if ((hi | lo) < 0) return std::nullopt;
+        const int hi = hex_value(text[at[i]]);
+        const int lo = hex_value(text[at[i] + 1]);
+        bad |= hi | lo;
         id.bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
+    if (bad < 0) return std::nullopt;
     return id;
 }
+
+constexpr std::array<std::uint8_t, 16> kPlainDigits = {0,  2,  4,  6,  8,  10, 12, 14,
+                                                       16, 18, 20, 22, 24, 26, 28, 30};
+constexpr std::array<std::uint8_t, 16> kHyphenatedDigits = {0,  2,  4,  6,  9,  11, 14, 16,
+                                                            19, 21, 24, 26, 28, 30, 32, 34};
 
 }  // namespace
 
@@ -47,16 +55,11 @@ std::string Uuid::to_string() const {
 }
 
 std::optional<Uuid> parse_uuid(std::string_view text) {
-    if (text.size() == 32) return parse_digits(text);
+    if (text.size() == 32) return parse_digits(text.data(), kPlainDigits);
     if (text.size() != 36) return std::nullopt;
-    char digits[32];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < 36; ++i) {
-        const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen_place != (text[i] == '-')) return std::nullopt;
-        if (!hyphen_place) digits[n++] = text[i];
-    }
-    return parse_digits(std::string_view(digits, 32));
+    // Hyphens exactly at 8, 13, 18 and 23; every other place is a digit (a hyphen is not one).
+    if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return std::nullopt;
+    return parse_digits(text.data(), kHyphenatedDigits);
 }
 
 std::size_t UuidHash::operator()(const Uuid& id) const noexcept {
