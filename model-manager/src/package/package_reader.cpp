@@ -74,11 +74,12 @@ constexpr int kCollapse = 25;  // Linux's value; the C library's headers may pre
 
 // Reserves room for `count` elements, asking the kernel to back a large list with huge pages: the
 // object list of a big package is tens of megabytes, and filling it page by page costs more than
-// parsing the lines. A large list is rounded up to fill whole huge pages with the allocator's
-// header, so that the kernel places its mapping on a huge page boundary (Linux does so for anonymous
-// mappings of such lengths) and every page of it, the first and last included, can be a huge one.
-// Otherwise only the whole huge pages inside the block are advised. The advice changes no content and
-// may be ignored.
+// parsing the lines. A large list's room is rounded up to a whole number of huge pages with the
+// allocator's header, so that the kernel places its mapping on a huge page boundary (Linux does so for
+// anonymous mappings of such lengths) and the first page can be a huge one too. Only huge pages that
+// `count` elements fill whole are advised: the part of the last one that `count` elements use is
+// filled with small pages, so no more memory is taken than the list uses. The advice changes no
+// content and may be ignored.
 template <class T>
 void reserve_on_huge_pages(std::vector<T>& list, std::size_t count) {
     const std::size_t bytes = count * sizeof(T) + kBlockHeader;
@@ -89,20 +90,15 @@ void reserve_on_huge_pages(std::vector<T>& list, std::size_t count) {
     const std::size_t pages = (bytes + kHugePage - 1) / kHugePage;
     list.reserve((pages * kHugePage - kBlockHeader) / sizeof(T));
     const auto at = reinterpret_cast<std::uintptr_t>(list.data());
-    std::uintptr_t begin = 0;
-    std::uintptr_t end = 0;
-    if (at % kHugePage <= kBlockHeader) {
-        begin = at - at % kHugePage;
-        end = begin + pages * kHugePage;
-    } else {
-        begin = (at + kHugePage - 1) & ~(kHugePage - 1);
-        end = (at + list.capacity() * sizeof(T)) & ~(kHugePage - 1);
-    }
+    // The first huge page counts when only the allocator's header lies before the list in it.
+    const std::uintptr_t begin =
+        at % kHugePage <= kBlockHeader ? at - at % kHugePage : (at + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (at + count * sizeof(T)) & ~(kHugePage - 1);
     if (end <= begin) return;
     ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    // The allocator has already written its header, so the first huge page of the mapping holds one
-    // small page and would be filled with small ones; it is made a huge page now (Linux 6.1 and
-    // later; older kernels refuse the advice).
+    // The allocator has already written its header, so the first huge page holds a small page and
+    // would be filled with small ones; it is made a huge page now (Linux 6.1 and later; older kernels
+    // refuse the advice).
     if (begin < at) ::madvise(reinterpret_cast<void*>(begin), kHugePage, kCollapse);
 }
 
