@@ -5,6 +5,7 @@
 // nesting), and each is parsed where it lies, followed by unrelated bytes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,6 +155,39 @@ TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader
     EXPECT_GT(taken, 3000);
     EXPECT_GT(left_to_record_reader, 20);
     EXPECT_GT(refused, 3000);
+}
+
+// Ids are read in both text forms, in either letter case, and nothing else: every place of the
+// hyphenated form is tried with a digit, a non-digit and a hyphen.
+TEST(FastRecords, UuidTextForms) {
+    const Uuid expected = *parse_uuid("00112233-4455-6677-8899-aabbccddeeff");
+    for (std::size_t i = 0; i < 16; ++i) ASSERT_EQ(expected.bytes[i], i * 0x11);
+    for (const char* text : {"00112233445566778899AABBCCDDEEFF", "00112233-4455-6677-8899-AABBCCDDEEFF",
+                             "00112233445566778899aabbccddeeff"}) {
+        EXPECT_EQ(parse_uuid(text), expected) << text;
+    }
+    for (const char* text : {"", "00112233-4455-6677-8899-aabbccddeef", "{00112233-4455-6677-8899-aabbccddeeff}",
+                             "0011223-34455-6677-8899-aabbccddeeff", "00112233-4455-6677-8899aabbccddeeff-",
+                             "0011223344556677-8899aabbccddeeff", "0011223344556677889-aabbccddeeff0",
+                             "00112233445566778899aabbccddeefg", "urn:uuid:00112233-4455-6677-8899-aabbccddeeff"}) {
+        EXPECT_FALSE(parse_uuid(text).has_value()) << text;
+    }
+    const std::string base = "5e5532fb-eea2-43f8-8bc9-42ee9086c171";
+    for (std::size_t at = 0; at < base.size(); ++at) {
+        const bool hyphen_place = at == 8 || at == 13 || at == 18 || at == 23;
+        for (const char c : {'A', 'f', '0', 'g', '-', ' ', '\0'}) {
+            std::string text = base;
+            text[at] = c;
+            const auto id = parse_uuid(text);
+            const bool valid = hyphen_place ? c == '-' : std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            ASSERT_EQ(id.has_value(), valid) << at << " " << c;
+            if (id) {
+                std::string lower = text;
+                for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                EXPECT_EQ(id->to_string(), lower);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -256,5 +256,55 @@ TEST(PackageReader, HugeObjectCountDoesNotReserveMemory) {
     EXPECT_EQ(open_error(dir.str()), dir.str() + ": paket bozuk: object count does not match objects.jsonl");
 }
 
+// A package large enough that objects.idx spans many read blocks and the object list many huge pages:
+// every object is read in its place, and damage at the far end of each index section is found.
+TEST(PackageReader, LargePackageIsCheckedToTheEndOfItsIndex) {
+    constexpr std::uint32_t kCount = 13000;  // objects.idx about 470 kB, the object list above 4 MB
+    TempFolder dir;
+    test::write_small_package(dir.path(), static_cast<int>(kCount));
+    {
+        const Package package = read_package_manifest(dir.str());
+        ASSERT_EQ(package.objects.size(), kCount);
+        for (const std::uint32_t i : {0u, 6500u, kCount - 1}) {
+            EXPECT_EQ(package.objects[i].name, "Kutu " + std::to_string(i));
+            ASSERT_TRUE(package.objects[i].bounds_mm.has_value());
+            EXPECT_NEAR(package.objects[i].bounds_mm->min[0], 100.0 * i, 0.5);  // meshes are stored as floats
+        }
+    }
+    const std::string original = test::read_bytes(dir.path() / "objects.idx");
+    const auto u32_at = [&original](std::size_t offset) {
+        std::uint32_t v;
+        std::memcpy(&v, original.data() + offset, 4);
+        return v;
+    };
+    const std::size_t records = 16;
+    const std::size_t tail = records + 32 * std::size_t{kCount};
+    const std::size_t sorted = tail + 8;
+    const std::size_t last_sorted = sorted + 4 * (std::size_t{kCount} - 1);
+    const std::vector<EditRow> rows = {
+        {"last record's flags", [&](const auto& d) { patch_idx_u32(d, tail - 32 + 12, u32_at(tail - 32 + 12) ^ 1u); },
+         "paket bozuk: objects.idx record does not match its object"},
+        {"end offset", [&](const auto& d) { patch_idx_u32(d, tail, u32_at(tail) + 1); },
+         "paket bozuk: objects.idx end offset"},
+        {"last sorted entry out of range", [&](const auto& d) { patch_idx_u32(d, last_sorted, kCount); },
+         "paket bozuk: objects.idx sorted section is not a permutation"},
+        {"last two sorted entries swapped",
+         [&](const auto& d) {
+             patch_idx_u32(d, last_sorted - 4, u32_at(last_sorted));
+             patch_idx_u32(d, last_sorted, u32_at(last_sorted - 4));
+         },
+         "paket bozuk: objects.idx sorted section is not sorted"},
+        {"one byte more", [&](const auto& d) { test::write_bytes(d / "objects.idx", original + '\0'); },
+         "paket bozuk: objects.idx header or size"},
+    };
+    for (const EditRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.edit(dir.path());
+        EXPECT_EQ(open_error(dir.str()), dir.str() + ": " + row.expected);
+        test::write_bytes(dir.path() / "objects.idx", original);
+    }
+    EXPECT_NO_THROW(read_package_manifest(dir.str()));
+}
+
 }  // namespace
 }  // namespace kv::model
