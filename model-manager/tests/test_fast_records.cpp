@@ -166,10 +166,11 @@ TEST(FastRecords, UuidTextForms) {
                              "00112233445566778899aabbccddeeff"}) {
         EXPECT_EQ(parse_uuid(text), expected) << text;
     }
-    for (const char* text : {"", "00112233-4455-6677-8899-aabbccddeef", "{00112233-4455-6677-8899-aabbccddeeff}",
-                             "0011223-34455-6677-8899-aabbccddeeff", "00112233-4455-6677-8899aabbccddeeff-",
-                             "0011223344556677-8899aabbccddeeff", "0011223344556677889-aabbccddeeff0",
-                             "00112233445566778899aabbccddeefg", "urn:uuid:00112233-4455-6677-8899-aabbccddeeff"}) {
+    for (const char* text :
+         {"", "00112233-4455-6677-8899-aabbccddeef", "{00112233-4455-6677-8899-aabbccddeeff}",
+          "0011223-34455-6677-8899-aabbccddeeff", "00112233-4455-6677-8899aabbccddeeff-",
+          "0011223344556677-8899aabbccddeeff", "0011223344556677889-aabbccddeeff0",
+          "00112233445566778899aabbccddeefg", "urn:uuid:00112233-4455-6677-8899-aabbccddeeff"}) {
         EXPECT_FALSE(parse_uuid(text).has_value()) << text;
     }
     const std::string base = "5e5532fb-eea2-43f8-8bc9-42ee9086c171";

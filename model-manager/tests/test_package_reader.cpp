@@ -282,7 +282,8 @@ TEST(PackageReader, LargePackageIsCheckedToTheEndOfItsIndex) {
     const std::size_t sorted = tail + 8;
     const std::size_t last_sorted = sorted + 4 * (std::size_t{kCount} - 1);
     const std::vector<EditRow> rows = {
-        {"last record's flags", [&](const auto& d) { patch_idx_u32(d, tail - 32 + 12, u32_at(tail - 32 + 12) ^ 1u); },
+        {"last record's flags",
+         [&](const auto& d) { patch_idx_u32(d, tail - 32 + 12, u32_at(tail - 32 + 12) ^ 1u); },
          "paket bozuk: objects.idx record does not match its object"},
         {"end offset", [&](const auto& d) { patch_idx_u32(d, tail, u32_at(tail) + 1); },
          "paket bozuk: objects.idx end offset"},
