@@ -4,9 +4,11 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <list>
+#include <thread>
 #include <unordered_map>
 
 #include <json_input/fast_json.h>
@@ -16,6 +18,7 @@
 #include <cerrno>
 
 #include "manifest_reader.h"
+#include "mapped_file.h"
 #include "object_index.h"
 #include "object_record.h"
 
@@ -135,27 +138,83 @@ std::vector<bool> shownLayers(const std::vector<ModelLayer>& layers, const std::
     return shown;
 }
 
+// The shortest time in which a thread can make a system call, measured once: the quickest of a few
+// calls of the cheapest one there is, halved for safety. Zero where the clock cannot measure it well
+// (a clock read that is itself slow), which turns off look-up runs below.
+std::chrono::nanoseconds quickestSystemCall() {
+    static const std::chrono::nanoseconds quickest = [] {
+        using Clock = std::chrono::steady_clock;
+        auto call = Clock::duration::max();
+        auto clockRead = Clock::duration::max();
+        for (int i = 0; i < 64; ++i) {
+            const Clock::time_point t0 = Clock::now();
+            const Clock::time_point t1 = Clock::now();
+            ::getppid();
+            const Clock::time_point t2 = Clock::now();
+            clockRead = std::min(clockRead, t1 - t0);
+            call = std::min(call, t2 - t1);
+        }
+        if (clockRead * 4 > call) {
+            return std::chrono::nanoseconds(0);
+        }
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(call / 2);
+    }();
+    return quickest;
+}
+
 }  // namespace
 
 // objects.jsonl open for a run of reads. The bytes of each record are read into a block followed by
-// the padding that the fast parser needs, so a line is parsed where it lies; a read also fetches the
-// bytes after the asked range (read-ahead), so that following records come from memory.
+// the padding that the fast parser needs, so a line is parsed where it lies.
 //
-// With `checkIdentity` every read first tests that the path still names the file that was opened
-// (device, inode, size, modification time); otherwise, as for a file opened per record, a removed or
-// rewritten objects.jsonl would go unnoticed. A sequence reads one snapshot of the file instead.
+// A sequence (`forLookups` false) reads one snapshot of the file in large blocks: a read also fetches
+// the bytes after the asked range (read-ahead), so that following records come from memory.
+//
+// Look-ups (`forLookups` true) read the file as one opened per record would: a removed, replaced or
+// rewritten objects.jsonl is seen by the next look-up. A look-up first tests that the path still names
+// the file that was opened (device, inode, size, modification time), and opens it anew otherwise.
+// Look-ups that one thread makes back to back share the test of the first: when less time has passed
+// since its previous look-up ended than the quickest system call takes, the thread cannot have changed
+// the file in between (nor waited for anyone who did), so a change it makes is always seen by its next
+// look-up. A change made meanwhile by another process or thread is seen as if made just after the test;
+// a run is tested again at least every kMaxRunWithoutCheck, so such a change waits no longer than that.
+//
+// The opened file is mapped, so that a look-up costs no system call at all; a line is copied out of
+// the map into the block before it is parsed, so it cannot change while parsed. When the file is
+// shortened under the map, the copy fails instead of ending the process, and the file is opened anew
+// and read with read calls from then on.
 struct ModelPackage::RecordFile {
-    RecordFile(QString path, std::uint64_t readAhead, bool checkIdentity)
-        : file(std::move(path)), readAhead(readAhead), checkIdentity(checkIdentity) {}
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kMaxRunWithoutCheck = std::chrono::milliseconds(1);
+
+    RecordFile(QString path, bool forLookups)
+        : file(std::move(path)),
+          encodedPath(QFile::encodeName(file.fileName())),
+          readAhead(forLookups ? kLookupReadAhead : kSequenceReadAhead),
+          forLookups(forLookups),
+          runGap(forLookups ? quickestSystemCall() : Clock::duration::zero()) {}
 
     // The bytes [start, end) of object `index`'s line, followed by kv::json::kFastPadding readable bytes;
     // valid until the next call. Throws as a read of one record: PackageError when the file cannot be
     // opened or read, PackageFormatError when the range lies outside the file.
     std::string_view lineAt(qint64 index, std::uint64_t start, std::uint64_t end) {
-        if (isOpen && checkIdentity && !sameFileAsOpened()) {
-            close();
-        }
-        if (!isOpen) {
+        if (forLookups) {
+            const Clock::time_point now = lookupStart.value_or(Clock::now());
+            const bool inRun = isOpen && now - lastLookupEnded < runGap &&
+                               now - lastCheck < kMaxRunWithoutCheck &&
+                               std::this_thread::get_id() == lastLookupThread;
+            if (isOpen && !inRun) {
+                if (sameFileAsOpened()) {
+                    lastCheck = now;
+                } else {
+                    close();
+                }
+            }
+            if (!isOpen) {
+                open();
+                lastCheck = now;
+            }
+        } else if (!isOpen) {
             open();
         }
         if (end > size) {
@@ -163,10 +222,31 @@ struct ModelPackage::RecordFile {
                 QStringLiteral("objects.idx bozuk: %1. nesnenin satırı objects.jsonl dosyasının dışında")
                     .arg(index));
         }
+        if (map.isMapped()) {
+            reserve(end - start);
+            if (map.copy(start, static_cast<size_t>(end - start), block.get())) {
+                std::memset(block.get() + (end - start), ' ', kv::json::kFastPadding);
+                return {block.get(), static_cast<size_t>(end - start)};
+            }
+            // Shortened under the map: the file is being changed, so it is read as it is now, and with
+            // read calls only.
+            mapAllowed = false;
+            close();
+            return lineAt(index, start, end);
+        }
         if (start < blockStart || end > blockEnd) {
             fill(start, end);
         }
         return {block.get() + (start - blockStart), static_cast<size_t>(end - start)};
+    }
+
+    // Bracket one public look-up call (which may do other work before its read): the time between one
+    // look-up's end and the next one's start is what decides a run.
+    void lookupStarted(Clock::time_point at) { lookupStart = at; }
+    void lookupEnded() {
+        lookupStart.reset();
+        lastLookupEnded = Clock::now();
+        lastLookupThread = std::this_thread::get_id();
     }
 
 private:
@@ -178,23 +258,38 @@ private:
             throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(file.fileName(), file.errorString()));
         }
         isOpen = true;
-        size = static_cast<std::uint64_t>(file.size());
-        identity = statOf(file.fileName()).value_or(Identity{});
         blockStart = blockEnd = 0;
+        struct stat st {};
+        if (::fstat(file.handle(), &st) == 0) {
+            size = static_cast<std::uint64_t>(st.st_size);
+            identity = Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        } else {
+            size = static_cast<std::uint64_t>(file.size());
+            identity = Identity{};
+        }
+        if (forLookups && mapAllowed) {
+            map = detail::MappedFile(file.handle(), size);
+        }
     }
 
     void close() {
+        map = detail::MappedFile();
         file.close();
         isOpen = false;
         blockStart = blockEnd = 0;
     }
 
-    void fill(std::uint64_t start, std::uint64_t end) {
-        const std::uint64_t wanted = std::max(end - start, std::min(readAhead, size - start));
-        if (!block || wanted > capacity) {
-            capacity = static_cast<size_t>(wanted);
+    // A block of at least `bytes` followed by the padding.
+    void reserve(std::uint64_t bytes) {
+        if (!block || bytes > capacity) {
+            capacity = static_cast<size_t>(std::max<std::uint64_t>(bytes, 1024));
             block = std::make_unique<char[]>(capacity + kv::json::kFastPadding);
         }
+    }
+
+    void fill(std::uint64_t start, std::uint64_t end) {
+        const std::uint64_t wanted = std::max(end - start, std::min(readAhead, size - start));
+        reserve(wanted);
         blockStart = blockEnd = 0;
         // One positioned read per block (no seek), repeated until it has the bytes or the file ends.
         std::uint64_t got = 0;
@@ -227,30 +322,32 @@ private:
         off_t size = -1;
         timespec modified{};
     };
-    static std::optional<Identity> statOf(const QString& path) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-            return std::nullopt;
-        }
-        return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    }
     bool sameFileAsOpened() const {
-        const std::optional<Identity> now = statOf(file.fileName());
-        return now && now->device == identity.device && now->inode == identity.inode &&
-               now->size == identity.size && now->modified.tv_sec == identity.modified.tv_sec &&
-               now->modified.tv_nsec == identity.modified.tv_nsec;
+        struct stat now {};
+        return ::stat(encodedPath.constData(), &now) == 0 && now.st_dev == identity.device &&
+               now.st_ino == identity.inode && now.st_size == identity.size &&
+               now.st_mtim.tv_sec == identity.modified.tv_sec &&
+               now.st_mtim.tv_nsec == identity.modified.tv_nsec;
     }
 
     QFile file;
+    const QByteArray encodedPath;
     const std::uint64_t readAhead;
-    const bool checkIdentity;
+    const bool forLookups;
+    const Clock::duration runGap;
+    bool mapAllowed = true;
     bool isOpen = false;
     std::uint64_t size = 0;
     Identity identity;
+    detail::MappedFile map;
     std::unique_ptr<char[]> block;
     size_t capacity = 0;
     std::uint64_t blockStart = 0;
     std::uint64_t blockEnd = 0;
+    Clock::time_point lastCheck{};
+    Clock::time_point lastLookupEnded{};
+    std::optional<Clock::time_point> lookupStart;
+    std::thread::id lastLookupThread;
 };
 
 struct ModelPackage::Impl {
@@ -270,6 +367,8 @@ struct ModelPackage::Impl {
 
     // The file behind objectAt's reads, opened at the first one.
     mutable std::unique_ptr<RecordFile> recordFile;
+    // Set by objectById for the objectAt it calls: when the whole look-up started.
+    mutable std::optional<std::chrono::steady_clock::time_point> lookupCallStart;
 
     void clearCache() {
         cache.clear();
@@ -424,17 +523,21 @@ ModelObject ModelPackage::readObject(qint64 index, RecordFile& file) const {
 }
 
 std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const {
+    Impl& impl = *impl_;
+    // When objectById calls, its look-up started before its search.
+    const auto started = impl.lookupCallStart.value_or(std::chrono::steady_clock::now());
+    impl.lookupCallStart.reset();
     if (index < 0 || index >= objectCount()) {
         return std::nullopt;
     }
-    Impl& impl = *impl_;
     if (const auto found = impl.cacheEntries.find(index); found != impl.cacheEntries.end()) {
         impl.cache.splice(impl.cache.end(), impl.cache, found->second);
         return found->second->second;
     }
     if (!impl.recordFile) {
-        impl.recordFile = std::make_unique<RecordFile>(impl.objectsPath, kLookupReadAhead, true);
+        impl.recordFile = std::make_unique<RecordFile>(impl.objectsPath, true);
     }
+    impl.recordFile->lookupStarted(started);
     ModelObject object = readObject(index, *impl.recordFile);
     impl.cache.emplace_back(index, object);
     impl.cacheEntries[index] = std::prev(impl.cache.end());
@@ -442,6 +545,7 @@ std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const {
         impl.cacheEntries.erase(impl.cache.front().first);
         impl.cache.pop_front();
     }
+    impl.recordFile->lookupEnded();
     return object;
 }
 
@@ -519,10 +623,12 @@ std::optional<ModelObject> ModelPackage::objectByRenderId(qint64 renderId) const
 }
 
 std::optional<ModelObject> ModelPackage::objectById(const QString& uuid) const {
+    const auto started = std::chrono::steady_clock::now();
     const std::optional<qint64> renderId = renderIdById(uuid);
     if (!renderId) {
         return std::nullopt;
     }
+    impl_->lookupCallStart = started;
     return objectAt(*renderId - 1);
 }
 
@@ -588,7 +694,7 @@ std::vector<ModelPackage::LineRange> ModelPackage::objectLineRanges() const {
 }
 
 ModelPackage::ObjectSequence ModelPackage::objects() const {
-    return ObjectSequence(this, std::make_shared<RecordFile>(impl_->objectsPath, kSequenceReadAhead, false));
+    return ObjectSequence(this, std::make_shared<RecordFile>(impl_->objectsPath, false));
 }
 
 std::optional<QString> ModelPackage::sourceLayerNameOf(qint64 renderId) const {
@@ -675,7 +781,7 @@ std::vector<int> ModelPackage::meshCountsByLayer() const {
 UserStrings ModelPackage::attributeExamples() const {
     UserStrings examples;
     const qint64 count = std::min<qint64>(objectCount(), kExampleObjects);
-    RecordFile file(impl_->objectsPath, kSequenceReadAhead, false);
+    RecordFile file(impl_->objectsPath, false);
     for (qint64 i = 0; i < count; ++i) {
         const ModelObject object = readObject(i, file);
         for (const auto& [key, value] : object.userStrings) {

@@ -145,11 +145,10 @@ bool mesh(element v, ModelObject& object) {
         if (!firstSight(seen, k)) return false;
         const element value = field.value;
         if (value.is_null()) continue;
-        QString source;
         qint64 triangles = 0;
         bool ok = false;
         switch (k) {
-        case 0: ok = text(value, source); break;
+        case 0: ok = value.type() == element_type::STRING; break;  // checked, not kept
         case 1: ok = integer(value, triangles); break;
         case 2: ok = number(value, object.deflectionMm.emplace()); break;
         case 3: ok = boolean(value, object.coarsened); break;

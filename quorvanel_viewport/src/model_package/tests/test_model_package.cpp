@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -393,6 +394,71 @@ TEST_F(PackageTest, CacheKeepsThe512MostRecent) {
     EXPECT_EQ(package->objectAt(2)->name, QStringLiteral("Parça 2"));
     EXPECT_THROW(package->objectAt(1), PackageError) << "the least recently used was dropped";
     EXPECT_EQ(package->cachedObjectCount(), 512) << "a failed read caches nothing";
+}
+
+// Look-ups read objects.jsonl as it is now, as if they opened it for each record: a file replaced,
+// rewritten or shortened after earlier look-ups is seen by the next look-up, which reads the new bytes
+// or gives the error that the file now calls for.
+TEST_F(PackageTest, LookupsSeeTheRecordsFileAsItIsNow) {
+    const PackageFiles files = buildPackageFiles(smallPackage());
+    const auto changedName = [&files](const char* name) {
+        std::string objects = files.objects;
+        const size_t at = objects.find("Boru 1");
+        return objects.replace(at, 6, name);
+    };
+    const auto writeBytes = [](const QString& path, const std::string& bytes, QIODevice::OpenMode mode) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(mode));
+        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+                  static_cast<qint64>(bytes.size()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& objectsPath)> change;
+        const char* nameOfObject1;   // none: object 1 reads as before
+        const char* errorOfObject4;  // none: object 4 reads
+    };
+    const std::vector<Case> cases = {
+        {"replaced by a rename",
+         [&](const QString& objectsPath) {
+             writeBytes(objectsPath + ".new", changedName("Boru 9"), QIODevice::WriteOnly);
+             ASSERT_EQ(std::rename(QFile::encodeName(objectsPath + ".new").constData(),
+                                   QFile::encodeName(objectsPath).constData()),
+                       0);
+         },
+         "Boru 9", nullptr},
+        {"rewritten in place, one byte longer",
+         [&](const QString& objectsPath) {
+             writeBytes(objectsPath, changedName("Boru 8") + "\n", QIODevice::ReadWrite);
+         },
+         "Boru 8", nullptr},
+        {"shortened to its first three lines",
+         [&](const QString& objectsPath) {
+             size_t end = 0;
+             for (int line = 0; line < 3; ++line) end = files.objects.find('\n', end) + 1;
+             ASSERT_TRUE(QFile::resize(objectsPath, static_cast<qint64>(end)));
+         },
+         nullptr, "objects.idx bozuk: 4. nesnenin satırı objects.jsonl dosyasının dışında"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = write(files, QString::fromUtf8(row.name));
+        const auto package = ModelPackage::load(path);
+        ASSERT_EQ(package->objectAt(0)->name, QStringLiteral("Levha 1"));  // the file is open now
+        row.change(path + "/objects.jsonl");
+        EXPECT_EQ(package->objectAt(1)->name,
+                  QString::fromUtf8(row.nameOfObject1 ? row.nameOfObject1 : "Boru 1"));
+        if (row.errorOfObject4) {
+            try {
+                package->objectAt(4);
+                ADD_FAILURE() << "read";
+            } catch (const PackageFormatError& error) {
+                EXPECT_EQ(error.message().toStdString(), std::string(row.errorOfObject4));
+            }
+        } else {
+            EXPECT_EQ(package->objectAt(4)->name, QStringLiteral("Katmansız"));
+        }
+    }
 }
 
 TEST_F(PackageTest, SequenceReadsEveryObjectWithoutCaching) {
