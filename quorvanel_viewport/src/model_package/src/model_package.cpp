@@ -10,6 +10,7 @@
 #include <list>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <json_input/fast_json.h>
 #include <sys/stat.h>
@@ -525,8 +526,7 @@ ModelObject ModelPackage::readObject(qint64 index, RecordFile& file) const {
 std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const {
     Impl& impl = *impl_;
     // When objectById calls, its look-up started before its search.
-    const auto started = impl.lookupCallStart.value_or(std::chrono::steady_clock::now());
-    impl.lookupCallStart.reset();
+    const auto callStart = std::exchange(impl.lookupCallStart, std::nullopt);
     if (index < 0 || index >= objectCount()) {
         return std::nullopt;
     }
@@ -537,7 +537,7 @@ std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const {
     if (!impl.recordFile) {
         impl.recordFile = std::make_unique<RecordFile>(impl.objectsPath, true);
     }
-    impl.recordFile->lookupStarted(started);
+    impl.recordFile->lookupStarted(callStart.value_or(std::chrono::steady_clock::now()));
     ModelObject object = readObject(index, *impl.recordFile);
     impl.cache.emplace_back(index, object);
     impl.cacheEntries[index] = std::prev(impl.cache.end());

@@ -74,6 +74,8 @@ TEST_F(MappedFileTest, ACopyFromBytesCutOffAfterMappingFails) {
 }
 
 TEST_F(MappedFileTest, OtherBusErrorsStillEndTheProcess) {
+    // Other tests of this program start worker threads; the child then runs the test anew instead.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int descriptor = makeFile();
     const MappedFile guardInstalled(descriptor, kSize);
     ASSERT_TRUE(guardInstalled.isMapped());
