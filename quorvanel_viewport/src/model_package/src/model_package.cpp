@@ -175,8 +175,8 @@ std::chrono::nanoseconds quickestSystemCall() {
 // rewritten objects.jsonl is seen by the next look-up. A look-up first tests that the path still names
 // the file that was opened (device, inode, size, modification time), and opens it anew otherwise.
 // Look-ups that one thread makes back to back share the test of the first: when less time has passed
-// since its previous look-up ended than the quickest system call takes, the thread cannot have changed
-// the file in between (nor waited for anyone who did), so a change it makes is always seen by its next
+// since its previous look-up ended than the quickest system call takes, the thread has made no system
+// call in between, so it cannot have changed the file; a change it makes is always seen by its next
 // look-up. A change made meanwhile by another process or thread is seen as if made just after the test;
 // a run is tested again at least every kMaxRunWithoutCheck, so such a change waits no longer than that.
 //
