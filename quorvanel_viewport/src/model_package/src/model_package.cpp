@@ -7,9 +7,7 @@
 #include <chrono>
 #include <cctype>
 #include <cstring>
-#include <list>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 #include <json_input/fast_json.h>
@@ -20,6 +18,7 @@
 
 #include "manifest_reader.h"
 #include "mapped_file.h"
+#include "object_cache.h"
 #include "object_index.h"
 #include "object_record.h"
 
@@ -362,19 +361,14 @@ struct ModelPackage::Impl {
     int nameRevision = 0;
     int groupingRevision = 0;
 
-    // Least recently used first.
-    mutable std::list<std::pair<qint64, ModelObject>> cache;
-    mutable std::unordered_map<qint64, std::list<std::pair<qint64, ModelObject>>::iterator> cacheEntries;
+    mutable detail::ObjectCache cache{kCacheLimit};
 
     // The file behind objectAt's reads, opened at the first one.
     mutable std::unique_ptr<RecordFile> recordFile;
     // Set by objectById for the objectAt it calls: when the whole look-up started.
     mutable std::optional<std::chrono::steady_clock::time_point> lookupCallStart;
 
-    void clearCache() {
-        cache.clear();
-        cacheEntries.clear();
-    }
+    void clearCache() { cache.clear(); }
 
     // The layer an object counts on: the grouping's, else its index record's.
     std::int32_t layerOf(qint64 i) const {
@@ -530,21 +524,15 @@ std::optional<ModelObject> ModelPackage::objectAt(qint64 index) const {
     if (index < 0 || index >= objectCount()) {
         return std::nullopt;
     }
-    if (const auto found = impl.cacheEntries.find(index); found != impl.cacheEntries.end()) {
-        impl.cache.splice(impl.cache.end(), impl.cache, found->second);
-        return found->second->second;
+    if (const ModelObject* cached = impl.cache.find(index)) {
+        return *cached;
     }
     if (!impl.recordFile) {
         impl.recordFile = std::make_unique<RecordFile>(impl.objectsPath, true);
     }
     impl.recordFile->lookupStarted(callStart.value_or(std::chrono::steady_clock::now()));
     ModelObject object = readObject(index, *impl.recordFile);
-    impl.cache.emplace_back(index, object);
-    impl.cacheEntries[index] = std::prev(impl.cache.end());
-    if (impl.cache.size() > static_cast<size_t>(kCacheLimit)) {
-        impl.cacheEntries.erase(impl.cache.front().first);
-        impl.cache.pop_front();
-    }
+    impl.cache.insert(index, object);
     impl.recordFile->lookupEnded();
     return object;
 }
@@ -806,7 +794,7 @@ Vec3 ModelPackage::toScene(const Vec3& pointMm) const {
 }
 
 int ModelPackage::cachedObjectCount() const {
-    return static_cast<int>(impl_->cache.size());
+    return impl_->cache.size();
 }
 
 }  // namespace qv
