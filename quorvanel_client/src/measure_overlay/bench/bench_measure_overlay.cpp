@@ -74,7 +74,10 @@ double threadCpuMs() {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Arguments: [objects] [refreshes] [PNG file for the last refresh's painting].
     const std::uint64_t target = argc > 1 ? std::stoull(argv[1]) : 100000;
+    const int runs = std::max(1, argc > 2 ? std::stoi(argv[2]) : 20);
+    const QString imagePath = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir temp;
     kv::shipgen::ShipOptions options;
     options.target_objects = target;
@@ -199,16 +202,19 @@ int main(int argc, char** argv) {
     std::printf("lines on screen: %zu, %.0f px long on average\n", lineCount,
                 lineLength / std::max<std::size_t>(lineCount, 1));
     QImage canvas(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    constexpr int kRuns = 20;
-    std::vector<double> buildMs, projectMs, paintMs, totalMs, paintCpuMs, totalCpuMs;
-    for (int run = 0; run < kRuns; ++run) {
-        const double cpuStart = threadCpuMs();
+    std::vector<double> buildMs, projectMs, paintMs, totalMs, buildCpuMs, projectCpuMs, paintCpuMs,
+        totalCpuMs;
+    for (int run = 0; run < runs; ++run) {
+        // The build alone, as the refresh below does it once more.
         QElapsedTimer timer;
         timer.start();
+        double cpu = threadCpuMs();
         const auto items = measure_overlay::build(session, hoverPreview.get());
-        const double built = timer.nsecsElapsed() / 1e6;
+        buildMs.push_back(timer.nsecsElapsed() / 1e6);
+        buildCpuMs.push_back(threadCpuMs() - cpu);
         // A camera turn: the overlay builds, projects and takes the answer.
         timer.restart();
+        cpu = threadCpuMs();
         const int before = drawn;
         awaitTask(controller->orbit(0.01, 0));
         if (drawn != before + 1) {
@@ -216,22 +222,24 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double refreshed = timer.nsecsElapsed() / 1e6;
+        const double refreshedCpu = threadCpuMs() - cpu;
         timer.restart();
-        const double cpuPaint = threadCpuMs();
+        cpu = threadCpuMs();
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
         measure_overlay::paint(painter, canvas.size(), overlay.items(), overlay.projections(), 1,
                                measure_overlay::PaintStyle{QFont(), QFont()});
         painter.end();
-        const double painted = timer.nsecsElapsed() / 1e6;
-        paintCpuMs.push_back(threadCpuMs() - cpuPaint);
-        totalCpuMs.push_back(threadCpuMs() - cpuStart);
-        buildMs.push_back(built);
-        projectMs.push_back(std::max(0.0, refreshed - built));  // the refresh builds once as well
-        paintMs.push_back(painted);
-        totalMs.push_back(refreshed + painted);
+        paintMs.push_back(timer.nsecsElapsed() / 1e6);
+        paintCpuMs.push_back(threadCpuMs() - cpu);
+        // The refresh builds once as well: projection is what it took beyond the build.
+        projectMs.push_back(std::max(0.0, refreshed - buildMs.back()));
+        projectCpuMs.push_back(std::max(0.0, refreshedCpu - buildCpuMs.back()));
+        totalMs.push_back(refreshed + paintMs.back());
+        totalCpuMs.push_back(refreshedCpu + paintCpuMs.back());
         (void)items;
     }
+    if (!imagePath.isEmpty()) canvas.save(imagePath);
     // Where the painting time goes: each kind of item alone.
     for (const auto kind : {measure_overlay::Kind::fill, measure_overlay::Kind::line,
                             measure_overlay::Kind::marker, measure_overlay::Kind::label}) {
@@ -258,16 +266,17 @@ int main(int argc, char** argv) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
-    std::printf(
-        "per refresh (median / worst of %d): build %.2f / %.2f ms, projection %.2f / %.2f ms, paint %.2f / "
-        "%.2f ms\n",
-        kRuns, median(buildMs), worst(buildMs), median(projectMs), worst(projectMs), median(paintMs),
-        worst(paintMs));
-    std::printf("in all %.2f / %.2f ms (goal: under 33 ms)\n", median(totalMs), worst(totalMs));
-    std::printf(
-        "CPU time of the UI thread per refresh (median / worst): paint %.2f / %.2f ms, in all %.2f / "
-        "%.2f ms\n",
-        median(paintCpuMs), worst(paintCpuMs), median(totalCpuMs), worst(totalCpuMs));
+    std::printf("per refresh, median (best-worst) of %d, wall and CPU time of the UI thread:\n", runs);
+    const auto row = [&](const char* name, const std::vector<double>& wall, const std::vector<double>& cpu) {
+        std::printf("  %-10s wall %6.2f ms (%.2f-%.2f), CPU %6.2f ms (%.2f-%.2f)\n", name, median(wall),
+                    best(wall), worst(wall), median(cpu), best(cpu), worst(cpu));
+    };
+    row("build", buildMs, buildCpuMs);
+    row("projection", projectMs, projectCpuMs);
+    row("paint", paintMs, paintCpuMs);
+    row("in all", totalMs, totalCpuMs);
+    std::printf("goal: under 33 ms in all\n");
     return 0;
 }

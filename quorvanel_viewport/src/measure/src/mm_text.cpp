@@ -1,5 +1,6 @@
 #include <measure/mm_text.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,12 +10,17 @@ namespace qv {
 QString fixedText(double value, int decimals) {
     if (!std::isfinite(value) || decimals < 0 || decimals > 20)
         return QString::number(value, 'f', std::max(decimals, 0));
-    // The exact decimal expansion of the double (every finite double has one of at most 1074
-    // fraction digits), rounded here by hand: a value exactly halfway goes away from zero, which
-    // the library's formatting (halfway to even) does not do. "%f" ignores the process locale's
-    // separator only in the C locale, so the digits are taken one by one.
+    // The exact decimal expansion of the double, rounded here by hand: a value exactly halfway goes
+    // away from zero, which the library's formatting (halfway to even) does not do. "%f" ignores the
+    // process locale's separator only in the C locale, so the digits are taken one by one.
+    // A double m * 2^e (m in [0.5, 1), 53 bits) has at most 53 - e fraction digits, and every finite
+    // double at most 1074; asking for no more than that keeps the expansion exact and cheap (labels
+    // are formatted on every redraw of the measurements).
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    const int precision = std::clamp(53 - exponent, decimals + 1, 1100);
     char exact[1500];
-    const int length = std::snprintf(exact, sizeof exact, "%.1100f", std::fabs(value));
+    const int length = std::snprintf(exact, sizeof exact, "%.*f", precision, std::fabs(value));
     if (length <= 0 || length >= int(sizeof exact)) return QString::number(value, 'f', decimals);
     std::string digits;  // all digits, without the separator
     int pointAt = -1;    // number of integer digits

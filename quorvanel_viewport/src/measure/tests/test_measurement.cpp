@@ -219,6 +219,11 @@ TEST(FixedText, ExactTiesGoAwayFromZeroAndNearTiesFollowTheExactValue) {
         {120.5, 1, "120.5"},
         {1.0 / 3.0, 3, "0.333"},
         {1e16, 1, "10000000000000000.0"},
+        // Ties and near ties far down the expansion, and the smallest double.
+        {0.00000095367431640625, 19, "0.0000009536743164063"},  // 2^-20, exactly halfway
+        {2.5 - 0x1p-51, 0, "2"},
+        {0.5 + 0x1p-53, 0, "1"},
+        {0x1p-1074, 20, "0.00000000000000000000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qv::fixedText(c.value, c.decimals), QString::fromLatin1(c.text))
