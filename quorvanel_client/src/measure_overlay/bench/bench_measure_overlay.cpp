@@ -1,9 +1,11 @@
 // One refresh of the measure overlay on a generated ship of about 100,000 parts: 500 finished
 // measurements between parts of the ship (100 of them between two faces whose outlines hold 400
 // points each) and a hover outline of 5,000 points. Prints, per refresh, the time to build the items,
-// to project them (the overlay's whole projection round over a scripted viewport whose answer is
-// computed with a fixed camera, standing in for the plug-in), and to paint them at 1920 x 1080.
+// to project them (the overlay's whole projection round through the app's viewport channel, whose
+// answer a stand-in for the plug-in computes with a fixed camera), and to paint them at 1920 x 1080.
 // Goal: under 33 ms in all, the rate of the camera revision during a camera transition.
+#include <embedding/event_loop_messenger.h>
+#include <embedding/method_channel.h>
 #include <measure_overlay/measure_overlay.h>
 #include <model_package/model_package.h>
 #include <shipgen/ship_model.h>
@@ -164,22 +166,37 @@ int main(int argc, char** argv) {
     HoverPreviewValue hover;
     hover.set(hoverPreview);
 
-    auto channel = std::make_shared<FakeViewportChannel>();
-    channel->responder = [](const std::string& method, const EncodableMap& arguments) -> EncodableValue {
-        if (method == "query") {
-            const auto& args = std::get<std::vector<double>>(arguments.at(EncodableValue("args")));
-            return EncodableValue(projectReply(args));
-        }
-        return liveViewportReply(method, arguments);
-    };
+    // The app's own channel to the viewport, over the engine's event-loop messenger: the query and its
+    // answer are encoded, delivered and decoded as in the program. The plug-in's side is a stand-in
+    // that answers on the UI thread (the plug-in projects on its render thread).
+    embedding::EventLoopMessenger messenger;
+    embedding::MethodChannel plugin(&messenger, kViewportChannelName);
+    plugin.SetMethodCallHandler(
+        [](const embedding::MethodCall& call, std::unique_ptr<embedding::MethodResult> result) {
+            const auto* arguments = std::get_if<EncodableMap>(&call.arguments());
+            if (call.method_name() == "query" && arguments) {
+                const auto& args = std::get<std::vector<double>>(arguments->at(EncodableValue("args")));
+                result->Success(EncodableValue(projectReply(args)));
+                return;
+            }
+            result->Success(liveViewportReply(call.method_name(), arguments ? *arguments : EncodableMap()));
+        });
+    auto channel = makeMessengerViewportChannel(&messenger);
     auto controller = awaitTask(QuorVanelViewportController::create(channel, 1920, 1080));
     ModelScene scene;
     MeasureOverlay overlay(measure_overlay::PaintStyle{QFont(), QFont()});
     overlay.resize(1920, 1080);
     int drawn = 0;
     QObject::connect(&overlay, &MeasureOverlay::drawingChanged, [&] { ++drawn; });
+    // Runs the event loop until the overlay took `count` answers in all, or 5 s have passed.
+    const auto awaitDrawing = [&](int count) {
+        QElapsedTimer waited;
+        waited.start();
+        while (drawn < count && waited.elapsed() < 5000) QCoreApplication::processEvents();
+        return drawn == count;
+    };
     overlay.setInputs(controller.get(), &scene, &session, &hover);
-    if (drawn != 1) {
+    if (!awaitDrawing(1)) {
         std::printf("the overlay did not draw\n");
         return 1;
     }
@@ -217,7 +234,7 @@ int main(int argc, char** argv) {
         cpu = threadCpuMs();
         const int before = drawn;
         awaitTask(controller->orbit(0.01, 0));
-        if (drawn != before + 1) {
+        if (!awaitDrawing(before + 1)) {
             std::printf("a refresh was not drawn\n");
             return 1;
         }

@@ -94,10 +94,12 @@ QCoro::Task<> QuorVanelViewportController::op(int op, double a, double b, double
 
 QCoro::Task<std::vector<double>> QuorVanelViewportController::query(int kind, std::vector<double> values) {
     // Arguments are built as named values: GCC 12 miscompiles braced initialiser lists inside
-    // co_await expressions ("array used as initializer").
-    EncodableMap arguments{{key("kind"), encodeInteger(kind)}, {key("args"), std::move(values)}};
-    const EncodableValue reply = co_await invoke("query", std::move(arguments));
-    if (auto doubles = std::get_if<std::vector<double>>(&reply)) co_return *doubles;
+    // co_await expressions ("array used as initializer"), and a list would copy the values.
+    EncodableMap arguments;
+    arguments.emplace(key("kind"), encodeInteger(kind));
+    arguments.emplace(key("args"), EncodableValue(std::move(values)));
+    EncodableValue reply = co_await invoke("query", std::move(arguments));
+    if (auto doubles = std::get_if<std::vector<double>>(&reply)) co_return std::move(*doubles);
     std::vector<double> converted;
     if (auto list = std::get_if<EncodableList>(&reply)) {
         for (const EncodableValue& v : *list) {

@@ -31,13 +31,22 @@ QCoro::Task<std::optional<FaceOutline>> QuorVanelViewportController::faceOutline
 QCoro::Task<std::vector<std::vector<ScreenPoint>>> QuorVanelViewportController::projectLoops(
     std::vector<std::vector<Vec3d>> polylines, std::vector<bool> closed) {
     if (polylines.empty()) co_return {};
-    std::vector<double> values{double(polylines.size())};
+    // Sized once: an overlay sends tens of thousands of points at every camera step.
+    std::size_t points = 0;
+    for (const auto& polyline : polylines) points += polyline.size();
+    std::vector<double> values;
+    values.reserve(1 + 2 * polylines.size() + 3 * points);
+    values.push_back(double(polylines.size()));
     for (std::size_t i = 0; i < polylines.size(); ++i) {
         values.push_back(double(polylines[i].size()));
         values.push_back(i < closed.size() && closed[i] ? 1 : 0);
     }
     for (const auto& polyline : polylines)
-        for (const Vec3d& p : polyline) values.insert(values.end(), p.begin(), p.end());
+        for (const Vec3d& p : polyline) {
+            values.push_back(p[0]);
+            values.push_back(p[1]);
+            values.push_back(p[2]);
+        }
     co_return decode::projectedLoops(co_await query(5, std::move(values)), polylines.size());
 }
 
