@@ -242,11 +242,9 @@ int main(int argc, char** argv) {
         const double refreshedCpu = threadCpuMs() - cpu;
         timer.restart();
         cpu = threadCpuMs();
+        // The widget's own painting, as on the screen.
         canvas.fill(Qt::transparent);
-        QPainter painter(&canvas);
-        measure_overlay::paint(painter, canvas.size(), overlay.items(), overlay.projections(), 1,
-                               measure_overlay::PaintStyle{QFont(), QFont()});
-        painter.end();
+        overlay.render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
         paintMs.push_back(timer.nsecsElapsed() / 1e6);
         paintCpuMs.push_back(threadCpuMs() - cpu);
         // The refresh builds once as well: projection is what it took beyond the build.

@@ -6,10 +6,15 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <unordered_map>
 
 namespace qv::measure_overlay {
 
@@ -296,6 +301,21 @@ void paintMarker(QPainter& painter, const Item& item, const QPointF& p, const QC
     }
 }
 
+// The size of a label's text in its font, measured once: the measurements' labels are painted again
+// at every step of the camera. Kept per thread, as bands of the drawing are painted on several.
+QSizeF textSize(const QString& text, const QFont& font) {
+    // Bounded: a session holds a few hundred labels; when their texts keep changing it starts afresh.
+    constexpr std::size_t kMostTexts = 4096;
+    thread_local std::unordered_map<QString, QSizeF> cache;
+    const QString key = font.key() + QChar(u'\n') + text;
+    if (const auto found = cache.find(key); found != cache.end()) return found->second;
+    if (cache.size() >= kMostTexts) cache.clear();
+    const QSizeF size =
+        QFontMetricsF(font).boundingRect(QRectF(), Qt::AlignLeft | Qt::TextDontClip, text).size();
+    cache.emplace(key, size);
+    return size;
+}
+
 void paintLabel(QPainter& painter, QSize size, const Item& item,
                 const std::vector<std::vector<ScreenPoint>>& loops, double ratio, const PaintStyle& style) {
     if (loops.empty() || loops[0].empty()) return;
@@ -307,8 +327,7 @@ void paintLabel(QPainter& painter, QSize size, const Item& item,
     QFont font = large ? style.largeTitle : style.largeLabel;
     if (large) font.setWeight(QFont::Bold);
     const QSizeF padding = large ? QSizeF(12, 6) : QSizeF(6, 3);
-    const QFontMetricsF metrics(font);
-    const QSizeF text = metrics.boundingRect(QRectF(), Qt::AlignLeft | Qt::TextDontClip, item.text).size();
+    const QSizeF text = textSize(item.text, font);
     const double w = text.width() + 2 * padding.width();
     const double h = text.height() + 2 * padding.height();
     QPointF topLeft;
@@ -326,6 +345,7 @@ void paintLabel(QPainter& painter, QSize size, const Item& item,
     topLeft.setX(std::clamp(topLeft.x(), 4.0, std::max(4.0, size.width() - w - 4)));
     topLeft.setY(std::clamp(topLeft.y(), 4.0, std::max(4.0, size.height() - h - 4)));
     const QRectF box(topLeft, QSizeF(w, h));
+    if (!touches(box, 1.5, painter.clipBoundingRect())) return;
     const double radius = large ? 10 : 6;
     painter.setBrush(QColor::fromRgba(kDark));
     if (large) {
@@ -340,6 +360,60 @@ void paintLabel(QPainter& painter, QSize size, const Item& item,
     painter.setPen(QColor::fromRgba(kLabelText));
     painter.drawText(QRectF(topLeft + QPointF(padding.width(), padding.height()), text),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, item.text);
+}
+
+// Rows are painted by this many painters at once at most, each a band of about equal work (narrower
+// bands cost more in all: a shape crossing several is rasterised for each).
+constexpr int kMostPainters = 4;
+
+// The threads that paint bands; they stay, so each keeps its measured label texts.
+QThreadPool& bandPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;  // never destroyed: idle threads at exit are harmless
+        made->setMaxThreadCount(kMostPainters - 1);
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return *pool;
+}
+
+// Paints the items on `painter`, clipped to `clip` (logical pixels within the canvas of `size`). With
+// `bounds` (each item's projected points, logical pixels), lines and fills far from the clip are
+// passed over before any work on their points.
+void paintItems(QPainter& painter, QSize size, const QRect& clip, const std::vector<Item>& items,
+                const ItemProjections& projections, std::size_t count, double scale, const PaintStyle& style,
+                const std::vector<QRectF>* bounds = nullptr) {
+    painter.setClipRect(clip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF area(clip);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Item& item = items[i];
+        const auto& loops = projections[i];
+        if (bounds && (item.kind == Kind::fill || item.kind == Kind::line) &&
+            !touches((*bounds)[i], std::max(item.width + 2, 2.0), area))
+            continue;
+        const QColor colour = QColor::fromRgba(toneColour(item.tone));
+        switch (item.kind) {
+            case Kind::fill:
+                paintFill(painter, item, loops, scale, colour);
+                break;
+            case Kind::line:
+                if (!loops.empty()) paintLine(painter, item, loops[0], scale, colour);
+                break;
+            case Kind::marker:
+                if (!loops.empty() && !loops[0].empty()) {
+                    // The largest shape reaches 12 px from its point, its dark pen 2.25 px further.
+                    const QPointF p = logical(loops[0][0], scale);
+                    if (touches(QRectF(p.x() - 12, p.y() - 12, 24, 24), 4.5, area))
+                        paintMarker(painter, item, p, colour);
+                }
+                break;
+            case Kind::label:
+                paintLabel(painter, size, item, loops, scale, style);
+                break;
+        }
+    }
 }
 
 }  // namespace
@@ -430,33 +504,100 @@ std::vector<Item> build(const MeasureSession& session, const HoverPreview* hover
 
 void paint(QPainter& painter, QSize size, const std::vector<Item>& items, const ItemProjections& projections,
            double ratio, const PaintStyle& style) {
-    painter.save();
-    painter.setClipRect(QRect(QPoint(0, 0), size));
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const double scale = ratio > 0 ? ratio : 1;
     const std::size_t count = std::min(items.size(), projections.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const Item& item = items[i];
-        const auto& loops = projections[i];
-        const QColor colour = QColor::fromRgba(toneColour(item.tone));
-        switch (item.kind) {
-            case Kind::fill:
-                paintFill(painter, item, loops, scale, colour);
-                break;
-            case Kind::line:
-                if (!loops.empty()) paintLine(painter, item, loops[0], scale, colour);
-                break;
-            case Kind::marker:
-                if (!loops.empty() && !loops[0].empty())
-                    paintMarker(painter, item, logical(loops[0][0], scale), colour);
-                break;
-            case Kind::label:
-                paintLabel(painter, size, item, loops, scale, style);
-                break;
-        }
+    const QRect canvas(QPoint(0, 0), size);
+    QImage* image = painter.device() && painter.device()->devType() == QInternal::Image
+                        ? static_cast<QImage*>(painter.device())
+                        : nullptr;
+    const int painters = std::min(kMostPainters, QThread::idealThreadCount());
+    const int bands = painters;
+    // Painting straight into an image with nothing in the way (no transform, clip, opacity or other
+    // mode): bands of rows are painted at once, each by its own painter. A band's painter is shifted
+    // by whole pixels and clipped to its rows, which leaves every pixel as one painter makes it.
+    const bool inBands = image && image->format() == QImage::Format_ARGB32_Premultiplied &&
+                         image->devicePixelRatio() == 1 && painter.deviceTransform().isIdentity() &&
+                         !painter.hasClipping() && painter.opacity() == 1 &&
+                         painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                         count >= kBandsFrom && painters > 1;
+    if (!inBands) {
+        painter.save();
+        paintItems(painter, size, canvas, items, projections, count, scale, style);
+        painter.restore();
+        return;
     }
-    painter.restore();
+    const QRect area = canvas & image->rect();
+    if (area.isEmpty()) return;
+    // Each item's projected box, and bands of rows that hold about as much work each (by a rough cost
+    // of each item at its middle row). Bands of rows, not columns: a shape cut off at the left of its
+    // clip is rasterised with a slightly different coverage along the cut, while one cut off above or
+    // below keeps every pixel as it was.
+    std::vector<QRectF> bounds(count);
+    std::vector<std::pair<double, double>> costs;  // middle row, cost
+    costs.reserve(count);
+    double total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+        std::size_t points = 0;
+        for (const auto& loop : projections[i]) {
+            points += loop.size();
+            for (const ScreenPoint& p : loop) {
+                left = std::min(left, p[0] / scale);
+                right = std::max(right, p[0] / scale);
+                top = std::min(top, p[1] / scale);
+                bottom = std::max(bottom, p[1] / scale);
+            }
+        }
+        if (!(left <= right && top <= bottom)) {
+            bounds[i] = QRectF(-1e9, -1e9, 2e9, 2e9);  // no box to go by: drawn in every band
+            continue;
+        }
+        bounds[i] = QRectF(QPointF(left, top), QPointF(right, bottom));
+        const QRectF seen = bounds[i] & QRectF(area);
+        double cost = 1;
+        if (items[i].kind == Kind::line || items[i].kind == Kind::fill)
+            cost = 2 + double(points) / 64 + (seen.width() + seen.height()) / 12;
+        else if (items[i].kind == Kind::label)
+            cost = 3;
+        costs.emplace_back((top + bottom) / 2, cost);
+        total += cost;
+    }
+    std::sort(costs.begin(), costs.end());
+    std::vector<int> edges{area.top()};
+    double sum = 0;
+    for (const auto& [row, cost] : costs) {
+        sum += cost;
+        if (int(edges.size()) < bands && sum >= total * double(edges.size()) / bands)
+            edges.push_back(std::clamp(int(std::lround(row)), edges.back(), area.bottom() + 1));
+    }
+    while (int(edges.size()) <= bands) edges.push_back(area.bottom() + 1);
+    edges.back() = area.bottom() + 1;
+    uchar* bits = const_cast<uchar*>(image->constBits());  // the painter's own buffer: no detaching
+    const qsizetype stride = image->bytesPerLine();
+    const auto paintBand = [&](int band) {
+        const int top = edges[std::size_t(band)];
+        const int bottom = edges[std::size_t(band) + 1];
+        if (bottom <= top) return;
+        QImage part(bits + stride * top, image->width(), bottom - top, stride, image->format());
+        QPainter bandPainter(&part);
+        bandPainter.translate(0, -top);
+        paintItems(bandPainter, size, QRect(area.left(), top, area.width(), bottom - top), items, projections,
+                   count, scale, style, &bounds);
+    };
+    // Each painter takes the next band not yet taken; this thread paints as well. It waits for its
+    // own painters only: the pool's waitForDone would also end the pool's threads.
+    std::atomic<int> next{0};
+    const auto paintBands = [&] {
+        for (int band = next++; band < bands; band = next++) paintBand(band);
+    };
+    QSemaphore done;
+    for (int helper = 1; helper < painters; ++helper)
+        bandPool().start([&paintBands, &done] {
+            paintBands();
+            done.release();
+        });
+    paintBands();
+    done.acquire(painters - 1);
 }
 
 }  // namespace qv::measure_overlay

@@ -80,7 +80,19 @@ QCoro::Task<> MeasureOverlay::refresh() {
 
 void MeasureOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    measure_overlay::paint(painter, size(), items_, projections_, devicePixelRatioF(), style_);
+    const double ratio = devicePixelRatioF();
+    if (ratio != 1 || items_.size() < measure_overlay::kBandsFrom) {
+        layer_ = QImage();
+        measure_overlay::paint(painter, size(), items_, projections_, ratio, style_);
+        return;
+    }
+    // Many items: painted on a layer of their own, which is painted in bands at once, then laid over.
+    if (layer_.size() != size()) layer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    layer_.fill(Qt::transparent);
+    QPainter onLayer(&layer_);
+    measure_overlay::paint(onLayer, size(), items_, projections_, ratio, style_);
+    onLayer.end();
+    painter.drawImage(0, 0, layer_);
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <random>
 
 #include "fake_viewport_channel.h"
 
@@ -291,6 +292,58 @@ TEST_F(Painting, PhysicalPointsAreDividedByTheDevicePixelRatio) {
     EXPECT_TRUE(isColour(image, 200 + 12, 100, colour));
     EXPECT_TRUE(isColour(image, 200, 100, kBackground, 2));
     EXPECT_TRUE(isColour(image, 400 + 12, 200, kBackground, 2));
+}
+
+TEST_F(Painting, ManyItemsPaintedInBandsAtOnceGiveTheSamePixelsAsOnePainter) {
+    // Enough items of every kind, spread over the canvas, to be painted in bands of rows by several
+    // painters; lines, fills, markers and labels cross the bands' edges.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> x(-20, 420), y(-20, 320);
+    std::vector<Item> items;
+    measure_overlay::ItemProjections projected;
+    const SnapKind kinds[] = {SnapKind::face, SnapKind::vertex, SnapKind::edge, SnapKind::midpoint,
+                              SnapKind::center};
+    for (int i = 0; i < 40; ++i) {
+        std::vector<ScreenPoint> polyline;
+        for (int k = 0; k < 2 + i % 5; ++k) polyline.push_back({x(random), y(random)});
+        items.push_back(Item::line({}, i % 2 ? Tone::result : Tone::first, 2.5 + i % 3));
+        projected.push_back({polyline});
+        std::vector<ScreenPoint> loop;
+        const ScreenPoint centre{x(random), y(random)};
+        for (int k = 0; k < 60; ++k)
+            loop.push_back(
+                {centre[0] + 25 * std::cos(k * M_PI / 30), centre[1] + 15 * std::sin(k * M_PI / 30)});
+        items.push_back(Item::fill({{}}, i % 3 ? Tone::second : Tone::hover, i % 2 == 0));
+        projected.push_back({loop});
+        items.push_back(Item::marker({0, 0, 0}, Tone::result,
+                                     i % 6 == 5 ? std::nullopt : std::optional<SnapKind>(kinds[i % 5])));
+        projected.push_back({{{x(random), y(random)}}});
+        items.push_back(
+            label((i % 2 ? QStringLiteral("R %1.5 mm") : QStringLiteral("%1.5°")).arg(i * 37), i % 2 == 0));
+        projected.push_back({{{x(random), y(random)}}, {{x(random), y(random)}}});
+    }
+    ASSERT_GE(items.size(), measure_overlay::kBandsFrom);
+    const QSize size(400, 300);
+    QImage inBands(size, QImage::Format_ARGB32_Premultiplied);
+    QImage inOne(size, QImage::Format_ARGB32_Premultiplied);
+    inBands.fill(kBackground);
+    inOne.fill(kBackground);
+    {
+        QPainter painter(&inBands);
+        measure_overlay::paint(painter, size, items, projected, 1, style);
+    }
+    {
+        // A clip already set keeps the painting on this one painter.
+        QPainter painter(&inOne);
+        painter.setClipRect(QRect(QPoint(0, 0), size));
+        measure_overlay::paint(painter, size, items, projected, 1, style);
+    }
+    int drawn = 0;
+    for (int py = 0; py < size.height(); ++py)
+        for (int px = 0; px < size.width(); ++px)
+            drawn += inOne.pixel(px, py) != QColor::fromRgba(kBackground).rgba();
+    EXPECT_GT(drawn, size.width() * size.height() / 4);
+    EXPECT_TRUE(inBands == inOne);
 }
 
 }  // namespace

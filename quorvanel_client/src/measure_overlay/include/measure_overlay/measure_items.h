@@ -64,6 +64,10 @@ struct PaintStyle {
     QFont largeLabel;
 };
 
+// From this many items, `paint` on an image of Format_ARGB32_Premultiplied at ratio 1, without
+// transform, clip or opacity, paints bands of rows on several threads at once, with the same pixels.
+inline constexpr std::size_t kBandsFrom = 64;
+
 // Paints the items at their projected points (physical pixels divided by `ratio`) on a canvas
 // clipped to `size` (logical pixels). Labels are drawn as given, untranslated. Items without a
 // projection are skipped.

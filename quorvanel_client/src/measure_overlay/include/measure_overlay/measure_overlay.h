@@ -6,6 +6,7 @@
 #include <scene/model_scene.h>
 #include <viewport/quorvanel_viewport_controller.h>
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -51,6 +52,7 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     std::vector<measure_overlay::Item> items_;
     measure_overlay::ItemProjections projections_;
+    QImage layer_;  // the drawing of many items, kept for the next paint
     int generation_ = 0;
 };
 
