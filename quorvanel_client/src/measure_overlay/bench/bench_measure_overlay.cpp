@@ -2,7 +2,9 @@
 // measurements between parts of the ship (100 of them between two faces whose outlines hold 400
 // points each) and a hover outline of 5,000 points. Prints, per refresh, the time to build the items,
 // to project them (the overlay's whole projection round through the app's viewport channel, whose
-// answer a stand-in for the plug-in computes with a fixed camera), and to paint them at 1920 x 1080.
+// answer a stand-in for the plug-in computes with a fixed camera), and to paint them at 1920 x 1080
+// (the widget's own painting), each as wall time and as processor time of the UI thread (the painting
+// shares its rows with helper threads, whose time the latter leaves out).
 // Goal: under 33 ms in all, the rate of the camera revision during a camera transition.
 #include <embedding/event_loop_messenger.h>
 #include <embedding/method_channel.h>
