@@ -110,6 +110,40 @@ TEST_F(Overlay, ListensAnewOnlyWhenAnInputObjectChanges) {
     EXPECT_EQ(projections().size(), before + 2);
 }
 
+TEST_F(Overlay, ManyItemsAreDrawnOnTheWidgetAsOnePainterDrawsThem) {
+    // Enough measurements for the widget to paint them on its layer, in bands of rows at once.
+    std::vector<MeasurementPtr> measurements;
+    for (int i = 0; i < 24; ++i)
+        measurements.push_back(std::make_shared<const Measurement>(
+            MeasureTool::distance, std::vector<Vec3d>{{0, 0, double(i)}, {1000, 0, double(i)}}));
+    session.restore(measurements);
+    overlay->setInputs(controller.get(), &scene, &session, &hover);
+    ASSERT_FALSE(projections().empty());
+    const auto& args = std::get<std::vector<double>>(channel->argument(projections().back(), "args"));
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> x(-10, 330), y(-10, 250);
+    std::vector<std::vector<ScreenPoint>> loops(static_cast<std::size_t>(args[0]));
+    for (std::size_t i = 0; i < loops.size(); ++i)
+        for (int k = 0; k < int(args[1 + 2 * i]); ++k) loops[i].push_back({x(random), y(random)});
+    channel->answer(projections().back(), projectedLoopsReply(loops));
+    settle();
+    ASSERT_GE(overlay->items().size(), measure_overlay::kBandsFrom);
+
+    const QImage shown = overlay->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage expected(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    painter.setClipRect(expected.rect());  // keeps the painting on this one painter
+    measure_overlay::paint(painter, overlay->size(), overlay->items(), overlay->projections(), 1,
+                           measure_overlay::PaintStyle{QFont(), QFont()});
+    painter.end();
+    int drawn = 0;
+    for (int py = 0; py < expected.height(); ++py)
+        for (int px = 0; px < expected.width(); ++px) drawn += qAlpha(expected.pixel(px, py)) != 0;
+    EXPECT_GT(drawn, expected.width() * expected.height() / 10);
+    EXPECT_TRUE(shown == expected);
+}
+
 // --- Painting ---
 
 constexpr QRgb kBackground = 0xFFFFFFFF;
