@@ -1,64 +1,13 @@
 #include <clash_engine/narrow/tri_mesh.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
-#include <cstdint>
-#include <initializer_list>
 #include <utility>
+
+#include <spatial_index/page_prefault.h>
 
 namespace kv::clash {
 
-namespace {
-
-std::atomic<bool> prefault_on{false};
-// The end of the main heap (rounded down to a page) when the previous mesh was built; 0 before the
-// first build.
-std::atomic<std::uintptr_t> heap_end_seen{0};
-
-std::uintptr_t page_size() noexcept {
-  static const auto size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  return size;
-}
-
-// Asks for the pages of [first, end) (page-aligned) in one call. Failure (an old kernel, a range
-// that is no longer mapped) only leaves the pages to ordinary faults.
-void populate(std::uintptr_t first, std::uintptr_t end) noexcept {
-#ifdef MADV_POPULATE_WRITE
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-  (void)first;
-  (void)end;
-#endif
-}
-
-// Called after the arrays of a new mesh are reserved and before they are written. Small arrays
-// come from the main heap: whatever the heap grew by since the previous build (this mesh's
-// arrays and the last few hundred kilobytes of heap padding) is taken in one call. A large array
-// may be a mapping of its own: the whole pages inside it are taken the same way.
-void prefault_for_writing(std::initializer_list<std::pair<const void*, std::size_t>> arrays) noexcept {
-  if (!prefault_on.load(std::memory_order_relaxed)) return;
-  const std::uintptr_t page = page_size();
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(::sbrk(0)) / page * page;
-  const std::uintptr_t seen = heap_end_seen.exchange(end, std::memory_order_relaxed);
-  // The first build and a heap that grew by more than any mesh needs (a large free block at the
-  // top would only be made resident early) are left alone.
-  constexpr std::uintptr_t kLargestGrowth = std::uintptr_t{64} << 20;
-  if (seen != 0 && end > seen && end - seen <= kLargestGrowth) populate(seen, end);
-  constexpr std::size_t kOwnMapping = 128 * 1024;
-  for (const auto& [data, bytes] : arrays) {
-    if (bytes < kOwnMapping) continue;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    if (start >= seen && start < end) continue;  // in the heap part just taken
-    populate((start + page - 1) / page * page, (start + bytes) / page * page);
-  }
-}
-
-}  // namespace
-
-void set_prefault_mesh_memory(bool on) noexcept { prefault_on.store(on, std::memory_order_relaxed); }
+void set_prefault_mesh_memory(bool on) noexcept { spatial::set_prefault_new_memory(on); }
 
 Aabb triangle_box(const Triangle& t) noexcept {
   Aabb box{t.c0, t.c0};
@@ -82,8 +31,8 @@ std::optional<TriMesh> TriMesh::create(std::span<const double> positions,
   mesh.triangles_.reserve(triangle_count);
   std::vector<Aabb> boxes;
   boxes.reserve(triangle_count);
-  prefault_for_writing({{mesh.triangles_.data(), triangle_count * sizeof(Triangle)},
-                        {boxes.data(), triangle_count * sizeof(Aabb)}});
+  spatial::prefault_new_memory({{mesh.triangles_.data(), triangle_count * sizeof(Triangle)},
+                                {boxes.data(), triangle_count * sizeof(Aabb)}});
   for (std::size_t t = 0; t < triangle_count; ++t) {
     Point3 corners[3];
     for (int c = 0; c < 3; ++c) {

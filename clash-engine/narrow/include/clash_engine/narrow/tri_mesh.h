@@ -57,13 +57,8 @@ class TriMesh {
   Aabb bounds_;
 };
 
-// Process-wide, off by default. When on, `TriMesh::create` asks the kernel in one call for the
-// memory pages its new arrays occupy before writing them, instead of taking a page fault per page:
-// the part of the main heap that grew since the previous build, and the whole pages of an array
-// that is large enough to be a mapping of its own. Only pages that are about to be written (or the
-// heap's own small padding at its end) are made resident, so the peak memory stays as it is. Meant
-// for programs that build many meshes one after another on one thread; where page faults are cheap
-// or the kernel lacks the request, it changes nothing. Results never depend on it.
+// Turns on, for the whole process, taking the pages of each new mesh's arrays (and its hierarchy's)
+// from the kernel in one call before they are written: see spatial_index/page_prefault.h.
 void set_prefault_mesh_memory(bool on) noexcept;
 
 // Per-axis minimum and maximum of the three corners.
