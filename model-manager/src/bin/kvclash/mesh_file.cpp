@@ -1,6 +1,7 @@
 #include "mesh_file.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,28 @@ void read_exact(int fd, std::uint64_t offset, char* out, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw io_error(os_text(errno));
+        }
+        if (got == 0) throw io_error("failed to fill whole buffer");
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+// Reads exactly first_n bytes into `first` and then second_n bytes into `second` from `offset` on,
+// as one read of first_n + second_n bytes would, with the same failures.
+void read_exact_into_two(int fd, std::uint64_t offset, char* first, std::size_t first_n, char* second,
+                         std::size_t second_n) {
+    std::size_t done = 0;
+    const std::size_t n = first_n + second_n;
+    while (done < n) {
+        iovec parts[2];
+        int count = 0;
+        if (done < first_n) parts[count++] = {first + done, first_n - done};
+        const std::size_t into_second = done > first_n ? done - first_n : 0;
+        if (second_n > into_second) parts[count++] = {second + into_second, second_n - into_second};
+        const ssize_t got = ::preadv(fd, parts, count, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             throw io_error(os_text(errno));
@@ -112,24 +135,31 @@ MeshFile::~MeshFile() {
 }
 
 ObjectMesh MeshFile::read(const MeshRecord& record, const std::array<double, 3>& origin_mm) {
-    const std::uint64_t v = record.vertex_count;
-    const std::uint64_t t = record.triangle_count;
+    const std::size_t v = record.vertex_count;
+    const std::size_t t = record.triangle_count;
     // Offsets were checked against the file size when the file was opened, so the block size is
     // bounded by the file; a file truncated since then fails the read.
-    std::vector<char> block(static_cast<std::size_t>(12 * (v + t)));
-    read_exact(fd_, record.data_offset, block.data(), block.size());
-
+    //
+    // The block is read straight into the result: the indices into their own array, and the 3V
+    // floats into the upper half of the positions array (which holds 3V doubles, twice their size),
+    // from where they are widened in place front to back. Writing double i ends at byte 8i + 8,
+    // never past the start of float i + 1 at 12V + 4(i + 1), so every float is read before it is
+    // overwritten.
     ObjectMesh mesh;
-    mesh.indices.resize(static_cast<std::size_t>(3 * t));
-    if (t > 0) std::memcpy(mesh.indices.data(), block.data() + 12 * v, static_cast<std::size_t>(12 * t));
+    mesh.positions.resize(3 * v);
+    mesh.indices.resize(3 * t);
+    char* const bytes = reinterpret_cast<char*>(mesh.positions.data());
+    char* const floats = bytes + 12 * v;
+    read_exact_into_two(fd_, record.data_offset, floats, 12 * v, reinterpret_cast<char*>(mesh.indices.data()),
+                        12 * t);
     for (const std::uint32_t index : mesh.indices) {
         if (index >= v) throw corrupt("triangle index out of range");
     }
-    mesh.positions.resize(static_cast<std::size_t>(3 * v));
     for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
         float metres;
-        std::memcpy(&metres, block.data() + 4 * i, 4);
-        mesh.positions[i] = static_cast<double>(metres) * 1000.0 + origin_mm[i % 3];
+        std::memcpy(&metres, floats + 4 * i, 4);
+        const double mm = static_cast<double>(metres) * 1000.0 + origin_mm[i % 3];
+        std::memcpy(bytes + 8 * i, &mm, 8);
     }
     return mesh;
 }
