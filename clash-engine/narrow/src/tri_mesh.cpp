@@ -26,6 +26,12 @@ std::optional<TriMesh> TriMesh::create(std::span<const double> positions,
   const std::size_t vertex_count = positions.size() / 3;
   const std::size_t triangle_count = indices.size() / 3;
 
+  // Every index is checked before any vertex is read, so the loop below reads no vertex out of
+  // range; which check fails first makes no difference, since every failure gives no mesh.
+  std::uint32_t largest = 0;
+  for (const std::uint32_t index : indices) largest = index > largest ? index : largest;
+  if (largest >= vertex_count) return std::nullopt;
+
   TriMesh mesh;
   // Reserved, not sized: every record is written once, so nothing is zero-filled first.
   mesh.triangles_.reserve(triangle_count);
@@ -33,18 +39,23 @@ std::optional<TriMesh> TriMesh::create(std::span<const double> positions,
   boxes.reserve(triangle_count);
   spatial::prefault_new_memory({{mesh.triangles_.data(), triangle_count * sizeof(Triangle)},
                                 {boxes.data(), triangle_count * sizeof(Aabb)}});
+  // x - x is 0 for a finite x and NaN for an infinite or NaN one, and a NaN stays in the sum: the
+  // sum is 0 exactly when every coordinate of a used vertex is finite.
+  double non_finite = 0.0;
+  const double* const p = positions.data();
+  const std::uint32_t* const ix = indices.data();
   for (std::size_t t = 0; t < triangle_count; ++t) {
-    Point3 corners[3];
-    for (int c = 0; c < 3; ++c) {
-      const std::uint32_t index = indices[3 * t + static_cast<std::size_t>(c)];
-      if (index >= vertex_count) return std::nullopt;
-      const double* v = positions.data() + 3 * static_cast<std::size_t>(index);
-      if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) return std::nullopt;
-      corners[c] = {v[0], v[1], v[2]};
+    const double* a = p + 3 * static_cast<std::size_t>(ix[3 * t]);
+    const double* b = p + 3 * static_cast<std::size_t>(ix[3 * t + 1]);
+    const double* c = p + 3 * static_cast<std::size_t>(ix[3 * t + 2]);
+    const Triangle triangle{{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}};
+    for (int k = 0; k < 3; ++k) {
+      non_finite += (a[k] - a[k]) + (b[k] - b[k]) + (c[k] - c[k]);
     }
-    mesh.triangles_.push_back({corners[0], corners[1], corners[2]});
-    boxes.push_back(triangle_box(mesh.triangles_.back()));
+    mesh.triangles_.push_back(triangle);
+    boxes.push_back(triangle_box(triangle));
   }
+  if (non_finite != 0.0) return std::nullopt;
   mesh.bvh_ = spatial::Bvh::build_owning(std::move(boxes));
   if (mesh.bvh_.empty()) return std::nullopt;
   mesh.bounds_ = mesh.bvh_.nodes()[0].bounds;
