@@ -4,8 +4,12 @@
 // A ship of that many objects (default 50000) is written by the generator into a private temporary
 // folder and removed afterwards. Three analyses as kvclash plans them: the default rules with 10 mm
 // clearance, the default rules without clearance, and the hull structure against itself. Each is
-// run `runs` times (default 5); the median and the spread (smallest to largest) are printed.
+// run `runs` times (default 5); the median and the spread (smallest to largest) of the wall time
+// and of the processor time are printed. The runs share one process, so only the first one of an
+// analysis takes its memory fresh from the system; kvclash itself runs once per process
+// (bench_kvclash.sh times that).
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,13 +35,32 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace kv;
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+// Wall and processor time (the run is single-threaded) at one moment.
+struct Stamp {
+    Clock::time_point wall = Clock::now();
+    double cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }();
+};
+
+struct Span {
+    double wall = 0;
+    double cpu = 0;
+    void add_since(const Stamp& start) {
+        const Stamp now;
+        wall += std::chrono::duration<double>(now.wall - start.wall).count();
+        cpu += now.cpu - start.cpu;
+    }
+    Span minus(const Span& other) const { return {wall - other.wall, cpu - other.cpu}; }
+};
 
 struct Stages {
-    double broad = 0;     // broad phase alone
-    double loading = 0;   // meshes.bin reads and TriMesh::create (the triangle hierarchy)
-    double hierarchy = 0; // of which TriMesh::create
-    double exact = 0;     // the rest of the run: exact tests, shapes, cache and records
+    Span broad;      // broad phase alone
+    Span loading;    // meshes.bin reads and TriMesh::create (the triangle hierarchy)
+    Span hierarchy;  // of which TriMesh::create
+    Span exact;      // the rest of the run: exact tests, shapes, cache and records
     std::uint64_t pairs = 0;
     std::uint64_t records = 0;
 };
@@ -73,9 +96,9 @@ Stages run_once(model::Package& package, const std::vector<std::string>& a, cons
             const double margin = rule.clearance_mm > 0 ? rule.clearance_mm : settings.contact_tolerance_mm;
             broad_rules.push_back({margin, rule.group_a, rule.group_b});
         }
-        const auto t = Clock::now();
+        const Stamp t;
         const auto pairs = clash::broad_phase(filtered.objects, broad_rules);
-        s.broad = since(t);
+        s.broad.add_since(t);
         s.pairs = pairs.size();
     }
     clash::ClashOperations ops;
@@ -86,27 +109,35 @@ Stages run_once(model::Package& package, const std::vector<std::string>& a, cons
         return !(x && y && *x == *y);
     };
     ops.load_mesh = [&](const clash::ObjectId& id) {
-        const auto t = Clock::now();
+        const Stamp t;
         const model::ObjectMesh mesh = model::read_object_mesh(package, positions.at(model::to_uuid(id)));
-        const auto t_create = Clock::now();
+        const Stamp t_create;
         auto tri = clash::TriMesh::create(mesh.positions, mesh.indices);
-        s.hierarchy += since(t_create);
-        s.loading += since(t);
+        s.hierarchy.add_since(t_create);
+        s.loading.add_since(t);
         if (!tri) std::abort();
         return std::move(*tri);
     };
-    const auto t = Clock::now();
+    const Stamp t;
     const clash::ClashOutcome outcome = clash::run_clash(filtered.objects, group_rules.rules, settings, ops);
-    const double run = since(t);
-    s.exact = run - s.broad - s.loading;
+    Span run;
+    run.add_since(t);
+    s.exact = run.minus(s.broad).minus(s.loading);
     s.pairs = outcome.candidate_pairs;
     s.records = outcome.records.size();
     return s;
 }
 
-void print_row(const char* name, std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    std::printf("   %-22s median %7.3f s   spread %.3f .. %.3f s\n", name, v[v.size() / 2], v.front(), v.back());
+void print_row(const char* name, const std::vector<Span>& spans) {
+    std::vector<double> wall, cpu;
+    for (const Span& span : spans) {
+        wall.push_back(span.wall);
+        cpu.push_back(span.cpu);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("   %-20s wall %7.3f s (%.3f .. %.3f)   processor %7.3f s (%.3f .. %.3f)\n", name,
+                wall[wall.size() / 2], wall.front(), wall.back(), cpu[cpu.size() / 2], cpu.front(), cpu.back());
 }
 
 }  // namespace
@@ -137,7 +168,7 @@ int main(int argc, char** argv) {
                                  {"default rules", {}, {}, 0.0},
                                  {"hull against hull", {"Tekne"}, {"Tekne"}, 0.0}};
     for (const Analysis& analysis : analyses) {
-        std::vector<double> broad, loading, hierarchy, exact, total;
+        std::vector<Span> broad, loading, hierarchy, exact, total;
         Stages last;
         for (int r = 0; r < runs; ++r) {
             last = run_once(package, analysis.a, analysis.b, analysis.clearance);
@@ -145,7 +176,8 @@ int main(int argc, char** argv) {
             loading.push_back(last.loading);
             hierarchy.push_back(last.hierarchy);
             exact.push_back(last.exact);
-            total.push_back(last.broad + last.loading + last.exact);
+            total.push_back({last.broad.wall + last.loading.wall + last.exact.wall,
+                             last.broad.cpu + last.loading.cpu + last.exact.cpu});
         }
         std::printf("== %s: %llu candidate pairs, %llu records\n", analysis.title,
                     static_cast<unsigned long long>(last.pairs), static_cast<unsigned long long>(last.records));
