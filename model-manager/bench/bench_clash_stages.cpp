@@ -35,14 +35,19 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace kv;
 
-// Wall and processor time (the run is single-threaded) at one moment.
+double process_cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall and processor time (the run is single-threaded) at one moment. The processor clock is a
+// system call, not a read of the clock page: the per-mesh stamps take the wall clock only, so that
+// timing 100,000 loads does not slow them down.
 struct Stamp {
+    explicit Stamp(bool with_cpu = true) : cpu(with_cpu ? process_cpu() : 0.0) {}
     Clock::time_point wall = Clock::now();
-    double cpu = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }();
+    double cpu;
 };
 
 struct Span {
@@ -53,14 +58,17 @@ struct Span {
         wall += std::chrono::duration<double>(now.wall - start.wall).count();
         cpu += now.cpu - start.cpu;
     }
-    Span minus(const Span& other) const { return {wall - other.wall, cpu - other.cpu}; }
+    void add_wall_since(const Stamp& start) {
+        wall += std::chrono::duration<double>(Clock::now() - start.wall).count();
+    }
 };
 
 struct Stages {
     Span broad;      // broad phase alone
-    Span loading;    // meshes.bin reads and TriMesh::create (the triangle hierarchy)
-    Span hierarchy;  // of which TriMesh::create
-    Span exact;      // the rest of the run: exact tests, shapes, cache and records
+    Span loading;    // meshes.bin reads and TriMesh::create (the triangle hierarchy); wall only
+    Span hierarchy;  // of which TriMesh::create; wall only
+    Span exact;      // the rest of the run: exact tests, shapes, cache and records; wall only
+    Span total;      // the whole run_clash call (its own broad phase included)
     std::uint64_t pairs = 0;
     std::uint64_t records = 0;
 };
@@ -109,20 +117,20 @@ Stages run_once(model::Package& package, const std::vector<std::string>& a, cons
         return !(x && y && *x == *y);
     };
     ops.load_mesh = [&](const clash::ObjectId& id) {
-        const Stamp t;
+        const Stamp t(false);
         const model::ObjectMesh mesh = model::read_object_mesh(package, positions.at(model::to_uuid(id)));
-        const Stamp t_create;
+        const Stamp t_create(false);
         auto tri = clash::TriMesh::create(mesh.positions, mesh.indices);
-        s.hierarchy.add_since(t_create);
-        s.loading.add_since(t);
+        s.hierarchy.add_wall_since(t_create);
+        s.loading.add_wall_since(t);
         if (!tri) std::abort();
         return std::move(*tri);
     };
     const Stamp t;
     const clash::ClashOutcome outcome = clash::run_clash(filtered.objects, group_rules.rules, settings, ops);
-    Span run;
-    run.add_since(t);
-    s.exact = run.minus(s.broad).minus(s.loading);
+    s.total.add_since(t);
+    // The run does its own broad phase, taken to cost what the separate one did.
+    s.exact = {s.total.wall - s.broad.wall - s.loading.wall, 0.0};
     s.pairs = outcome.candidate_pairs;
     s.records = outcome.records.size();
     return s;
@@ -136,8 +144,11 @@ void print_row(const char* name, const std::vector<Span>& spans) {
     }
     std::sort(wall.begin(), wall.end());
     std::sort(cpu.begin(), cpu.end());
-    std::printf("   %-20s wall %7.3f s (%.3f .. %.3f)   processor %7.3f s (%.3f .. %.3f)\n", name,
-                wall[wall.size() / 2], wall.front(), wall.back(), cpu[cpu.size() / 2], cpu.front(), cpu.back());
+    std::printf("   %-20s wall %7.3f s (%.3f .. %.3f)", name, wall[wall.size() / 2], wall.front(), wall.back());
+    if (cpu.back() > 0.0) {
+        std::printf("   processor %7.3f s (%.3f .. %.3f)", cpu[cpu.size() / 2], cpu.front(), cpu.back());
+    }
+    std::printf("\n");
 }
 
 }  // namespace
@@ -176,8 +187,7 @@ int main(int argc, char** argv) {
             loading.push_back(last.loading);
             hierarchy.push_back(last.hierarchy);
             exact.push_back(last.exact);
-            total.push_back({last.broad.wall + last.loading.wall + last.exact.wall,
-                             last.broad.cpu + last.loading.cpu + last.exact.cpu});
+            total.push_back(last.total);
         }
         std::printf("== %s: %llu candidate pairs, %llu records\n", analysis.title,
                     static_cast<unsigned long long>(last.pairs), static_cast<unsigned long long>(last.records));
