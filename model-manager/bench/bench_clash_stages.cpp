@@ -156,7 +156,6 @@ void print_row(const char* name, const std::vector<Span>& spans) {
 int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-    clash::set_prefault_mesh_memory(true);  // as kvclash
     const std::uint64_t objects = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 

@@ -10,8 +10,6 @@
 #include <utility>
 #include <stdexcept>
 
-#include <spatial_index/page_prefault.h>
-
 #include "split_rule.h"
 
 namespace kv::spatial {
@@ -130,24 +128,13 @@ class Builder {
  public:
   static constexpr std::uint32_t kPrefetchRange = 64;
 
-  // Default-initialised: every record is written before it is read, so the arrays are not
-  // zero-filled first.
   Builder(const std::vector<Aabb>& items, std::vector<BvhNode>& nodes)
-      : items_(items),
-        nodes_(nodes),
-        work_(new BuildItem[items.size()]),
-        scratch_(new BuildItem[items.size()]) {}
-
-  std::pair<const void*, std::size_t> work_array() const noexcept {
-    return {work_.get(), items_.size() * sizeof(BuildItem)};
-  }
-  std::pair<const void*, std::size_t> scratch_array() const noexcept {
-    return {scratch_.get(), items_.size() * sizeof(BuildItem)};
-  }
-
-  void fill_centroids() noexcept {
-    for (std::uint32_t i = 0; i < items_.size(); ++i) {
-      const Aabb& box = items_[i];
+      : items_(items), nodes_(nodes) {
+    // Default-initialised: every record is written below, so the arrays are not zero-filled first.
+    work_.reset(new BuildItem[items.size()]);
+    scratch_.reset(new BuildItem[items.size()]);
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+      const Aabb& box = items[i];
       for (int k = 0; k < 3; ++k) work_[i].centroid[k] = (box.min[k] + box.max[k]) * 0.5;
       work_[i].item = i;
     }
@@ -242,20 +229,13 @@ Bvh Bvh::build_owning(std::vector<Aabb>&& boxes) {
 
 void Bvh::build_over_items() {
   const auto n = static_cast<std::uint32_t>(items_.size());
+  order_.resize(n);
   if (n == 0) return;
-  // Every array is allocated before any is written, so that their fresh pages can be taken at once.
-  order_.reserve(n);
   nodes_.reserve(node_count(n));
   {
-    // The builder's centroid arrays live only for the build.
+    // The builder's centroid array lives only for the build.
     Builder builder(items_, nodes_);
-    prefault_new_memory({{order_.data(), n * sizeof(std::uint32_t)},
-                         {nodes_.data(), nodes_.capacity() * sizeof(BvhNode)},
-                         builder.work_array(),
-                         builder.scratch_array()});
-    builder.fill_centroids();
     builder.build(0, n);
-    order_.resize(n);
     builder.write_order(order_);
   }
   assert(nodes_.size() == nodes_.capacity());

@@ -1,5 +1,4 @@
 #include <spatial_index/bvh.h>
-#include <spatial_index/page_prefault.h>
 
 #include <gtest/gtest.h>
 
@@ -238,31 +237,6 @@ TEST(Bvh, BuildingFromAMovedListGivesTheSameTree) {
     EXPECT_EQ(moved.nodes()[k].bounds, copied.nodes()[k].bounds);
     EXPECT_EQ(moved.nodes()[k].first, copied.nodes()[k].first);
     EXPECT_EQ(moved.nodes()[k].count, copied.nodes()[k].count);
-  }
-}
-
-// Taking fresh pages ahead changes where nothing is written: trees built with the switch on, over
-// lists small and large enough for arrays of their own, are the trees built with it off, and the
-// input list is left as it was.
-TEST(Bvh, PrefaultingNewMemoryGivesTheSameTree) {
-  for (std::size_t n : {std::size_t{3}, std::size_t{900}, std::size_t{20000}}) {
-    const auto boxes = random_boxes(n, 29, 500, 9);
-    const Bvh plain = Bvh::build(boxes);
-    set_prefault_new_memory(true);
-    const Bvh first = Bvh::build(boxes);
-    const Bvh second = Bvh::build_owning(std::vector<Aabb>(boxes));
-    set_prefault_new_memory(false);
-    for (const Bvh* tree : {&first, &second}) {
-      EXPECT_EQ(tree->items(), boxes);
-      EXPECT_EQ(tree->order(), plain.order());
-      ASSERT_EQ(tree->nodes().size(), plain.nodes().size());
-      for (std::size_t k = 0; k < plain.nodes().size(); ++k) {
-        EXPECT_EQ(tree->nodes()[k].bounds, plain.nodes()[k].bounds);
-        EXPECT_EQ(tree->nodes()[k].kind, plain.nodes()[k].kind);
-        EXPECT_EQ(tree->nodes()[k].first, plain.nodes()[k].first);
-        EXPECT_EQ(tree->nodes()[k].count, plain.nodes()[k].count);
-      }
-    }
   }
 }
 

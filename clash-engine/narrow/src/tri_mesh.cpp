@@ -3,11 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include <spatial_index/page_prefault.h>
-
 namespace kv::clash {
-
-void set_prefault_mesh_memory(bool on) noexcept { spatial::set_prefault_new_memory(on); }
 
 Aabb triangle_box(const Triangle& t) noexcept {
   Aabb box{t.c0, t.c0};
@@ -37,8 +33,6 @@ std::optional<TriMesh> TriMesh::create(std::span<const double> positions,
   mesh.triangles_.reserve(triangle_count);
   std::vector<Aabb> boxes;
   boxes.reserve(triangle_count);
-  spatial::prefault_new_memory({{mesh.triangles_.data(), triangle_count * sizeof(Triangle)},
-                                {boxes.data(), triangle_count * sizeof(Aabb)}});
   // x - x is 0 for a finite x and NaN for an infinite or NaN one, and a NaN stays in the sum: the
   // sum is 0 exactly when every coordinate of a used vertex is finite.
   double non_finite = 0.0;

@@ -57,10 +57,6 @@ class TriMesh {
   Aabb bounds_;
 };
 
-// Turns on, for the whole process, taking the pages of each new mesh's arrays (and its hierarchy's)
-// from the kernel in one call before they are written: see spatial_index/page_prefault.h.
-void set_prefault_mesh_memory(bool on) noexcept;
-
 // Per-axis minimum and maximum of the three corners.
 Aabb triangle_box(const Triangle& t) noexcept;
 
