@@ -11,6 +11,18 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
+// The first and the last sizeof(Word) bytes of two texts of n bytes, sizeof(Word) <= n, compared
+// at once; together they cover every byte when n <= 2 * sizeof(Word).
+template <class Word>
+bool same_ends(const char* x, const char* y, std::size_t n) {
+    Word x0, y0, x1, y1;
+    std::memcpy(&x0, x, sizeof(Word));
+    std::memcpy(&y0, y, sizeof(Word));
+    std::memcpy(&x1, x + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&y1, y + n - sizeof(Word), sizeof(Word));
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
 // Equality of two texts; keys and names are short, and comparing them as two overlapping words from
 // each end is cheaper than a library call.
 bool same_text(std::string_view a, std::string_view b) {
@@ -19,22 +31,8 @@ bool same_text(std::string_view a, std::string_view b) {
     const char* x = a.data();
     const char* y = b.data();
     if (n > 16) return std::memcmp(x, y, n) == 0;
-    if (n >= 8) {
-        std::uint64_t x0, y0, x1, y1;
-        std::memcpy(&x0, x, 8);
-        std::memcpy(&y0, y, 8);
-        std::memcpy(&x1, x + n - 8, 8);
-        std::memcpy(&y1, y + n - 8, 8);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    if (n >= 4) {
-        std::uint32_t x0, y0, x1, y1;
-        std::memcpy(&x0, x, 4);
-        std::memcpy(&y0, y, 4);
-        std::memcpy(&x1, x + n - 4, 4);
-        std::memcpy(&y1, y + n - 4, 4);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
+    if (n >= 8) return same_ends<std::uint64_t>(x, y, n);
+    if (n >= 4) return same_ends<std::uint32_t>(x, y, n);
     for (std::size_t i = 0; i < n; ++i) {
         if (x[i] != y[i]) return false;
     }
