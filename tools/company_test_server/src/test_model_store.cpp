@@ -355,6 +355,8 @@ void TestModelStore::answerChunk(const ReceivedRequest& request, QTcpSocket* soc
         return;
     }
     switch (script->kind) {
+        case ChunkScript::Kind::Own:  // answered above
+            return;
         case ChunkScript::Kind::Short:
             keep(request.body.left(static_cast<qsizetype>(script->value)));
             sendWhole(socket, 200, haveAnswer());

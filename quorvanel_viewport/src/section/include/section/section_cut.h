@@ -44,11 +44,11 @@ public:
 
     // A copy with the given members replaced; the axis always stays.
     struct Changes {
-        std::optional<bool> flipped;
-        std::optional<Vec3> pivotMm;
-        std::optional<double> positionMm;
-        std::optional<double> tiltDeg;
-        std::optional<double> turnDeg;
+        std::optional<bool> flipped = {};
+        std::optional<Vec3> pivotMm = {};
+        std::optional<double> positionMm = {};
+        std::optional<double> tiltDeg = {};
+        std::optional<double> turnDeg = {};
     };
     SectionCut copyWith(const Changes& changes) const;
 
