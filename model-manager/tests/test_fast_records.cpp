@@ -4,6 +4,7 @@
 // odd kind (null, -0, floats for integers, integers beyond 64 bits, repeated keys, escapes, deep
 // nesting), and each is parsed where it lies, followed by unrelated bytes.
 #include <gtest/gtest.h>
+#include <json_input_testing/member_edit.h>
 
 #include <cctype>
 #include <random>
@@ -16,6 +17,8 @@
 
 namespace kv::model::detail {
 namespace {
+
+using kv::json::testing::with_member_value;
 
 bool same(const ManifestObject& a, const ManifestObject& b) {
     const auto same_mesh = [](const std::optional<ManifestMesh>& x, const std::optional<ManifestMesh>& y) {
@@ -63,38 +66,6 @@ const char* const kKeys[] = {"render_id",     "object_id", "source_id", "instanc
                              "instance_name", "layer",     "color",     "visible",       "geometry",
                              "mesh",          "bounds_mm", "extent_mm", "user_strings",  "other"};
 
-// `line` with the value of the first member named `key` replaced by `value`, or with a member
-// `key`: `value` added at the front when the line has none.
-std::string with_value(std::string line, const std::string& key, const std::string& value) {
-    const std::string quoted = "\"" + key + "\":";
-    const std::size_t at = line.find(quoted);
-    if (at == std::string::npos) {
-        const std::size_t open = line.find('{');
-        return line.insert(open + 1, quoted + value + ",");
-    }
-    // The old value ends at the comma or brace that closes it on its own nesting level.
-    std::size_t end = at + quoted.size();
-    int depth = 0;
-    bool in_string = false;
-    for (; end < line.size(); ++end) {
-        const char c = line[end];
-        if (in_string) {
-            if (c == '\\') ++end;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            ++depth;
-        } else if (c == ']' || c == '}') {
-            if (depth == 0) break;
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            break;
-        }
-    }
-    return line.replace(at + quoted.size(), end - at - quoted.size(), value);
-}
-
 TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader) {
     std::mt19937_64 rng(56);
     kv::json::FastParser parser;
@@ -106,7 +77,7 @@ TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader
         switch (rng() % 4) {
         case 0: break;
         case 1:
-            line = with_value(line, kKeys[rng() % std::size(kKeys)], kOddValues[rng() % std::size(kOddValues)]);
+            line = with_member_value(line, kKeys[rng() % std::size(kKeys)], kOddValues[rng() % std::size(kOddValues)]);
             break;
         case 2: {  // a member given twice
             const std::string key = kKeys[rng() % std::size(kKeys)];
@@ -120,10 +91,10 @@ TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader
                 else line.erase(at, 1);
             }
         }
-        if (rng() % 50 == 0) line = with_value(line, "other", kDeepValues[rng() % 2]);
+        if (rng() % 50 == 0) line = with_member_value(line, "other", kDeepValues[rng() % 2]);
         // Nested values in the mesh and bounds records too.
         if (rng() % 5 == 0) {
-            line = with_value(line, (rng() % 2) ? "min" : "vertex_count", kOddValues[rng() % std::size(kOddValues)]);
+            line = with_member_value(line, (rng() % 2) ? "min" : "vertex_count", kOddValues[rng() % std::size(kOddValues)]);
         }
 
         // Parsed where it lies: unrelated bytes follow the line.

@@ -5,19 +5,20 @@
 // lies, followed by unrelated bytes.
 #include <gtest/gtest.h>
 #include <json_input/fast_json.h>
-
-#include <random>
-#include <string>
-
+#include <json_input_testing/member_edit.h>
 #include <model_package/model_package.h>
 
 #include <QTemporaryDir>
+#include <random>
+#include <string>
 
 #include "object_record.h"
 #include "package_fixture.h"
 
 namespace qv::detail {
 namespace {
+
+using kv::json::testing::with_member_value;
 
 const char* const kBaseLines[] = {
     R"({"render_id":1,"object_id":"5e5532fb-eea2-43f8-8bc9-42ee9086c171","source_id":"b9b501d1-d854-4b71-8002-1590ff0b4dc3","name":"FR40 İskele","layer":2,"color":[170,120,90,255],"visible":true,"geometry":"brep","mesh":{"source":"object","complete":true,"vertex_count":388,"triangle_count":772,"deflection_mm":0.5},"bounds_mm":{"min":[27994.00634765625,1.9999940413981676,14.000000432133675],"max":[28005.999755859375,14090.36922454834,22799.999237060547]},"extent_mm":[11.993408203125,14088.369230506942,22785.999236628413],"user_strings":{"Blok":"B12","Posta":"FR40","Profil":" T 300x12 ","Malzeme":"AH36"}})"
@@ -74,38 +75,6 @@ const char* const kKeys[] = {"render_id",     "object_id", "source_id", "name",
                              "mesh",          "bounds_mm", "extent_mm", "user_strings",
                              "other",         "Blok",      "min",       "triangle_count"};
 
-// `line` with the value of the first member named `key` replaced by `value`, or with the member added
-// at the front when the line has none.
-std::string withValue(std::string line, const std::string& key, const std::string& value) {
-    const std::string quoted = "\"" + key + "\":";
-    const size_t at = line.find(quoted);
-    if (at == std::string::npos) {
-        return line.insert(line.find('{') + 1, quoted + value + ",");
-    }
-    size_t end = at + quoted.size();
-    int depth = 0;
-    bool inString = false;
-    for (; end < line.size(); ++end) {
-        const char c = line[end];
-        if (inString) {
-            if (c == '\\')
-                ++end;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            ++depth;
-        } else if (c == ']' || c == '}') {
-            if (depth == 0) break;
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            break;
-        }
-    }
-    return line.replace(at + quoted.size(), end - at - quoted.size(), value);
-}
-
 TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader) {
     std::mt19937_64 rng(6104);
     const std::string deepMember =
@@ -120,8 +89,8 @@ TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader
             case 0:
                 break;
             case 1:
-                line = withValue(line, kKeys[rng() % std::size(kKeys)],
-                                 kOddValues[rng() % std::size(kOddValues)]);
+                line = with_member_value(line, kKeys[rng() % std::size(kKeys)],
+                                         kOddValues[rng() % std::size(kOddValues)]);
                 break;
             case 2: {  // a member given twice
                 const std::string key = kKeys[rng() % std::size(kKeys)];
@@ -137,7 +106,8 @@ TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader
                         line.erase(at, 1);
                 }
         }
-        if (rng() % 50 == 0) line = withValue(line, "other", (rng() % 2) ? deepMember : deepestMember);
+        if (rng() % 50 == 0)
+            line = with_member_value(line, "other", (rng() % 2) ? deepMember : deepestMember);
         if (rng() % 40 == 0)
             line = "\xEF\xBB\xBF" + line;  // a byte-order mark, which the record reader skips
 
