@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace kv::model::detail {
 
@@ -171,19 +172,29 @@ bool first_sight(std::uint32_t& seen, int k) {
     return true;
 }
 
-bool read_bounds(element v, Bounds& out) {
-    if (v.type() != element_type::OBJECT) return false;
-    static constexpr std::array<std::string_view, 2> kKeys = {"min", "max"};
+// Reads the members of the object `v` whose keys `keys` knows, each through read(k, value) with k its
+// index in `keys`; other members are passed over. The keys found, one bit each; none when `v` is not an
+// object, a known key comes twice or `read` gives false.
+template <std::size_t N, class Read>
+std::optional<std::uint32_t> read_known_members(element v, const std::array<std::string_view, N>& keys,
+                                                Read&& read) {
+    if (v.type() != element_type::OBJECT) return std::nullopt;
     std::uint32_t seen = 0;
     int last = -1;
     const simdjson::dom::object fields = v.get_object().value_unsafe();
     for (const auto field : fields) {
-        const int k = key_index(field.key, kKeys, last);
+        const int k = key_index(field.key, keys, last);
         if (k < 0) continue;
-        if (!first_sight(seen, k)) return false;
-        if (!read_vec3(field.value, k == 0 ? out.min : out.max)) return false;
+        if (!first_sight(seen, k) || !read(k, field.value)) return std::nullopt;
     }
-    return seen == 3;
+    return seen;
+}
+
+bool read_bounds(element v, Bounds& out) {
+    static constexpr std::array<std::string_view, 2> kKeys = {"min", "max"};
+    const auto seen = read_known_members(
+        v, kKeys, [&out](int k, element value) { return read_vec3(value, k == 0 ? out.min : out.max); });
+    return seen == 3u;
 }
 
 bool read_optional_bounds(element v, std::optional<Bounds>& out) {
@@ -197,14 +208,7 @@ bool read_mesh(element v, std::optional<ManifestMesh>& out) {
     static constexpr std::array<std::string_view, 6> kKeys = {"source",         "complete",      "vertex_count",
                                                               "triangle_count", "deflection_mm", "coarsened"};
     ManifestMesh& mesh = out.emplace();
-    std::uint32_t seen = 0;
-    int last = -1;
-    const simdjson::dom::object fields = v.get_object().value_unsafe();
-    for (const auto field : fields) {
-        const int k = key_index(field.key, kKeys, last);
-        if (k < 0) continue;
-        if (!first_sight(seen, k)) return false;
-        const element value = field.value;
+    const auto seen = read_known_members(v, kKeys, [&mesh](int k, element value) {
         bool ok = false;
         switch (k) {
         case 0: {
@@ -221,10 +225,10 @@ bool read_mesh(element v, std::optional<ManifestMesh>& out) {
             break;
         case 5: ok = read_bool(value, mesh.coarsened); break;  // present means a boolean, null included
         }
-        if (!ok) return false;
-    }
+        return ok;
+    });
     // source, complete, vertex_count and triangle_count are required.
-    return (seen & 0xFu) == 0xFu;
+    return seen && (*seen & 0xFu) == 0xFu;
 }
 
 bool read_user_strings(element v, std::vector<std::pair<std::string, std::string>>& out) {
@@ -256,15 +260,7 @@ constexpr std::uint32_t kRequiredObjectKeys = (1u << kRenderId) | (1u << kObject
                                               (1u << kGeometry) | (1u << kUserStrings);
 
 bool read_object(element v, ManifestObject& o) {
-    if (v.type() != element_type::OBJECT) return false;
-    std::uint32_t seen = 0;
-    int last = -1;
-    const simdjson::dom::object fields = v.get_object().value_unsafe();
-    for (const auto field : fields) {
-        const int k = key_index(field.key, kObjectKeys, last);
-        if (k < 0) continue;
-        if (!first_sight(seen, k)) return false;
-        const element value = field.value;
+    const auto seen = read_known_members(v, kObjectKeys, [&o](int k, element value) {
         bool ok = false;
         switch (static_cast<ObjectKey>(k)) {
         case kRenderId: ok = read_u32(value, o.render_id); break;
@@ -293,9 +289,9 @@ bool read_object(element v, ManifestObject& o) {
         case kUserStrings: ok = read_user_strings(value, o.user_strings); break;
         case kObjectKeyCount: break;
         }
-        if (!ok) return false;
-    }
-    return (seen & kRequiredObjectKeys) == kRequiredObjectKeys;
+        return ok;
+    });
+    return seen && (*seen & kRequiredObjectKeys) == kRequiredObjectKeys;
 }
 
 }  // namespace
