@@ -79,22 +79,10 @@ Stages run_once(model::Package& package, const std::vector<std::string>& a, cons
                                 ? model::default_rules(package.header)
                                 : model::ClashPlan{model::user_rules(a, b, package.header.layers), 1.0};
     for (auto& rule : plan.rules) rule.clearance_mm = clearance_mm;
-    std::vector<double> clearances;
-    for (const auto& rule : plan.rules) clearances.push_back(rule.clearance_mm);
-    const auto& layers = package.header.layers;
-    const auto paths = model::layer_path(layers);
-    const model::RuleSides sides = model::rule_sides(plan.rules, paths);
-    const auto side_lists = model::side_layer_sets(layers, paths, sides.sides, 0, layers.size());
-    std::vector<std::vector<std::uint32_t>> group_table;
-    const auto layer_groups = model::intern_side_sets(side_lists, group_table);
-    const model::GroupRules group_rules = model::group_rules(sides.rules, group_table, clearances);
-    const auto visibility = model::effective_layer_visibility(layers);
-    const model::FilteredObjects filtered =
-        model::filter_objects(package, model::layer_group_finder(layer_groups), visibility);
-    model::PositionMap positions;
-    for (std::size_t k = 0; k < filtered.objects.size(); ++k) {
-        positions[model::to_uuid(filtered.objects[k].id)] = filtered.positions[k];
-    }
+    const model::LayerRunPlan run = model::plan_layer_run(package, plan.rules);
+    const model::FilteredObjects& filtered = run.filtered;
+    const model::GroupRules& group_rules = run.group_rules;
+    const model::PositionMap& positions = run.positions;
     const clash::ClashSettings settings = model::program_clash_settings(plan.contact_tolerance_mm);
 
     Stages s;

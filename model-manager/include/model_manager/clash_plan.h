@@ -144,6 +144,18 @@ GroupOf layer_group_finder(const std::vector<std::optional<std::uint32_t>>& laye
 // object without a selection).
 GroupOf selection_group_finder(std::optional<std::vector<bool>> selection, std::uint32_t group);
 
+// What one package's layer rules run with: the rules' sides, each layer's side list, the group rules,
+// and the objects that take part with their places in the package. Throws as rule_sides and
+// filter_objects do.
+struct LayerRunPlan {
+    RuleSides sides;
+    std::vector<std::vector<std::uint32_t>> side_lists;
+    GroupRules group_rules;
+    FilteredObjects filtered;
+    PositionMap positions;
+};
+LayerRunPlan plan_layer_run(const Package& package, const std::vector<ClashRule>& rules);
+
 // The object's "instance_path", or none.
 const std::optional<std::string>& object_instance_key(const Package& package, const PositionMap& positions,
                                                       const Uuid& id);

@@ -91,6 +91,24 @@ FilteredObjects filter_objects(const Package& package, const GroupOf& group_of,
     return out;
 }
 
+LayerRunPlan plan_layer_run(const Package& package, const std::vector<ClashRule>& rules) {
+    LayerRunPlan run;
+    std::vector<double> clearances;
+    for (const ClashRule& rule : rules) clearances.push_back(rule.clearance_mm);
+    const auto& layers = package.header.layers;
+    const LayerPaths paths = layer_path(layers);
+    run.sides = rule_sides(rules, paths);
+    run.side_lists = side_layer_sets(layers, paths, run.sides.sides, 0, layers.size());
+    std::vector<std::vector<std::uint32_t>> group_table;
+    const auto layer_groups = intern_side_sets(run.side_lists, group_table);
+    run.group_rules = group_rules(run.sides.rules, group_table, clearances);
+    run.filtered = filter_objects(package, layer_group_finder(layer_groups), effective_layer_visibility(layers));
+    for (std::size_t k = 0; k < run.filtered.objects.size(); ++k) {
+        run.positions[to_uuid(run.filtered.objects[k].id)] = run.filtered.positions[k];
+    }
+    return run;
+}
+
 const std::optional<std::string>& object_instance_key(const Package& package, const PositionMap& positions,
                                                       const Uuid& id) {
     return package.objects[positions.at(id)].instance_path;

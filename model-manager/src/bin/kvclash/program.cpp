@@ -36,26 +36,14 @@ void run_one(const Options& o, std::ostream& out, std::ostream& err, Package& pa
     for (const auto& rule : plan.rules) clearances.push_back(rule.clearance_mm);
     clash::validate_settings(plan.contact_tolerance_mm, clearances);
 
-    const auto& layers = package.header.layers;
-    const auto paths = model::layer_path(layers);
-    const model::RuleSides sides = model::rule_sides(plan.rules, paths);
-    const auto side_lists = model::side_layer_sets(layers, paths, sides.sides, 0, layers.size());
-    std::vector<std::vector<std::uint32_t>> group_table;
-    const auto layer_groups = model::intern_side_sets(side_lists, group_table);
-    const model::GroupRules group_rules = model::group_rules(sides.rules, group_table, clearances);
-    const auto visibility = model::effective_layer_visibility(layers);
-    const model::FilteredObjects filtered =
-        model::filter_objects(package, model::layer_group_finder(layer_groups), visibility);
-    model::PositionMap positions;
-    for (std::size_t k = 0; k < filtered.objects.size(); ++k) {
-        positions[model::to_uuid(filtered.objects[k].id)] = filtered.positions[k];
-    }
+    const model::LayerRunPlan run = model::plan_layer_run(package, plan.rules);
 
     const clash::ClashOutcome outcome = model::run_layer_rules(model::LayerRunInput{
-        package, filtered.objects, group_rules.rules, group_rules.rule_table, sides.rules, side_lists, positions,
+        package, run.filtered.objects, run.group_rules.rules, run.group_rules.rule_table, run.sides.rules,
+        run.side_lists, run.positions,
         model::program_clash_settings(plan.contact_tolerance_mm), progress});
 
-    const ReportSummary summary = summarise(filtered.counters, outcome, true);
+    const ReportSummary summary = summarise(run.filtered.counters, outcome, true);
     out << "model      " << package.header.source.file_name << " (" << package.objects.size() << " nesne)\n";
     out << "çakışma    " << summary.penetrations << " delip geçme, " << summary.clearance_violations
         << " açıklık ihlali (" << plan.rules.size() << " kural, " << summary.objects.analysed_objects << " nesne, "
