@@ -57,6 +57,8 @@ TEST(ContextMenuInHost, RightClickAPartAndReadItsPropertiesWithItsLocation) {
     }));
     auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"));
     ASSERT_NE(viewport, nullptr);
+    // The ship drawn and the camera settled: a pick finds only what a frame has drawn.
+    qv::test::waitFor(*viewport, [](const QImage&) { return true; });
 
     // A right click on the ship in the middle of the view.
     QTest::mouseClick(viewport, Qt::RightButton, {}, viewport->rect().center());
