@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
@@ -115,22 +116,43 @@ inline bool closeGuideIfShown(QWidget& window, int waitMs = 10000) {
     return detail::closeShownGuide(window, waitMs) != detail::GuideClosing::stayed;
 }
 
-// Opens the host window, signs in and waits until the generated "gemi_blok_B12.ebmx" model of
-// `objects` parts is shown.
-inline bool openOn(quorvanel_host::AppWindow& window, AppSignIn& signIn, int objects) {
-    EXPECT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1000, 640)))
-        << window.ErrorText();
+namespace detail {
+// Opens the host window at `size`, signs in and waits up to `waitMs` until the status line says the
+// model is shown.
+inline bool openAndSignIn(quorvanel_host::AppWindow& window, AppSignIn& signIn, QSize size,
+                          const QRegularExpression& loaded, int waitMs) {
+    EXPECT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), size)) << window.ErrorText();
     if (!signIn.signIn(window)) {
         ADD_FAILURE() << signIn.failure();
         return false;
     }
+    const bool open = runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); }, waitMs);
+    EXPECT_TRUE(open) << statusLine(window).toStdString();
+    return open;
+}
+}  // namespace detail
+
+// Opens the host window, signs in and waits until the generated "gemi_blok_B12.ebmx" model of
+// `objects` parts is shown.
+inline bool openOn(quorvanel_host::AppWindow& window, AppSignIn& signIn, int objects) {
     const QRegularExpression loaded(
         QStringLiteral("^gemi_blok_B12\\.ebmx · %1 (nesne|objects)").arg(objects));
-    const bool open = runUntil([&] { return loaded.match(statusLine(window)).hasMatch(); });
-    EXPECT_TRUE(open) << statusLine(window).toStdString();
+    const bool open = detail::openAndSignIn(window, signIn, QSize(1000, 640), loaded, 30000);
     window.activateWindow();
     (void)QTest::qWaitForWindowActive(&window);
     return open;
+}
+
+// Opens the host window without a model given, signs in and waits until the sample is shown.
+inline bool openOnSample(quorvanel_host::AppWindow& window, AppSignIn& signIn, QSize size = QSize(1280, 760)) {
+    static const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
+    return detail::openAndSignIn(window, signIn, size, loaded, 60000);
+}
+
+// Saves `image` as `name` in the folder QV_SCREENSHOT_DIR names, when it is set.
+inline void saveScreenshot(const QImage& image, const char* name) {
+    const QByteArray folder = qgetenv("QV_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) image.save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(name));
 }
 
 }  // namespace qv::test

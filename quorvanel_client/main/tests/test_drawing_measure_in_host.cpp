@@ -28,16 +28,6 @@ using qv::test::runUntil;
 using qv::test::shownChild;
 using qv::test::tap;
 
-bool sampleLoaded(const QWidget& window) {
-    static const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
-    return loaded.match(qv::test::statusLine(window)).hasMatch();
-}
-
-void save(const QImage& image, const char* name) {
-    const QByteArray folder = qgetenv("QV_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) image.save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(name));
-}
-
 // Moves the pointer to a canvas point, as a person would before clicking there, and clicks.
 void clickAt(QWidget* canvas, QPointF at) {
     QTest::mouseMove(canvas, at.toPoint());
@@ -66,11 +56,7 @@ TEST(DrawingMeasureInHost, ADistanceBetweenPlateCornersAndAnAngleOnTheSampleDraw
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
                                      &quorvanel_host::RegisterHostPlugins);
-    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1280, 760)))
-        << window.ErrorText();
-    ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
-    ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }, 60000))
-        << qv::test::statusLine(window).toStdString();
+    ASSERT_TRUE(qv::test::openOnSample(window, signIn));
     ASSERT_TRUE(qv::test::closeGuideIfShown(window));
 
     // Cut the model and open the cut's drawing from the section card.
@@ -168,7 +154,7 @@ TEST(DrawingMeasureInHost, ADistanceBetweenPlateCornersAndAnAngleOnTheSampleDraw
     QCoreApplication::processEvents();
     const QImage shot = canvas->grab().toImage();
     EXPECT_GT(cyanPixels(shot), 40);
-    save(window.grab().toImage(), "drawing-measure.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "drawing-measure.png");
     window.close();
 }
 

@@ -27,16 +27,6 @@ using qv::test::runUntil;
 using qv::test::shownChild;
 using qv::test::tap;
 
-bool sampleLoaded(const QWidget& window) {
-    static const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
-    return loaded.match(qv::test::statusLine(window)).hasMatch();
-}
-
-void save(const QImage& image, const char* name) {
-    const QByteArray folder = qgetenv("QV_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) image.save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(name));
-}
-
 // Pixels of the canvas in the balloons' outline red.
 int balloonPixels(const QImage& image) {
     int n = 0;
@@ -52,11 +42,7 @@ TEST(DrawingOptionsInHost, BalloonsOnTheSampleAndTheSectionOnlyRedraw) {
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
                                      &quorvanel_host::RegisterHostPlugins);
-    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1280, 760)))
-        << window.ErrorText();
-    ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
-    ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }, 60000))
-        << qv::test::statusLine(window).toStdString();
+    ASSERT_TRUE(qv::test::openOnSample(window, signIn));
     // The guide opens on a first start; it is not what this test is about.
     ASSERT_TRUE(qv::test::closeGuideIfShown(window));
 
@@ -85,7 +71,7 @@ TEST(DrawingOptionsInHost, BalloonsOnTheSampleAndTheSectionOnlyRedraw) {
     for (const qv::DrawingBalloon& balloon : balloons) EXPECT_FALSE(balloon.text.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_GT(balloonPixels(page->canvas()->grab().toImage()), 20 * int(balloons.size()));
-    save(window.grab().toImage(), "drawing-balloons.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "drawing-balloons.png");
 
     // The depth menu's face, then "Yalnızca kesit" asks the viewer for the cut alone.
     auto* depth = page->findChild<QToolButton*>(QStringLiteral("drawing-depth"));
@@ -108,7 +94,7 @@ TEST(DrawingOptionsInHost, BalloonsOnTheSampleAndTheSectionOnlyRedraw) {
     EXPECT_TRUE(depth->text() == QStringLiteral("Yalnızca kesit") ||
                 depth->text() == QStringLiteral("Section only"));
     QCoreApplication::processEvents();
-    save(window.grab().toImage(), "drawing-section-only.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "drawing-section-only.png");
 
     // Position numbers off: no balloons, the kinds button goes.
     tap(page->findChild<QToolButton*>(QStringLiteral("drawing-poz")));

@@ -30,11 +30,6 @@ bool visible(const QWidget& window, const char* name) {
     return widget && widget->isVisible();
 }
 
-bool sampleLoaded(const QWidget& window) {
-    static const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
-    return loaded.match(qv::test::statusLine(window)).hasMatch();
-}
-
 // Pixels of the canvas close to a colour.
 int countNear(const QImage& image, QRgb colour) {
     int n = 0;
@@ -47,11 +42,6 @@ int countNear(const QImage& image, QRgb colour) {
     return n;
 }
 
-void save(const QImage& image, const char* name) {
-    const QByteArray folder = qgetenv("QV_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) image.save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(name));
-}
-
 void mouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
@@ -61,11 +51,7 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
                                      &quorvanel_host::RegisterHostPlugins);
-    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1280, 760)))
-        << window.ErrorText();
-    ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
-    ASSERT_TRUE(runUntil([&] { return sampleLoaded(window); }, 60000))
-        << qv::test::statusLine(window).toStdString();
+    ASSERT_TRUE(qv::test::openOnSample(window, signIn));
     // The guide opens on a first start; it is not what this test is about.
     ASSERT_TRUE(qv::test::closeGuideIfShown(window));
 
@@ -101,7 +87,7 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
 
     // Cut plates yellow, cut profiles red (lifted), on black.
     const QImage fitted = canvas->grab().toImage();
-    save(window.grab().toImage(), "drawing-page.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "drawing-page.png");
     EXPECT_GT(countNear(fitted, qRgb(255, 255, 0)), 500);
     EXPECT_GT(countNear(fitted, qRgb(255, 86, 86)), 50);
     EXPECT_GT(countNear(fitted, qRgb(0, 0, 0)), fitted.width() * fitted.height() / 2);
@@ -135,7 +121,7 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
     for (int y = 80; y < zoomed.height() - 60 && !onPlate; y += 2)
         for (int x = 20; x < zoomed.width() - 220 && !onPlate; ++x)
             if (isLine(zoomed.pixel(x, y))) onPlate = QPoint(x, y);
-    save(zoomed, "drawing-page-zoomed.png");
+    qv::test::saveScreenshot(zoomed, "drawing-page-zoomed.png");
     ASSERT_TRUE(onPlate);
     const QPointF tap = QPointF(*onPlate) / zoomed.devicePixelRatio();
     mouse(canvas, QEvent::MouseButtonPress, tap, Qt::LeftButton, Qt::LeftButton);
@@ -146,7 +132,7 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^.+ · (boy|length|Ø|R) \\d+\\.\\d mm$")).match(part).hasMatch())
         << part.toStdString();
-    save(window.grab().toImage(), "drawing-page-picked.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "drawing-page-picked.png");
 
     // The close button ends the page; the viewer is back.
     QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("drawing-close")), Qt::LeftButton);
