@@ -281,6 +281,31 @@ TEST(ClashPlan, ObjectFilterCounters) {
     EXPECT_EQ(all.objects[0].group, 1u);
 }
 
+// Ids in any order; a repeated id gives its later position; an id not in the run is refused.
+TEST(ClashPlan, PositionMapFindsEachObjectsPlace) {
+    std::mt19937 random(7);
+    std::vector<clash::BroadObject> objects(500);
+    std::vector<std::size_t> positions(objects.size());
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        for (auto& byte : objects[k].id.bytes) byte = static_cast<std::uint8_t>(random());
+        positions[k] = 3 * k + 1;
+    }
+    // Ids that differ in their last byte only, and one id three times.
+    objects[10].id = objects[9].id;
+    objects[10].id.bytes[15] ^= 1;
+    objects[200].id = objects[100].id;
+    objects[450].id = objects[100].id;
+    const PositionMap map(objects, positions);
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        const bool repeated = k == 100 || k == 200;
+        EXPECT_EQ(map.at(to_uuid(objects[k].id)), repeated ? positions[450] : positions[k]) << k;
+    }
+    Uuid absent = to_uuid(objects[9].id);
+    absent.bytes[15] ^= 2;
+    EXPECT_THROW(map.at(absent), std::out_of_range);
+    EXPECT_THROW(PositionMap().at(absent), std::out_of_range);
+}
+
 TEST(ClashPlan, MeshObjectWithoutBoundsStopsTheAnalysis) {
     Package p;
     p.header.layers = {layer("A")};

@@ -141,6 +141,59 @@ TEST(PackageVariations, UnknownKeysNullsDefaultsAndFreeBits) {
     EXPECT_EQ(p.objects[2].object_id.to_string().size(), 36u);
 }
 
+// The clash program reads packages without keeping user strings. The lines are checked as before:
+// the same errors, and the same objects apart from their empty user-string lists, also for a line
+// that only the record reader takes (a repeated key).
+TEST(PackageVariations, UserStringsCheckedWithoutBeingKept) {
+    struct Row {
+        const char* name;
+        std::string user_strings;  // the member's value on the second line
+    };
+    const std::vector<Row> rows = {
+        {"plain", R"({"Blok":"B12","Posta":"FR40"})"},
+        {"repeated key", R"({"k":"a","k":"b"})"},
+        {"empty", "{}"},
+        {"number value", R"({"Blok":12})"},
+        {"null value", R"({"Blok":null})"},
+        {"not a map", R"(["B12"])"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder dir;
+        test::write_small_package(dir.path(), 3);
+        std::string text = lines_of(dir);
+        const std::size_t second = text.find('\n') + 1;
+        const std::size_t at = text.find("\"user_strings\":{}", second);
+        text.replace(at, 17, "\"user_strings\":" + row.user_strings);
+        set_lines(dir, text);
+
+        std::optional<Package> kept;
+        std::optional<Package> checked;
+        std::string kept_error;
+        std::string checked_error;
+        try {
+            kept = read_package_manifest(dir.str());
+        } catch (const PackageError& e) {
+            kept_error = e.what();
+        }
+        try {
+            checked = read_package_manifest(dir.str(), UserStrings::CheckOnly);
+        } catch (const PackageError& e) {
+            checked_error = e.what();
+        }
+        EXPECT_EQ(checked_error, kept_error);
+        ASSERT_EQ(checked.has_value(), kept.has_value());
+        if (!kept) continue;
+        ASSERT_EQ(checked->objects.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_TRUE(checked->objects[k].user_strings.empty());
+            ManifestObject expected = kept->objects[k];
+            expected.user_strings.clear();
+            EXPECT_TRUE(checked->objects[k] == expected) << k;
+        }
+    }
+}
+
 TEST(PackageVariations, MeshRecordRules) {
     // Object render ids 1 and 2. Data: one triangle (3 vertices) then a second one.
     TempFolder dir;
@@ -166,6 +219,34 @@ TEST(PackageVariations, MeshRecordRules) {
     ASSERT_EQ(m.positions.size(), 9u);
     EXPECT_EQ(m.positions[0], 500.0);  // 0.5 m from origin 0
     EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+// Records may come in any order; of one id the later record still counts.
+TEST(PackageVariations, MeshRecordsInAnyOrder) {
+    TempFolder dir;
+    test::write_small_package(dir.path(), 2);
+    std::string data;
+    const float a[9] = {0.5f, 0, 0, 1, 0, 0, 0, 1, 0};
+    const std::uint32_t tri[3] = {0, 1, 2};
+    data.append(reinterpret_cast<const char*>(a), sizeof a);
+    data.append(reinterpret_cast<const char*>(tri), sizeof tri);
+    const std::uint64_t table_end = 16 + 32 * 5;
+    test::write_mesh_file(dir.path(),
+                          {
+                              {9, 3, 1, table_end},
+                              {2, 0, 1, table_end + 36},  // replaced by the last record
+                              {1, 3, 1, table_end},       // replaced by the next one
+                              {1, 0, 0, table_end},
+                              {2, 3, 1, table_end},
+                          },
+                          data);
+    Package p = open_package(dir.str());
+    EXPECT_TRUE(read_object_mesh(p, 0).positions.empty());
+    const ObjectMesh m = read_object_mesh(p, 1);
+    ASSERT_EQ(m.positions.size(), 9u);
+    EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    p.objects[1].render_id = 3;
+    EXPECT_THROW(read_object_mesh(p, 1), MeshFileError);
 }
 
 TEST(PackageVariations, VerticesWithoutTriangleVerticesFailOnRead) {

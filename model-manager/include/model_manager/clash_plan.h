@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,24 @@ struct FilteredObjects {
     ObjectCounters counters;
 };
 
-using PositionMap = std::unordered_map<Uuid, std::size_t, UuidHash>;
+// Object id -> position in the package's object list, for the objects that take part in a run. A
+// sorted list instead of a node-based map: it holds every object of a ship and is asked about a few,
+// and one block of memory is built and freed far faster than a node per object.
+class PositionMap {
+public:
+    PositionMap() = default;
+    // objects[k] lies at positions[k]; positions ascend. A repeated id maps to its later position.
+    PositionMap(const std::vector<clash::BroadObject>& objects, const std::vector<std::size_t>& positions);
+    // Throws std::out_of_range for an id that is not in the map.
+    std::size_t at(const Uuid& id) const;
+
+private:
+    struct Entry {
+        Uuid id;
+        std::size_t position;
+    };
+    std::vector<Entry> entries_;  // by id, then position
+};
 struct ObjectOrigin {
     std::uint32_t model = 0;   // 0 first package, 1 second
     std::size_t position = 0;  // in that package's object list

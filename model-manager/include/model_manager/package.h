@@ -70,6 +70,7 @@ struct ManifestMesh {
     std::uint32_t triangle_count = 0;
     std::optional<double> deflection_mm;
     bool coarsened = false;
+    friend bool operator==(const ManifestMesh&, const ManifestMesh&) = default;
 };
 
 // One line of objects.jsonl. Values are held as read: layer indexes, bounds and mesh counts are not
@@ -89,6 +90,7 @@ struct ManifestObject {
     std::optional<Bounds> bounds_mm;
     std::optional<std::array<double, 3>> extent_mm;
     std::vector<std::pair<std::string, std::string>> user_strings;  // file order; a repeated key keeps the later value
+    friend bool operator==(const ManifestObject&, const ManifestObject&) = default;
 };
 
 // The contents of manifest.json.
@@ -113,12 +115,17 @@ struct Package {
     std::shared_ptr<MeshFile> mesh_file;
 };
 
+// What the reader keeps of each record's "user_strings". They are checked either way; a reader that
+// never shows them (the clash program) drops them, as they take about half of a record's memory.
+enum class UserStrings : std::uint8_t { Keep, CheckOnly };
+
 // Reads and checks manifest.json, objects.jsonl and objects.idx of `folder`. Throws PackageError
 // (message without the folder; file() names the file, position() the object index for a bad line).
 // Besides the format's own checks, a layer table whose parents form a cycle is corrupt
 // ("manifest.json: layer {lowest index on a cycle} is its own ancestor"), and so is a record that nests
 // deeper than 256 levels ("…: nesting deeper than 256 levels").
-Package read_package_manifest(const std::string& folder);
+// With UserStrings::CheckOnly every object's user_strings list is empty.
+Package read_package_manifest(const std::string& folder, UserStrings user_strings = UserStrings::Keep);
 
 // Object id -> object index. Objects are entered in list order, so a repeated id maps to the later one.
 std::unordered_map<Uuid, std::size_t, UuidHash> object_index_map(const std::vector<ManifestObject>& objects);

@@ -108,7 +108,7 @@ struct ObjectLines {
     std::uint64_t end_offset = 0;
 };
 
-ObjectLines read_object_lines(const std::string& path, std::uint64_t declared_count) {
+ObjectLines read_object_lines(const std::string& path, std::uint64_t declared_count, UserStrings user_strings) {
     ObjectLines out;
     const auto reserve = static_cast<std::size_t>(std::min(declared_count, kMaxReservedObjects));
     reserve_on_huge_pages(out.objects, reserve);
@@ -125,11 +125,12 @@ ObjectLines read_object_lines(const std::string& path, std::uint64_t declared_co
         while (lines.next(read, &line)) {
             out.offsets.push_back(offset);
             ManifestObject& object = out.objects.emplace_back();
-            if (!detail::object_from_fast(parser, line, object)) {
+            if (!detail::object_from_fast(parser, line, object, user_strings)) {
                 // Whatever the fast reading does not take as it is, the record reader reads again, for
                 // its exact error text or its own reading of an odd record.
                 try {
                     object = detail::object_from_json(detail::parse_record(line, detail::RecordKind::Object));
+                    if (user_strings == UserStrings::CheckOnly) object.user_strings = {};
                 } catch (const detail::JsonReadError& e) {
                     throw PackageError::corrupt(std::string(kObjects) + ": " + e.what(), kObjects,
                                                 out.objects.size() - 1);
@@ -260,7 +261,7 @@ std::optional<std::size_t> first_layer_on_parent_cycle(const std::vector<Manifes
 
 }  // namespace
 
-Package read_package_manifest(const std::string& folder) {
+Package read_package_manifest(const std::string& folder, UserStrings user_strings) {
     Package package;
     std::string manifest_text;
     try {
@@ -283,7 +284,7 @@ Package read_package_manifest(const std::string& folder) {
                                     kManifest);
     }
 
-    ObjectLines lines = read_object_lines(join(folder, kObjects), package.header.object_count);
+    ObjectLines lines = read_object_lines(join(folder, kObjects), package.header.object_count, user_strings);
     if (lines.objects.size() != package.header.object_count) {
         throw PackageError::corrupt("object count does not match objects.jsonl", kObjects);
     }

@@ -231,9 +231,17 @@ bool read_mesh(element v, std::optional<ManifestMesh>& out) {
     return seen && (*seen & 0xFu) == 0xFu;
 }
 
-bool read_user_strings(element v, std::vector<std::pair<std::string, std::string>>& out) {
+bool read_user_strings(element v, UserStrings keep, std::vector<std::pair<std::string, std::string>>& out) {
     if (v.type() != element_type::OBJECT) return false;
     const simdjson::dom::object strings = v.get_object().value_unsafe();
+    if (keep == UserStrings::CheckOnly) {
+        // Only the values' type is checked: a repeated key is valid, it merely replaces a value.
+        std::string_view text;
+        for (const auto field : strings) {
+            if (!read_string(field.value, text)) return false;
+        }
+        return true;
+    }
     out.reserve(strings.size());
     for (const auto field : strings) {
         std::string_view text;
@@ -259,8 +267,8 @@ constexpr std::uint32_t kRequiredObjectKeys = (1u << kRenderId) | (1u << kObject
                                               (1u << kName) | (1u << kColor) | (1u << kVisible) |
                                               (1u << kGeometry) | (1u << kUserStrings);
 
-bool read_object(element v, ManifestObject& o) {
-    const auto seen = read_known_members(v, kObjectKeys, [&o](int k, element value) {
+bool read_object(element v, UserStrings user_strings, ManifestObject& o) {
+    const auto seen = read_known_members(v, kObjectKeys, [&o, user_strings](int k, element value) {
         bool ok = false;
         switch (static_cast<ObjectKey>(k)) {
         case kRenderId: ok = read_u32(value, o.render_id); break;
@@ -286,7 +294,7 @@ bool read_object(element v, ManifestObject& o) {
         case kMesh: ok = read_mesh(value, o.mesh); break;
         case kBoundsMm: ok = read_optional_bounds(value, o.bounds_mm); break;
         case kExtentMm: ok = value.is_null() || read_vec3(value, o.extent_mm.emplace()); break;
-        case kUserStrings: ok = read_user_strings(value, o.user_strings); break;
+        case kUserStrings: ok = read_user_strings(value, user_strings, o.user_strings); break;
         case kObjectKeyCount: break;
         }
         return ok;
@@ -296,13 +304,14 @@ bool read_object(element v, ManifestObject& o) {
 
 }  // namespace
 
-bool object_from_fast(kv::json::FastParser& parser, std::string_view line, ManifestObject& out) {
+bool object_from_fast(kv::json::FastParser& parser, std::string_view line, ManifestObject& out,
+                      UserStrings user_strings) {
     // parse_record refuses a byte-order mark with its own text.
     if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
     element root;
     if (!parser.parse(line, &root)) return false;
     out = ManifestObject{};
-    return read_object(root, out);
+    return read_object(root, user_strings, out);
 }
 
 }  // namespace kv::model::detail

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "model_manager/clash_plan.h"
 
@@ -56,6 +57,9 @@ FilteredObjects filter_objects(const Package& package, const GroupOf& group_of,
                                const std::vector<bool>& effective_visibility) {
     FilteredObjects out;
     ObjectCounters& c = out.counters;
+    // Room for every object at once: growing copies lists as long as the package.
+    out.objects.reserve(package.objects.size());
+    out.positions.reserve(package.objects.size());
     for (std::size_t p = 0; p < package.objects.size(); ++p) {
         const ManifestObject& o = package.objects[p];
         const auto group = group_of(o);
@@ -91,6 +95,22 @@ FilteredObjects filter_objects(const Package& package, const GroupOf& group_of,
     return out;
 }
 
+PositionMap::PositionMap(const std::vector<clash::BroadObject>& objects, const std::vector<std::size_t>& positions) {
+    entries_.reserve(objects.size());
+    for (std::size_t k = 0; k < objects.size(); ++k) entries_.push_back({to_uuid(objects[k].id), positions[k]});
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return a.id != b.id ? a.id < b.id : a.position < b.position;
+    });
+}
+
+std::size_t PositionMap::at(const Uuid& id) const {
+    // The last entry of the id's run holds its later position.
+    const auto after = std::upper_bound(entries_.begin(), entries_.end(), id,
+                                        [](const Uuid& key, const Entry& e) { return key < e.id; });
+    if (after == entries_.begin() || std::prev(after)->id != id) throw std::out_of_range("PositionMap::at");
+    return std::prev(after)->position;
+}
+
 LayerRunPlan plan_layer_run(const Package& package, const std::vector<ClashRule>& rules) {
     LayerRunPlan run;
     std::vector<double> clearances;
@@ -103,9 +123,7 @@ LayerRunPlan plan_layer_run(const Package& package, const std::vector<ClashRule>
     const auto layer_groups = intern_side_sets(run.side_lists, group_table);
     run.group_rules = group_rules(run.sides.rules, group_table, clearances);
     run.filtered = filter_objects(package, layer_group_finder(layer_groups), effective_layer_visibility(layers));
-    for (std::size_t k = 0; k < run.filtered.objects.size(); ++k) {
-        run.positions[to_uuid(run.filtered.objects[k].id)] = run.filtered.positions[k];
-    }
+    run.positions = PositionMap(run.filtered.objects, run.filtered.positions);
     return run;
 }
 

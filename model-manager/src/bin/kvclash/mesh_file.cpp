@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -67,6 +68,8 @@ void read_exact_into_two(int fd, std::uint64_t offset, char* first, std::size_t 
     }
 }
 
+bool by_id(const MeshRecord& a, const MeshRecord& b) { return a.id < b.id; }
+
 std::uint32_t u32_at(const char* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -120,14 +123,28 @@ MeshFile::MeshFile(const std::string& path) {
                     rec.data_offset + block > size_) {
                     throw corrupt("mesh data lies outside the file");
                 }
-                records_[rec.id] = rec;
+                records_.push_back(rec);
             }
         }
+        // Writers give records in id order, so the sort is mostly a check. A stable sort keeps records
+        // of one id in file order, and the last of each such run is the one kept.
+        if (!std::is_sorted(records_.begin(), records_.end(), by_id)) {
+            std::stable_sort(records_.begin(), records_.end(), by_id);
+        }
+        const auto last_of_each = std::unique(records_.rbegin(), records_.rend(),
+                                              [](const MeshRecord& a, const MeshRecord& b) { return a.id == b.id; });
+        records_.erase(records_.begin(), last_of_each.base());
     } catch (const MeshFileError& e) {
         ::close(fd_);
         fd_ = -1;
         throw MeshFileError(e.kind(), path + ": " + e.what(), path);
     }
+}
+
+const MeshRecord* MeshFile::find(std::uint32_t id) const {
+    const auto it = std::lower_bound(records_.begin(), records_.end(), id,
+                                     [](const MeshRecord& r, std::uint32_t key) { return r.id < key; });
+    return it != records_.end() && it->id == id ? &*it : nullptr;
 }
 
 MeshFile::~MeshFile() {
@@ -164,10 +181,10 @@ ObjectMesh MeshFile::read(const MeshRecord& record, const std::array<double, 3>&
     return mesh;
 }
 
-Package open_package(const std::string& folder) {
+Package open_package(const std::string& folder, UserStrings user_strings) {
     Package package;
     try {
-        package = read_package_manifest(folder);
+        package = read_package_manifest(folder, user_strings);
     } catch (const PackageError& e) {
         throw PackageError(e.kind(), folder + ": " + e.what(), e.file(), e.position());
     }
@@ -180,13 +197,12 @@ ObjectMesh read_object_mesh(Package& package, std::size_t object_index) {
         throw MeshFileError(MeshFileError::Kind::Io, "mesh file I/O error: the package's mesh file is not open");
     }
     const std::uint32_t render_id = package.objects.at(object_index).render_id;
-    const auto& records = package.mesh_file->records();
-    const auto it = records.find(render_id);
-    if (it == records.end()) {
+    const MeshRecord* record = package.mesh_file->find(render_id);
+    if (!record) {
         throw MeshFileError(MeshFileError::Kind::MissingRecord,
                             "meshes.bin'de " + std::to_string(render_id) + " numaralı nesne yok");
     }
-    return package.mesh_file->read(it->second, package.header.origin_mm);
+    return package.mesh_file->read(*record, package.header.origin_mm);
 }
 
 }  // namespace kv::model

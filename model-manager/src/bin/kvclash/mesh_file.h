@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "model_manager/errors.h"
@@ -50,8 +49,8 @@ public:
     MeshFile(const MeshFile&) = delete;
     MeshFile& operator=(const MeshFile&) = delete;
 
-    // Later records with the same id replace earlier ones.
-    const std::unordered_map<std::uint32_t, MeshRecord>& records() const { return records_; }
+    // The record of `id`, or null. Of records with the same id the later one counts.
+    const MeshRecord* find(std::uint32_t id) const;
 
     // Reads the record's block and converts it: metres relative to `origin_mm` become millimetres.
     // Throws MeshFileError with a bare text (no path).
@@ -60,13 +59,13 @@ public:
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
-    std::unordered_map<std::uint32_t, MeshRecord> records_;
+    std::vector<MeshRecord> records_;  // by id, one per id
 };
 
 // Reads manifest.json, objects.jsonl and objects.idx, then opens meshes.bin. Throws ModelError:
 // a PackageError with the message "{folder}: {package error text}", or a MeshFileError with the
 // message "{folder/meshes.bin}: {mesh error text}".
-Package open_package(const std::string& folder);
+Package open_package(const std::string& folder, UserStrings user_strings = UserStrings::Keep);
 
 // Reads the mesh of object `object_index` (below package.objects.size()) by its render id.
 // Throws MeshFileError with a bare text: "meshes.bin'de {} numaralı nesne yok" when the render id has

@@ -192,7 +192,8 @@ std::optional<std::string> run(const std::vector<std::string>& args, std::ostrea
     const Clock::time_point start = Clock::now();
     std::string document;
     try {
-        Package first = model::open_package(o.packages[0]);
+        // The report never shows user strings, so they are checked and not kept.
+        Package first = model::open_package(o.packages[0], model::UserStrings::CheckOnly);
         if (o.packages.size() == 1) {
             try {
                 run_one(o, out, err, first, start, document);
@@ -200,7 +201,7 @@ std::optional<std::string> run(const std::vector<std::string>& args, std::ostrea
                 return std::string("çakışma analizi yapılamadı: ") + e.what();
             }
         } else {
-            Package second = model::open_package(o.packages[1]);
+            Package second = model::open_package(o.packages[1], model::UserStrings::CheckOnly);
             try {
                 run_two(o, out, err, first, second, start, document);
             } catch (const clash::EngineError& e) {
