@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "command_line.h"
+#include "heap_pages.h"
 
 namespace kv::kvclash {
 namespace {
@@ -83,6 +85,27 @@ TEST(CommandLine, OptionsAndPackagesInAnyOrder) {
     EXPECT_EQ(o.contact_mm, 0.5);
     EXPECT_EQ(o.clearance_mm, 0.0);
     EXPECT_FALSE(o.quiet);  // "--quiet" was the value of --a
+}
+
+// The program starts with its heap on huge pages unless the caller's tunables choose that setting.
+TEST(HeapPages, TunablesToStartWith) {
+    const struct {
+        const char* current;
+        std::optional<std::string> expected;
+    } rows[] = {
+        {nullptr, "glibc.malloc.hugetlb=1"},
+        {"", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", std::nullopt},
+        {"glibc.malloc.check=3:glibc.malloc.hugetlb=2", std::nullopt},
+        {"glibc.malloc.hugetlb=1:glibc.malloc.check=3", std::nullopt},
+        // Only a whole setting name counts.
+        {"xglibc.malloc.hugetlb=0", "xglibc.malloc.hugetlb=0:glibc.malloc.hugetlb=1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.current ? row.current : "(unset)");
+        EXPECT_EQ(tunables_with_heap_huge_pages(row.current), row.expected);
+    }
 }
 
 }  // namespace

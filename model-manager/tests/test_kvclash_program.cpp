@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -184,6 +185,37 @@ TEST(KvclashProgram, ExitCodesAndStreams) {
         } else if (row.name != std::string("missing package")) {
             EXPECT_EQ(r.out, "");
         }
+    }
+}
+
+// The program restarts itself with its own malloc setting added to the caller's tunables, or keeps the
+// caller's choice of that setting; the run is the same either way.
+TEST(KvclashProgram, SameRunWithAnyCallerTunables) {
+    TempFolder work;
+    write_pair(work.path() / "p");
+    const std::string p = "'" + (work.path() / "p").string() + "'";
+    const char* saved = std::getenv("GLIBC_TUNABLES");
+    const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    std::optional<std::string> first_out;
+    for (const char* tunables : {static_cast<const char*>(nullptr), "glibc.malloc.check=0",
+                                 "glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=1"}) {
+        SCOPED_TRACE(tunables ? tunables : "(unset)");
+        if (tunables) {
+            ::setenv("GLIBC_TUNABLES", tunables, 1);
+        } else {
+            ::unsetenv("GLIBC_TUNABLES");
+        }
+        const model::test::ProgramRun r = model::test::run_kvclash_program(work.path(), p + " --quiet");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        const std::string out = r.out.substr(0, r.out.find("süre"));
+        if (!first_out) first_out = out;
+        EXPECT_EQ(out, *first_out);
+    }
+    if (before) {
+        ::setenv("GLIBC_TUNABLES", before->c_str(), 1);
+    } else {
+        ::unsetenv("GLIBC_TUNABLES");
     }
 }
 
