@@ -16,9 +16,9 @@ namespace kv::kvclash {
 // already chooses a heap huge-page setting of its own, which is kept.
 std::optional<std::string> tunables_with_heap_huge_pages(const char* current);
 
-// Starts the program's file (found through /proc/self/exe) with `argv` once more with the setting added, when it is not
-// there yet. Returns only when no restart was needed or it failed; the run then goes on as it is, with
-// the caller's environment unchanged.
+// Starts the program's file (found through /proc/self/exe) once more with `argv` and the setting
+// added, when it is not there yet. Returns only when no restart was needed or it failed; the run then
+// goes on as it is, with the caller's environment unchanged.
 void restart_with_heap_huge_pages(char** argv);
 
 }  // namespace kv::kvclash
