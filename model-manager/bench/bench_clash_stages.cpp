@@ -4,8 +4,9 @@
 // A ship of that many objects (default 50000) is written by the generator into a private temporary
 // folder and removed afterwards. Three analyses as kvclash plans them: the default rules with 10 mm
 // clearance, the default rules without clearance, and the hull structure against itself. Each is
-// run `runs` times (default 5); the median and the spread (smallest to largest) of the wall time
-// and of the processor time are printed. The runs share one process, so only the first one of an
+// run `runs` times (default 5) with meshes loaded on the calling thread, stage by stage, and as many
+// times more with kvclash's loader threads (engine total only); the median and the spread
+// (smallest to largest) of the wall time and of the processor time are printed. The runs share one process, so only the first one of an
 // analysis takes its memory fresh from the system; kvclash itself runs once per process
 // (bench_kvclash.sh times that).
 #include <malloc.h>
@@ -41,7 +42,7 @@ double process_cpu() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Wall and processor time (the run is single-threaded) at one moment. The processor clock is a
+// Wall and processor time (of the whole process) at one moment. The processor clock is a
 // system call, not a read of the clock page: the per-mesh stamps take the wall clock only, so that
 // timing 100,000 loads does not slow them down.
 struct Stamp {
@@ -73,8 +74,10 @@ struct Stages {
     std::uint64_t records = 0;
 };
 
+// With `loader_threads` 1 the stages are timed one by one; with more, meshes load on workers while
+// the exact tests run, so only the broad phase and the total are timed.
 Stages run_once(model::Package& package, const std::vector<std::string>& a, const std::vector<std::string>& b,
-                double clearance_mm) {
+                double clearance_mm, unsigned loader_threads) {
     model::ClashPlan plan = a.empty() && b.empty()
                                 ? model::default_rules(package.header)
                                 : model::ClashPlan{model::user_rules(a, b, package.header.layers), 1.0};
@@ -83,7 +86,9 @@ Stages run_once(model::Package& package, const std::vector<std::string>& a, cons
     const model::FilteredObjects& filtered = run.filtered;
     const model::GroupRules& group_rules = run.group_rules;
     const model::PositionMap& positions = run.positions;
-    const clash::ClashSettings settings = model::program_clash_settings(plan.contact_tolerance_mm);
+    clash::ClashSettings settings = model::program_clash_settings(plan.contact_tolerance_mm);
+    settings.loader_threads = loader_threads;
+    const bool timed_loads = loader_threads <= 1;
 
     Stages s;
     {
@@ -105,6 +110,12 @@ Stages run_once(model::Package& package, const std::vector<std::string>& a, cons
         return !(x && y && *x == *y);
     };
     ops.load_mesh = [&](const clash::ObjectId& id) {
+        if (!timed_loads) {
+            const model::ObjectMesh mesh = model::read_object_mesh(package, positions.at(model::to_uuid(id)));
+            auto tri = clash::TriMesh::create(mesh.positions, mesh.indices);
+            if (!tri) std::abort();
+            return std::move(*tri);
+        }
         const Stamp t(false);
         const model::ObjectMesh mesh = model::read_object_mesh(package, positions.at(model::to_uuid(id)));
         const Stamp t_create(false);
@@ -165,11 +176,16 @@ int main(int argc, char** argv) {
     const Analysis analyses[] = {{"default rules, 10 mm clearance", {}, {}, 10.0},
                                  {"default rules", {}, {}, 0.0},
                                  {"hull against hull", {"Tekne"}, {"Tekne"}, 0.0}};
+    const unsigned program_threads = model::program_clash_settings(1.0).loader_threads;
     for (const Analysis& analysis : analyses) {
-        std::vector<Span> broad, loading, hierarchy, exact, total;
+        std::vector<Span> broad, loading, hierarchy, exact, total, total_threads;
         Stages last;
         for (int r = 0; r < runs; ++r) {
-            last = run_once(package, analysis.a, analysis.b, analysis.clearance);
+            if (program_threads > 1) {
+                const Stages threaded = run_once(package, analysis.a, analysis.b, analysis.clearance, program_threads);
+                total_threads.push_back(threaded.total);
+            }
+            last = run_once(package, analysis.a, analysis.b, analysis.clearance, 1);
             broad.push_back(last.broad);
             loading.push_back(last.loading);
             hierarchy.push_back(last.hierarchy);
@@ -183,6 +199,10 @@ int main(int argc, char** argv) {
         print_row(" of which hierarchy", hierarchy);
         print_row("exact tests", exact);
         print_row("engine total", total);
+        if (!total_threads.empty()) {
+            const std::string title = "with " + std::to_string(program_threads) + " loaders";
+            print_row(title.c_str(), total_threads);
+        }
     }
     fs::remove_all(work);
     return 0;

@@ -7,8 +7,11 @@
 
 #include <cassert>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "mesh_preparer.h"
 
 namespace kv::clash {
 
@@ -69,10 +72,15 @@ ClashOutcome run_clash(std::span<const BroadObject> objects, std::span<const Gro
   }
   const std::uint64_t total = pairs.size();
 
+  // Pending pair counts, and the ids in the order the run first needs their meshes. A first need is
+  // always a cache miss, so these are exactly the run's first loads; loads again after an eviction
+  // come in between.
   std::unordered_map<ObjectId, std::uint64_t, ObjectIdHash> pending;
+  std::vector<ObjectId> first_needs;
   for (const CandidatePair& pair : pairs) {
-    ++pending[pair.first];
-    ++pending[pair.second];
+    for (const ObjectId& id : {pair.first, pair.second}) {
+      if (pending[id]++ == 0) first_needs.push_back(id);
+    }
   }
 
   auto progress = [&](std::uint64_t done) {
@@ -81,6 +89,23 @@ ClashOutcome run_clash(std::span<const BroadObject> objects, std::span<const Gro
 
   std::vector<PairOutcome> outcomes;
   {
+    // With more than one loader thread, workers load the first needs ahead of the loop, and the loop
+    // takes each one when it reaches it. Whether the run ends or throws, the preparer stops and
+    // joins its workers and frees the meshes it still holds.
+    std::unique_ptr<MeshPreparer> preparer;
+    if (settings.loader_threads > 1 && first_needs.size() > 1) {
+      preparer = std::make_unique<MeshPreparer>(first_needs, operations.load_mesh,
+                                                settings.loader_threads - 1,
+                                                settings.prepare_ahead_meshes,
+                                                settings.prepare_ahead_triangles);
+    }
+    std::size_t next_first = 0;  // index in first_needs of the next first load
+    auto load = [&](const ObjectId& id) {
+      const bool first = next_first < first_needs.size() && first_needs[next_first] == id;
+      if (!first) return operations.load_mesh(id);
+      ++next_first;
+      return preparer ? preparer->take() : operations.load_mesh(id);
+    };
     // The cache owns every loaded mesh and frees what is left when the run ends or a loader throws.
     MeshCache cache;
     for (std::uint64_t k = 0; k < total; ++k) {
@@ -91,7 +116,7 @@ ClashOutcome run_clash(std::span<const BroadObject> objects, std::span<const Gro
       const double search = known_rule ? margins[pair.rule] : 0.0;
 
       for (const ObjectId& id : {pair.first, pair.second}) {
-        if (!cache.access(id)) cache.insert(id, operations.load_mesh(id));
+        if (!cache.access(id)) cache.insert(id, load(id));
       }
       cache.evict(settings.mesh_cache_triangles, pair.first, pair.second);
       const TriMesh* mesh_first = cache.find(pair.first);

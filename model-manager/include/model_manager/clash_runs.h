@@ -3,8 +3,10 @@
 // another. Each supplies the pair filter, the mesh loader and the progress line, then orients, sorts
 // and (one package) de-duplicates the records.
 //
-// One thread. The runs borrow the packages (moving their mesh files' read positions) and update the
-// progress clock. Errors: kv::clash::EngineError (MeshUnreadable, InvalidMesh from the loader).
+// The runs borrow the packages and update the progress clock on the calling thread. With the
+// settings' loader threads (program_clash_settings sizes them to the machine) meshes are read from
+// the packages on worker threads too; the mesh loaders only read the packages and the run's maps.
+// Errors: kv::clash::EngineError (MeshUnreadable, InvalidMesh from the loader).
 
 #include <chrono>
 #include <ostream>
@@ -19,7 +21,8 @@
 
 namespace kv::model {
 
-// The settings both runs pass to the engine, with the program's contact tolerance.
+// The settings both runs pass to the engine, with the program's contact tolerance and loader threads
+// for the machine (as many as it runs at once, at most 4).
 clash::ClashSettings program_clash_settings(double contact_tolerance_mm);
 
 // "çakışma analizi {done}/{total} aday çift" lines, at most one per 2 seconds since the clock.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 #include <tuple>
 
 #include "kvclash/mesh_file.h"
@@ -44,6 +45,9 @@ clash::ClashSettings program_clash_settings(double contact_tolerance_mm) {
     s.mesh_deviation_mm = 0.0;
     s.mesh_cache_triangles = 4'000'000;
     s.small_shape_limit_mm = 80.0;
+    // Meshes are read and their hierarchies built ahead of the exact tests on a few threads; more than
+    // four gain little while the reads share one file.
+    s.loader_threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     return s;
 }
 

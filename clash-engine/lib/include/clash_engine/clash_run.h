@@ -1,9 +1,10 @@
 // The clash run: broad phase over object boxes, exact mesh test of every candidate pair, shape of
 // every penetration, and the resulting records and counters.
 //
-// Thread: one. The caller's operations are called synchronously on the calling thread. Meshes come
-// from the caller's loader and are owned by the run (held in a MeshCache under the triangle budget,
-// freed when their last pair is done, on eviction, on error and at the end). Units: millimetres.
+// Thread: the calling one, plus loader threads when the settings ask for them (see ClashOperations
+// for what they call). Meshes come from the caller's loader and are owned by the run (held in a
+// MeshCache under the triangle budget, freed when their last pair is done, on eviction, on error and
+// at the end). Units: millimetres.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,16 @@ struct ClashSettings {
   double mesh_deviation_mm = 0.0;     // added to every positive clearance when searching
   std::uint64_t mesh_cache_triangles = 4'000'000;  // triangle budget of the mesh cache
   double small_shape_limit_mm = 80.0;              // size limit of the "small" penetration shape
+
+  // Threads that load meshes, the calling one included. With 1 (or 0) every mesh is loaded on the
+  // calling thread when a pair needs it. With n > 1, n - 1 worker threads load the meshes ahead of
+  // the pairs that first need them, at most `prepare_ahead_meshes` meshes ahead and not starting
+  // another while those loaded ahead hold `prepare_ahead_triangles` or more triangles (the bound
+  // on the memory this takes beyond the cache's). The result, the cache's decisions and the calls
+  // to keep_pair and on_progress are the same for every thread count.
+  unsigned loader_threads = 1;
+  std::uint64_t prepare_ahead_meshes = 8;
+  std::uint64_t prepare_ahead_triangles = 32'768;
 };
 
 struct GroupRule {
@@ -65,6 +76,14 @@ struct ClashOperations {
   std::function<bool(const CandidatePair&)> keep_pair;
   // Gives the mesh of an object the cache does not hold. Required. To fail, throw (normally an
   // EngineError); the run then ends at once, frees its meshes and lets the exception through.
+  //
+  // With one loader thread it is called on the calling thread, between the pair's progress call and
+  // its exact test. With several it must allow calls from several threads at once, also while
+  // on_progress runs (keep_pair is done with before the first load), and its result must depend on
+  // the id alone: the first load of each id runs on a worker, ahead of time and out of order, and
+  // loads ahead of an error the run stops at are made and dropped. What such a load throws comes
+  // through where a one-thread run would have thrown it, after the same progress calls. Loads
+  // again after an eviction stay on the calling thread.
   std::function<TriMesh(const ObjectId&)> load_mesh;
   // (pairs done, pairs total): before each pair and once at the end. Empty: no progress.
   std::function<void(std::uint64_t, std::uint64_t)> on_progress;

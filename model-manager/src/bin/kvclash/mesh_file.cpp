@@ -151,7 +151,7 @@ MeshFile::~MeshFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-ObjectMesh MeshFile::read(const MeshRecord& record, const std::array<double, 3>& origin_mm) {
+ObjectMesh MeshFile::read(const MeshRecord& record, const std::array<double, 3>& origin_mm) const {
     const std::size_t v = record.vertex_count;
     const std::size_t t = record.triangle_count;
     // Offsets were checked against the file size when the file was opened, so the block size is

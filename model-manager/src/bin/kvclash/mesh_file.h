@@ -2,8 +2,9 @@
 // meshes.bin, the triangle meshes of a package, and the last stage of opening a package.
 //
 // The file is opened once per package; its header and record table are read and checked then, and
-// each object's data block is read on demand with one seek and one read of exactly its size. One
-// package serves one reader at a time (the read position is shared).
+// each object's data block is read on demand with one positioned read of exactly its size. Reads
+// keep no state in the file object (no shared read position), so one package serves readers on
+// several threads at once.
 
 #include <array>
 #include <cstdint>
@@ -53,8 +54,8 @@ public:
     const MeshRecord* find(std::uint32_t id) const;
 
     // Reads the record's block and converts it: metres relative to `origin_mm` become millimetres.
-    // Throws MeshFileError with a bare text (no path).
-    ObjectMesh read(const MeshRecord& record, const std::array<double, 3>& origin_mm);
+    // Throws MeshFileError with a bare text (no path). Safe to call from several threads at once.
+    ObjectMesh read(const MeshRecord& record, const std::array<double, 3>& origin_mm) const;
 
 private:
     int fd_ = -1;
@@ -70,6 +71,7 @@ Package open_package(const std::string& folder, UserStrings user_strings = UserS
 // Reads the mesh of object `object_index` (below package.objects.size()) by its render id.
 // Throws MeshFileError with a bare text: "meshes.bin'de {} numaralı nesne yok" when the render id has
 // no record, else the mesh file's I/O or corrupt text. The package stays usable after a failure.
+// Only reads the package: calls for one package may run on several threads at once.
 ObjectMesh read_object_mesh(Package& package, std::size_t object_index);
 
 }  // namespace kv::model
