@@ -1,13 +1,17 @@
 // One-package and two-package runs end to end on boxes whose answers are known by construction.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "kvclash/mesh_file.h"
 #include "model_manager/clash_runs.h"
 #include "package_fixture.h"
 #include "program.h"
+#include "shipgen/ship_model.h"
 
 namespace kv::model {
 namespace {
@@ -350,6 +354,121 @@ TEST(ClashRuns, ProgressLinesAreRateLimited) {
     ProgressReporter quiet{std::chrono::steady_clock::now() - std::chrono::seconds(3), true, &err};
     quiet(1, 1);
     EXPECT_EQ(err.str(), "çakışma analizi 3/10 aday çift\n");
+}
+
+// One layer-rule analysis of a package, as kvclash runs it, with the given loader threads and mesh
+// cache budget. Gives the outcome, or the text of what the run threw.
+struct LayerRun {
+    std::optional<clash::ClashOutcome> outcome;
+    std::string error;
+};
+
+LayerRun run_layers(Package& package, const std::vector<std::string>& a, const std::vector<std::string>& b,
+                    double clearance_mm, unsigned loader_threads, std::uint64_t cache_triangles) {
+    ClashPlan plan = a.empty() && b.empty() ? default_rules(package.header)
+                                            : ClashPlan{user_rules(a, b, package.header.layers), 1.0};
+    for (auto& rule : plan.rules) rule.clearance_mm = clearance_mm;
+    const LayerRunPlan run = plan_layer_run(package, plan.rules);
+    clash::ClashSettings settings = program_clash_settings(plan.contact_tolerance_mm);
+    settings.loader_threads = loader_threads;
+    settings.mesh_cache_triangles = cache_triangles;
+    ProgressReporter progress{std::chrono::steady_clock::now(), true, nullptr};
+    LayerRun result;
+    try {
+        result.outcome = run_layer_rules(LayerRunInput{package, run.filtered.objects, run.group_rules.rules,
+                                                       run.group_rules.rule_table, run.sides.rules, run.side_lists,
+                                                       run.positions, settings, progress});
+    } catch (const clash::EngineError& e) {
+        result.error = e.what();
+    }
+    return result;
+}
+
+struct ThreadRow {
+    const char* name;
+    unsigned threads;
+    std::uint64_t cache_triangles;
+};
+// 3,000 triangles hold a few of the ship's meshes: most are loaded again after eviction.
+const ThreadRow kThreadRows[] = {{"four loader threads", 4, 4'000'000},
+                                 {"two loader threads, meshes evicted", 2, 3'000},
+                                 {"four loader threads, meshes evicted", 4, 3'000},
+                                 {"one thread, meshes evicted", 1, 3'000}};
+
+TEST(ClashRuns, LoaderThreadsGiveTheSameRecordsOnAGeneratedShip) {
+    TempFolder work;
+    shipgen::ShipOptions options;
+    options.target_objects = 2500;
+    shipgen::writeShipPackage(work.path() / "ship", options);
+    Package package = open_package((work.path() / "ship").string());
+
+    const struct {
+        const char* name;
+        std::vector<std::string> a, b;
+        double clearance_mm;
+    } analyses[] = {{"default rules, 10 mm", {}, {}, 10.0},
+                    {"default rules", {}, {}, 0.0},
+                    {"hull against hull", {"Tekne"}, {"Tekne"}, 0.0}};
+    for (const auto& analysis : analyses) {
+        SCOPED_TRACE(analysis.name);
+        const LayerRun alone = run_layers(package, analysis.a, analysis.b, analysis.clearance_mm, 1, 4'000'000);
+        ASSERT_TRUE(alone.outcome) << alone.error;
+        ASSERT_GT(alone.outcome->candidate_pairs, 50u);
+        for (const ThreadRow& row : kThreadRows) {
+            SCOPED_TRACE(row.name);
+            const LayerRun threaded =
+                run_layers(package, analysis.a, analysis.b, analysis.clearance_mm, row.threads, row.cache_triangles);
+            ASSERT_TRUE(threaded.outcome) << threaded.error;
+            EXPECT_EQ(threaded.outcome->records, alone.outcome->records);
+            EXPECT_EQ(threaded.outcome->candidate_pairs, alone.outcome->candidate_pairs);
+            EXPECT_EQ(threaded.outcome->contact_pairs, alone.outcome->contact_pairs);
+        }
+    }
+    // The generated ship has clashes with and without clearance: the comparison covers records.
+    EXPECT_FALSE(run_layers(package, {}, {}, 10.0, 1, 4'000'000).outcome->records.empty());
+}
+
+TEST(ClashRuns, LoaderThreadsMeetAnUnreadableMeshWhereOneThreadDoes) {
+    TempFolder work;
+    shipgen::ShipOptions options;
+    options.target_objects = 1000;
+    const auto folder = work.path() / "ship";
+    shipgen::writeShipPackage(folder, options);
+    std::string first_loaded;  // an object of a candidate pair in the middle of the run
+    {
+        Package package = open_package(folder.string());
+        const LayerRun alone = run_layers(package, {}, {}, 10.0, 1, 4'000'000);
+        ASSERT_TRUE(alone.outcome && !alone.outcome->records.empty());
+        first_loaded = to_uuid(alone.outcome->records.back().second).to_string();
+    }
+    // Point that object at a render id meshes.bin lacks.
+    const auto lines = folder / "objects.jsonl";
+    std::string text = test::read_bytes(lines);
+    const std::size_t object = text.find("\"object_id\":\"" + first_loaded);
+    ASSERT_NE(object, std::string::npos);
+    const std::size_t line = text.rfind('\n', object) + 1;  // npos + 1 == 0 on the first line
+    const std::size_t number = line + std::string("{\"render_id\":").size();
+    ASSERT_EQ(text.compare(line, number - line, "{\"render_id\":"), 0);
+    text.replace(number, text.find(',', number) - number, "4000000000");
+    test::write_bytes(lines, text);
+    test::rebuild_index(folder);
+
+    Package package = open_package(folder.string());
+    const LayerRun alone = run_layers(package, {}, {}, 10.0, 1, 4'000'000);
+    ASSERT_FALSE(alone.outcome);
+    EXPECT_NE(alone.error.find("meshes.bin'de 4000000000 numaralı nesne yok"), std::string::npos) << alone.error;
+    for (const ThreadRow& row : kThreadRows) {
+        SCOPED_TRACE(row.name);
+        const LayerRun threaded = run_layers(package, {}, {}, 10.0, row.threads, row.cache_triangles);
+        EXPECT_FALSE(threaded.outcome);
+        EXPECT_EQ(threaded.error, alone.error);
+    }
+}
+
+TEST(ClashRuns, ProgramLoaderThreadsFollowTheMachine) {
+    const unsigned machine = std::thread::hardware_concurrency();
+    const unsigned threads = program_clash_settings(1.0).loader_threads;
+    EXPECT_EQ(threads, machine <= 1 ? 1u : std::min(machine, 4u));
 }
 
 }  // namespace
