@@ -72,14 +72,28 @@ ClashOutcome run_clash(std::span<const BroadObject> objects, std::span<const Gro
   }
   const std::uint64_t total = pairs.size();
 
-  // Pending pair counts, and the ids in the order the run first needs their meshes. A first need is
-  // always a cache miss, so these are exactly the run's first loads; loads again after an eviction
-  // come in between.
-  std::unordered_map<ObjectId, std::uint64_t, ObjectIdHash> pending;
-  std::vector<ObjectId> first_needs;
-  for (const CandidatePair& pair : pairs) {
-    for (const ObjectId& id : {pair.first, pair.second}) {
-      if (pending[id]++ == 0) first_needs.push_back(id);
+  // Every id of a kept pair gets a number, in the order the run first needs its mesh; the pairs
+  // refer to their two objects by number, and the pending pair counts are kept by number. A first
+  // need is always a cache miss, so the numbers count the run's first loads (loads again after an
+  // eviction come in between), and the first need of number n comes when n ids have been needed.
+  // The map from id to number is dropped before any mesh is loaded.
+  const bool prepare_ahead = settings.loader_threads > 1;
+  std::vector<std::size_t> pair_objects;  // two per pair: the first's number, the second's
+  std::vector<std::uint64_t> pending;     // by number
+  std::vector<ObjectId> first_needs;      // by number; only for loading ahead
+  {
+    std::unordered_map<ObjectId, std::size_t, ObjectIdHash> numbers;
+    pair_objects.reserve(2 * pairs.size());
+    for (const CandidatePair& pair : pairs) {
+      for (const ObjectId& id : {pair.first, pair.second}) {
+        const auto [at, added] = numbers.try_emplace(id, pending.size());
+        if (added) {
+          pending.push_back(0);
+          if (prepare_ahead) first_needs.push_back(id);
+        }
+        ++pending[at->second];
+        pair_objects.push_back(at->second);
+      }
     }
   }
 
@@ -93,17 +107,16 @@ ClashOutcome run_clash(std::span<const BroadObject> objects, std::span<const Gro
     // takes each one when it reaches it. Whether the run ends or throws, the preparer stops and
     // joins its workers and frees the meshes it still holds.
     std::unique_ptr<MeshPreparer> preparer;
-    if (settings.loader_threads > 1 && first_needs.size() > 1) {
+    if (prepare_ahead && first_needs.size() > 1) {
       preparer = std::make_unique<MeshPreparer>(first_needs, operations.load_mesh,
                                                 settings.loader_threads - 1,
                                                 settings.prepare_ahead_meshes,
                                                 settings.prepare_ahead_triangles);
     }
-    std::size_t next_first = 0;  // index in first_needs of the next first load
-    auto load = [&](const ObjectId& id) {
-      const bool first = next_first < first_needs.size() && first_needs[next_first] == id;
-      if (!first) return operations.load_mesh(id);
-      ++next_first;
+    std::size_t needed = 0;  // ids needed so far
+    auto load = [&](const ObjectId& id, std::size_t number) {
+      if (number != needed) return operations.load_mesh(id);  // loaded before and evicted
+      ++needed;
       return preparer ? preparer->take() : operations.load_mesh(id);
     };
     // The cache owns every loaded mesh and frees what is left when the run ends or a loader throws.
@@ -115,9 +128,10 @@ ClashOutcome run_clash(std::span<const BroadObject> objects, std::span<const Gro
       const double clearance = known_rule ? positive_or_zero(rules[pair.rule].clearance_mm) : 0.0;
       const double search = known_rule ? margins[pair.rule] : 0.0;
 
-      for (const ObjectId& id : {pair.first, pair.second}) {
-        if (!cache.access(id)) cache.insert(id, load(id));
-      }
+      const std::size_t number_first = pair_objects[2 * k];
+      const std::size_t number_second = pair_objects[2 * k + 1];
+      if (!cache.access(pair.first)) cache.insert(pair.first, load(pair.first, number_first));
+      if (!cache.access(pair.second)) cache.insert(pair.second, load(pair.second, number_second));
       cache.evict(settings.mesh_cache_triangles, pair.first, pair.second);
       const TriMesh* mesh_first = cache.find(pair.first);
       const TriMesh* mesh_second = cache.find(pair.second);
@@ -128,11 +142,9 @@ ClashOutcome run_clash(std::span<const BroadObject> objects, std::span<const Gro
                                          ? penetration_shape(*mesh_first, *mesh_second, limit)
                                          : PenetrationShape::None;
 
-      for (const ObjectId& id : {pair.first, pair.second}) {
-        auto count = pending.find(id);
-        assert(count != pending.end() && count->second > 0);
-        if (--count->second == 0) cache.remove(id);
-      }
+      assert(pending[number_first] > 0 && pending[number_second] > 0);
+      if (--pending[number_first] == 0) cache.remove(pair.first);
+      if (--pending[number_second] == 0) cache.remove(pair.second);
       if (result.kind != NarrowKind::Beyond) outcomes.push_back({result, &pair, clearance, shape});
     }
   }

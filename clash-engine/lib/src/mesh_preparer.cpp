@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <system_error>
 #include <utility>
 
 namespace kv::clash {
@@ -16,17 +17,14 @@ MeshPreparer::MeshPreparer(std::span<const ObjectId> ids, const Loader& loader, 
   const unsigned count = static_cast<unsigned>(
       std::min<std::size_t>(std::max(workers, 1u), std::max<std::size_t>(ids.size(), 1)));
   threads_.reserve(count);
-  try {
-    for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { work(); });
-  } catch (...) {
-    // A thread that could not be started: stop the ones that were.
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
+  for (unsigned k = 0; k < count; ++k) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // The system has no thread to spare: go on with those started (with none, `take` loads
+      // every mesh itself).
+      break;
     }
-    claimable_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    throw;
   }
 }
 
@@ -100,18 +98,22 @@ TriMesh MeshPreparer::take() {
   assert(taken_ < ids_.size());
   const std::size_t k = taken_;
   Slot& next = slot(k);
-  if (next.state == State::Waiting) {
-    // No worker has reached it: load it here rather than wait. Slots are claimed in order, so this
-    // is the next unclaimed one.
-    assert(claimed_ == k);
-    ++claimed_;
-    next.state = State::Loading;
+  // Until its mesh is there, the taking thread loads too: the mesh itself when no worker has
+  // started on it (slots are claimed in order, so it is the next unclaimed one), otherwise the next
+  // unclaimed one that the bounds allow, rather than wait idle.
+  while (next.state != State::Ready && next.state != State::Failed) {
+    if (next.state == State::Waiting) {
+      assert(claimed_ == k);
+    } else if (failed_ || !may_claim()) {
+      finished_.wait(lock);
+      continue;
+    }
+    const std::size_t j = claimed_++;
+    slot(j).state = State::Loading;
     lock.unlock();
-    load(k);
+    load(j);
     lock.lock();
   }
-  finished_.wait(lock,
-                 [&next] { return next.state == State::Ready || next.state == State::Failed; });
   ++taken_;
   if (next.state == State::Failed) {
     // The run ends here; the meshes loaded ahead are freed with the preparer.

@@ -1,11 +1,12 @@
 // Loads the meshes a clash run will need, in the order it will first need them, on worker threads a
 // bounded distance ahead of the run.
 //
-// The run takes the meshes strictly in list order with `take`; a mesh not ready yet is waited for,
-// and one no worker has started yet is loaded by the taking thread itself. What a worker's load
-// throws is kept and thrown by `take` for that mesh, so an error surfaces where a run loading on
-// demand would have met it. Workers stop claiming after a failure and when the preparer is
-// destroyed; the destructor waits for loads in progress and frees every mesh not taken.
+// The run takes the meshes strictly in list order with `take`. While the mesh it takes is not ready,
+// the taking thread loads meshes too (that one when no worker has started it, else later ones) and
+// waits only when the bounds leave nothing to start. What a load throws is kept and thrown by
+// `take` for that mesh, so an error surfaces where a run loading on demand would have met it.
+// Nobody starts a load after a failure or once the preparer is being destroyed; the destructor
+// waits for loads in progress and frees every mesh not taken.
 //
 // Memory: at most `max_meshes` meshes are claimed and not yet taken, and no worker starts a load
 // while the finished, untaken meshes hold `max_triangles` or more triangles (so the prepared
@@ -33,8 +34,9 @@ class MeshPreparer {
  public:
   using Loader = std::function<TriMesh(const ObjectId&)>;
 
-  // Starts `workers` threads (at least one) over `ids`, which must outlive the preparer. `loader`
-  // must allow calls from several threads at once.
+  // Starts `workers` threads (at least one, fewer if the system cannot start them) over `ids`,
+  // which must outlive the preparer, as must `loader`. `loader` must allow calls from several
+  // threads at once.
   MeshPreparer(std::span<const ObjectId> ids, const Loader& loader, unsigned workers,
                std::size_t max_meshes, std::uint64_t max_triangles);
   ~MeshPreparer();
@@ -42,10 +44,8 @@ class MeshPreparer {
   MeshPreparer& operator=(const MeshPreparer&) = delete;
 
   // The mesh of ids[k] for k = 0, 1, 2, ... in turn (the next one on every call); rethrows what its
-  // load threw.
+  // load threw. Called from one thread, never after it has thrown.
   TriMesh take();
-  // Index of the mesh the next `take` gives.
-  std::size_t next() const noexcept { return taken_; }
 
  private:
   enum class State : std::uint8_t { Waiting, Loading, Ready, Failed };

@@ -159,7 +159,8 @@ struct Row {
 
 // Meshes have 8 or 12 triangles: a budget of 40 holds three or four, 0 only the current pair.
 const Row kRows[] = {
-    {"defaults, two threads", 2, 8, 32'768, 4'000'000},
+    {"default bounds, two threads", 2, ClashSettings{}.prepare_ahead_meshes,
+     ClashSettings{}.prepare_ahead_triangles, 4'000'000},
     {"four threads, one mesh ahead", 4, 1, 32'768, 4'000'000},
     {"four threads, triangle bound below one mesh", 4, 8, 1, 4'000'000},
     {"eight threads, far ahead", 8, 500, 1'000'000, 4'000'000},

@@ -36,8 +36,8 @@ struct ClashSettings {
   // on the memory this takes beyond the cache's). The result, the cache's decisions and the calls
   // to keep_pair and on_progress are the same for every thread count.
   unsigned loader_threads = 1;
-  std::uint64_t prepare_ahead_meshes = 8;
-  std::uint64_t prepare_ahead_triangles = 32'768;
+  std::uint64_t prepare_ahead_meshes = 32;
+  std::uint64_t prepare_ahead_triangles = 8'192;
 };
 
 struct GroupRule {
