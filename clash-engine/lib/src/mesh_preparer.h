@@ -8,10 +8,10 @@
 // Nobody starts a load after a failure or once the preparer is being destroyed; the destructor
 // waits for loads in progress and frees every mesh not taken.
 //
-// Memory: at most `max_meshes` meshes are claimed and not yet taken, and no worker starts a load
+// Memory: at most `max_meshes` meshes are claimed and not yet taken, and no load ahead starts
 // while the finished, untaken meshes hold `max_triangles` or more triangles (so the prepared
-// triangles exceed that bound by at most one mesh per worker). A worker that found no room sleeps
-// until half of it is free again.
+// triangles exceed that bound by at most one mesh per loading thread). A worker that found no room
+// sleeps until half of it is free again.
 #pragma once
 
 #include <clash_engine/narrow/tri_mesh.h>

@@ -30,11 +30,12 @@ struct ClashSettings {
   double small_shape_limit_mm = 80.0;              // size limit of the "small" penetration shape
 
   // Threads that load meshes, the calling one included. With 1 (or 0) every mesh is loaded on the
-  // calling thread when a pair needs it. With n > 1, n - 1 worker threads load the meshes ahead of
-  // the pairs that first need them, at most `prepare_ahead_meshes` meshes ahead and not starting
-  // another while those loaded ahead hold `prepare_ahead_triangles` or more triangles (the bound
-  // on the memory this takes beyond the cache's). The result, the cache's decisions and the calls
-  // to keep_pair and on_progress are the same for every thread count.
+  // calling thread when a pair needs it. With n > 1, n - 1 worker threads (and the calling thread
+  // while it would otherwise wait for one of them) load meshes ahead of the pairs that first need
+  // them, at most `prepare_ahead_meshes` meshes ahead and not starting another while those loaded
+  // ahead hold `prepare_ahead_triangles` or more triangles (the bound on the memory this takes
+  // beyond the cache's). The result, the cache's decisions and the calls to keep_pair and
+  // on_progress are the same for every thread count.
   unsigned loader_threads = 1;
   std::uint64_t prepare_ahead_meshes = 32;
   std::uint64_t prepare_ahead_triangles = 8'192;
@@ -80,10 +81,10 @@ struct ClashOperations {
   // With one loader thread it is called on the calling thread, between the pair's progress call and
   // its exact test. With several it must allow calls from several threads at once, also while
   // on_progress runs (keep_pair is done with before the first load), and its result must depend on
-  // the id alone: the first load of each id runs on a worker, ahead of time and out of order, and
-  // loads ahead of an error the run stops at are made and dropped. What such a load throws comes
-  // through where a one-thread run would have thrown it, after the same progress calls. Loads
-  // again after an eviction stay on the calling thread.
+  // the id alone: the first load of each id comes ahead of time, out of order and normally on a
+  // worker, and loads ahead of an error the run stops at are made and dropped. What such a load
+  // throws comes through where a one-thread run would have thrown it, after the same progress
+  // calls. Loads again after an eviction stay on the calling thread, where the pair needs them.
   std::function<TriMesh(const ObjectId&)> load_mesh;
   // (pairs done, pairs total): before each pair and once at the end. Empty: no progress.
   std::function<void(std::uint64_t, std::uint64_t)> on_progress;
