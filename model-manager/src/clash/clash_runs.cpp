@@ -45,8 +45,9 @@ clash::ClashSettings program_clash_settings(double contact_tolerance_mm) {
     s.mesh_deviation_mm = 0.0;
     s.mesh_cache_triangles = 4'000'000;
     s.small_shape_limit_mm = 80.0;
-    // Meshes are read and their hierarchies built ahead of the exact tests on a few threads; more than
-    // four gain little while the reads share one file.
+    // Meshes are read and their hierarchies built ahead of the exact tests on a few threads. Four
+    // take most of the loading off the exact tests' thread; more gain little and take cores that
+    // other programs may need.
     s.loader_threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     return s;
 }
