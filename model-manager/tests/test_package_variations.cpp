@@ -194,15 +194,21 @@ TEST(PackageVariations, UserStringsCheckedWithoutBeingKept) {
     }
 }
 
-TEST(PackageVariations, MeshRecordRules) {
-    // Object render ids 1 and 2. Data: one triangle (3 vertices) then a second one.
-    TempFolder dir;
-    test::write_small_package(dir.path(), 2);
+// One mesh block of meshes.bin: three vertices (the first 0.5 m along x), then one triangle.
+std::string one_triangle_block() {
     std::string data;
     const float a[9] = {0.5f, 0, 0, 1, 0, 0, 0, 1, 0};
     const std::uint32_t tri[3] = {0, 1, 2};
     data.append(reinterpret_cast<const char*>(a), sizeof a);
     data.append(reinterpret_cast<const char*>(tri), sizeof tri);
+    return data;
+}
+
+TEST(PackageVariations, MeshRecordRules) {
+    // Object render ids 1 and 2.
+    TempFolder dir;
+    test::write_small_package(dir.path(), 2);
+    const std::string data = one_triangle_block();
     const std::uint64_t table_end = 16 + 32 * 4;
     const std::uint64_t file_end = table_end + data.size();
     test::write_mesh_file(dir.path(),
@@ -225,11 +231,7 @@ TEST(PackageVariations, MeshRecordRules) {
 TEST(PackageVariations, MeshRecordsInAnyOrder) {
     TempFolder dir;
     test::write_small_package(dir.path(), 2);
-    std::string data;
-    const float a[9] = {0.5f, 0, 0, 1, 0, 0, 0, 1, 0};
-    const std::uint32_t tri[3] = {0, 1, 2};
-    data.append(reinterpret_cast<const char*>(a), sizeof a);
-    data.append(reinterpret_cast<const char*>(tri), sizeof tri);
+    const std::string data = one_triangle_block();
     const std::uint64_t table_end = 16 + 32 * 5;
     test::write_mesh_file(dir.path(),
                           {
