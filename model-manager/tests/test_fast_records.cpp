@@ -130,6 +130,36 @@ TEST(FastRecords, EveryLineTheFastReadingTakesReadsTheSameThroughTheRecordReader
 
 // Ids are read in both text forms, in either letter case, and nothing else: every place of the
 // hyphenated form is tried with a digit, a non-digit and a hyphen.
+// Ids order as their lower-case text does: bytes unsigned, the first deciding. Pairs that differ in one
+// byte only, at every place and with high bits set, and random pairs.
+TEST(FastRecords, UuidOrderIsTheOrderOfTheirText) {
+    std::mt19937 random(11);
+    const auto random_id = [&random] {
+        Uuid id;
+        for (auto& byte : id.bytes) byte = static_cast<std::uint8_t>(random());
+        return id;
+    };
+    std::vector<std::pair<Uuid, Uuid>> pairs;
+    for (std::size_t at = 0; at < 16; ++at) {
+        for (const auto& [x, y] : {std::pair<int, int>{0x00, 0x01}, {0x7f, 0x80}, {0x80, 0xff}, {0x10, 0x10}}) {
+            Uuid a = random_id();
+            Uuid b = a;
+            a.bytes[at] = static_cast<std::uint8_t>(x);
+            b.bytes[at] = static_cast<std::uint8_t>(y);
+            pairs.emplace_back(a, b);
+        }
+    }
+    for (int k = 0; k < 500; ++k) pairs.emplace_back(random_id(), random_id());
+    for (const auto& [a, b] : pairs) {
+        for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+            const auto text_order = x.to_string().compare(y.to_string());
+            EXPECT_EQ(x < y, text_order < 0) << x.to_string() << " " << y.to_string();
+            EXPECT_EQ(x == y, text_order == 0) << x.to_string() << " " << y.to_string();
+            EXPECT_EQ(x > y, text_order > 0) << x.to_string() << " " << y.to_string();
+        }
+    }
+}
+
 TEST(FastRecords, UuidTextForms) {
     const Uuid expected = *parse_uuid("00112233-4455-6677-8899-aabbccddeeff");
     for (std::size_t i = 0; i < 16; ++i) ASSERT_EQ(expected.bytes[i], i * 0x11);

@@ -47,18 +47,6 @@ std::uint64_t load_u64(const char* p) {
     return v;
 }
 
-// a < b in the order of Uuid: bytes compared unsigned from the first, as two big-endian words.
-bool id_less(const Uuid& a, const Uuid& b) {
-    const auto word = [](const Uuid& id, std::size_t at) {
-        std::uint64_t v;
-        std::memcpy(&v, id.bytes.data() + at, 8);
-        return __builtin_bswap64(v);  // little-endian host
-    };
-    const std::uint64_t a0 = word(a, 0);
-    const std::uint64_t b0 = word(b, 0);
-    return a0 != b0 ? a0 < b0 : word(a, 8) < word(b, 8);
-}
-
 PackageError unreadable(const std::system_error& e, const char* file) {
     return PackageError::unreadable(detail::os_error_text(e.code().value()), file);
 }
@@ -219,7 +207,7 @@ void check_index(const std::string& path, const ObjectLines& lines) {
             const std::uint32_t entry = load_u32(take(4));
             if (entry >= n || seen[entry]) throw bad("objects.idx sorted section is not a permutation");
             seen[entry] = true;
-            if (k > 0 && id_less(lines.objects[entry].object_id, lines.objects[previous].object_id)) {
+            if (k > 0 && lines.objects[entry].object_id < lines.objects[previous].object_id) {
                 throw bad("objects.idx sorted section is not sorted");
             }
             previous = entry;
