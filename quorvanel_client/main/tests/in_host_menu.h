@@ -149,10 +149,18 @@ inline bool openOnSample(quorvanel_host::AppWindow& window, AppSignIn& signIn, Q
     return detail::openAndSignIn(window, signIn, size, loaded, 60000);
 }
 
-// Saves `image` as `name` in the folder QV_SCREENSHOT_DIR names, when it is set.
-inline void saveScreenshot(const QImage& image, const char* name) {
-    const QByteArray folder = qgetenv("QV_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) image.save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(name));
+// The folder the in-host tests save their pictures in: QV_SAVE_SCREENSHOTS, when it is set.
+inline QString screenshotFolder() { return qEnvironmentVariable("QV_SAVE_SCREENSHOTS"); }
+
+// Saves `image` as `name` in the screenshot folder, when there is one.
+inline void saveScreenshot(const QImage& image, const QString& name) {
+    const QString folder = screenshotFolder();
+    if (!folder.isEmpty()) image.save(folder + QLatin1Char('/') + name);
+}
+
+// Saves what `widget` shows as `name` in the screenshot folder, when there is one.
+inline void saveScreenshot(QWidget& widget, const QString& name) {
+    if (!screenshotFolder().isEmpty()) saveScreenshot(widget.grab().toImage(), name);
 }
 
 }  // namespace qv::test

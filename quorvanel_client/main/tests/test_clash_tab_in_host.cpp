@@ -181,11 +181,7 @@ TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
     ASSERT_TRUE(qv::test::closeGuideIfShown(window));
     auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"));
     ASSERT_NE(viewport, nullptr);
-    const auto save = [&](const char* name) {
-        if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
-            window.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') +
-                               QLatin1String(name));
-    };
+    const auto save = [&](const char* name) { qv::test::saveScreenshot(window, name); };
     ClashTabInHost tab(window);
 
     // The tab: the sample's own analysis with its designed penetration, a single flat clash.
@@ -224,9 +220,7 @@ TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
         clearance->selectAll();
         QTest::keyClicks(clearance, QStringLiteral("50"));
         QTest::qWait(100);
-        if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
-            dialog->grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") +
-                                QStringLiteral("/clash-2-dialog.png"));
+        qv::test::saveScreenshot(*dialog, QStringLiteral("clash-2-dialog.png"));
         filledIn = true;
         QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("clash-test-run")),
                           Qt::LeftButton);

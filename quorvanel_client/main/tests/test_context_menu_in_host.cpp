@@ -34,11 +34,6 @@ using qv::test::runUntil;
 using qv::test::shownChild;
 using qv::test::tap;
 
-void saveShot(QWidget& widget, const QString& name) {
-    if (!qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS")) return;
-    widget.window()->grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + name);
-}
-
 TEST(ContextMenuInHost, RightClickAPartAndReadItsPropertiesWithItsLocation) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("ebmx"));
@@ -72,7 +67,7 @@ TEST(ContextMenuInHost, RightClickAPartAndReadItsPropertiesWithItsLocation) {
     for (const char* key : {"context-properties", "context-note", "context-zoom", "context-hide",
                             "context-isolate", "context-show-all", "context-frame-all"})
         EXPECT_NE(menu->findChild<QAction*>(QLatin1String(key)), nullptr) << key;
-    saveShot(*menu, QStringLiteral("context-menu.png"));
+    qv::test::saveScreenshot(*menu, QStringLiteral("context-menu.png"));
     QAction* properties = menu->findChild<QAction*>(QStringLiteral("context-properties"));
     ASSERT_NE(properties, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(properties).center());
@@ -86,7 +81,7 @@ TEST(ContextMenuInHost, RightClickAPartAndReadItsPropertiesWithItsLocation) {
     ASSERT_TRUE(firstLabel && firstValue);
     EXPECT_TRUE(frameLabel.match(firstLabel->text()).hasMatch()) << firstLabel->text().toStdString();
     EXPECT_TRUE(firstValue->text().startsWith(QStringLiteral("FR "))) << firstValue->text().toStdString();
-    saveShot(*dialog, QStringLiteral("properties-dialog.png"));
+    qv::test::saveScreenshot(*dialog, QStringLiteral("properties-dialog.png"));
 
     // "Kopyala": the name, then the rows with the program's own labels; the dialog stays open.
     QApplication::clipboard()->clear();
@@ -118,7 +113,7 @@ TEST(ContextMenuInHost, RightClickAPartAndReadItsPropertiesWithItsLocation) {
     EXPECT_TRUE(runUntil(
         [&] { return area->height() >= std::min(box->sizeHint().height(), area->maximumHeight()); }, 5000))
         << area->height() << " of " << box->sizeHint().height();
-    saveShot(window, QStringLiteral("selection-box.png"));
+    qv::test::saveScreenshot(window, QStringLiteral("selection-box.png"));
 }
 
 }  // namespace

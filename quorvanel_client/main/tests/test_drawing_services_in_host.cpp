@@ -39,11 +39,6 @@ using qv::test::tap;
 using qv::test::waitFor;
 using qv::test::waitForViewMenuItem;
 
-void save(const QImage& image, const char* name) {
-    const QString folder = qEnvironmentVariable("QV_SAVE_SCREENSHOTS");
-    if (!folder.isEmpty()) image.save(folder + QLatin1Char('/') + QLatin1String(name));
-}
-
 int countNear(const QImage& image, QRgb colour) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -115,7 +110,7 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     ASSERT_NE(place, nullptr);
     const std::optional<int> before = frameOf(place->text());
     ASSERT_TRUE(before) << place->text().toStdString();
-    save(window.grab().toImage(), "frame-drawing.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "frame-drawing.png");
 
     // → steps to the next frame: the label follows and the drawing is new.
     const std::shared_ptr<const qv::SectionDrawing> first = page->state()->drawing();
@@ -136,7 +131,7 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     QTest::keyClick(page, Qt::Key_Right);
     ASSERT_TRUE(runUntil([&] { return page->state()->drawing() != back && !page->state()->busy(); }, 60000));
     EXPECT_EQ(place->text(), QStringLiteral("FR %1").arg(*before + 1));
-    save(window.grab().toImage(), "stepped-frame-drawing.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "stepped-frame-drawing.png");
 
     // A tapped line shows its part's information with where it lies.
     qv::DrawingCanvas* canvas = page->canvas();
@@ -154,7 +149,7 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     ASSERT_NE(rows, nullptr);
     EXPECT_TRUE(rows->text().contains(QStringLiteral("FR ")) || rows->text().contains(QStringLiteral("CL")))
         << rows->text().toStdString();
-    save(window.grab().toImage(), "drawing-part-info.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "drawing-part-info.png");
 
     // The section tool: a line drawn across the hold opens the view from above at that height.
     QToolButton* sectionTool = nullptr;
@@ -172,14 +167,14 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     EXPECT_TRUE(localTitle.contains(QStringLiteral("Z = "))) << localTitle.toStdString();
     EXPECT_GT(page->state()->drawing()->lines().size(), 10u);
     runUntil([] { return false; }, 500);
-    save(window.grab().toImage(), "local-section.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "local-section.png");
 
     // The viewer's cut followed the page: back in the viewer, it shows another plane.
     closePage(window, page);
     const QImage cutAfter =
         waitFor(*viewport, [&](const QImage& now) { return changedShare(cutBefore, now) > 0.005; });
     EXPECT_GT(changedShare(cutBefore, cutAfter), 0.005);
-    save(window.grab().toImage(), "viewer-cut-after-steps.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "viewer-cut-after-steps.png");
 
     // A bracket found in the layer list by name, selected, and sectioned from the selection dock
     // (which stands in for the selection card below 900 px).
@@ -217,7 +212,7 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     QCoreApplication::processEvents();
     const QImage bracket = page->canvas()->grab().toImage();
     EXPECT_GT(countNear(bracket, qRgb(0x00, 0xE6, 0x76)), 100);
-    save(window.grab().toImage(), "bracket-section.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "bracket-section.png");
     closePage(window, page);
     window.close();
 }

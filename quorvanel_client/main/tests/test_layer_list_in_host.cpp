@@ -81,11 +81,7 @@ TEST(LayerListInHost, BrowseTheTreeSwitchFocusAndIsolateALayerAndFindAPartByName
     LayerListInHost layers(window);
     ASSERT_NE(layers.list(), nullptr);
     ASSERT_TRUE(layers.list()->isVisible());
-    const auto save = [&](const char* name) {
-        if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
-            window.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') +
-                               QLatin1String(name));
-    };
+    const auto save = [&](const char* name) { qv::test::saveScreenshot(window, name); };
 
     // The sample's tree, opened fully: roots and their sublayers with counts; the fuel layer is off.
     ASSERT_TRUE(runUntil([&] { return layers.rowOf(QStringLiteral("layer-Postalar")) >= 0; }));

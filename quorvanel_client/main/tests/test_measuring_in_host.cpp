@@ -117,13 +117,13 @@ std::optional<double> shownDistance(const QWidget& window) {
     return match.captured(2).toDouble();
 }
 
-void saveScreenshot(QWidget& window, const char* name) {
-    if (!qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS")) return;
-    // The screen places its cards after the current events.
+// Saves the window once the screen has placed its cards, which it does after the current events.
+void saveWhenSettled(QWidget& window, const char* name) {
+    if (qv::test::screenshotFolder().isEmpty()) return;
     QElapsedTimer pause;
     pause.start();
     while (pause.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    window.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name));
+    qv::test::saveScreenshot(window, name);
 }
 
 TEST(MeasuringInHost, ADistanceBetweenTwoCornersIsShownAndKeptAfterARestart) {
@@ -172,7 +172,7 @@ TEST(MeasuringInHost, ADistanceBetweenTwoCornersIsShownAndKeptAfterARestart) {
                    hint->text().contains(QStringLiteral("1 of 2"));
         };
         const bool taken = runUntil(oneTaken, 30000);
-        saveScreenshot(window, "first-corner.png");
+        saveWhenSettled(window, "first-corner.png");
         ASSERT_TRUE(taken) << hint->text().toStdString();
         EXPECT_TRUE(hint->text().contains(QStringLiteral("köşeye yakalandı")) ||
                     hint->text().contains(QStringLiteral("snapped to corner")))
@@ -180,7 +180,7 @@ TEST(MeasuringInHost, ADistanceBetweenTwoCornersIsShownAndKeptAfterARestart) {
         QTest::mouseClick(viewport, Qt::LeftButton, {}, second);
         ASSERT_TRUE(runUntil([&] { return shownDistance(window).has_value(); }, 30000));
         EXPECT_NEAR(*shownDistance(window), kSideMm, 1.0);
-        saveScreenshot(window, "measured.png");
+        saveWhenSettled(window, "measured.png");
         window.close();
     }
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/measurements.json")));
@@ -204,7 +204,7 @@ TEST(MeasuringInHost, ADistanceBetweenTwoCornersIsShownAndKeptAfterARestart) {
     ASSERT_TRUE(runUntil([&] { return shownDistance(window).has_value(); }));
     EXPECT_NEAR(*shownDistance(window), kSideMm, 1.0);
     if (auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewport"))) (void)settled(*viewport);
-    saveScreenshot(window, "reopened.png");
+    saveWhenSettled(window, "reopened.png");
     window.close();
 }
 

@@ -53,11 +53,6 @@ QString labelOf(QWidget* root, const char* key) {
     return label ? label->text() : QString();
 }
 
-void saveShot(QWidget& window, const QString& name) {
-    if (!qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS")) return;
-    window.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + name);
-}
-
 // Writes a note in the shown note editor and saves it.
 bool writeNote(const QString& text) {
     QDialog* editor = nullptr;
@@ -104,7 +99,7 @@ TEST(NotesInHost, WriteNotesFindThePinAndGoToThePart) {
     ASSERT_TRUE(
         runUntil([&] { return either(labelOf(panel, "notes-title"), "Notlar (1)", "Notes (1)"); }, 5000))
         << labelOf(panel, "notes-title").toStdString();
-    saveShot(*panel, QStringLiteral("1-panel.png"));
+    qv::test::saveScreenshot(*panel, QStringLiteral("1-panel.png"));
     QTest::mouseClick(shownChild<QToolButton>(panel, "notes-close"), Qt::LeftButton);
     ASSERT_TRUE(runUntil([] { return shownDialog("notes-dialog") == nullptr; }, 5000));
 
@@ -129,7 +124,7 @@ TEST(NotesInHost, WriteNotesFindThePinAndGoToThePart) {
     })) << "no pin placed";
     const QRect pin = pins->mask().boundingRect();
     EXPECT_TRUE(pins->rect().contains(pin));
-    saveShot(window, QStringLiteral("2-pin.png"));
+    qv::test::saveScreenshot(window, QStringLiteral("2-pin.png"));
 
     // A tap on the pin opens that part's one note.
     QWidget* layer = pins->childAt(QPoint(pin.center().x(), pin.top() + 8));
@@ -139,7 +134,7 @@ TEST(NotesInHost, WriteNotesFindThePinAndGoToThePart) {
     ASSERT_TRUE(runUntil([&] { return (panel = shownDialog("notes-dialog")) != nullptr; }, 10000));
     EXPECT_TRUE(either(labelOf(panel, "notes-title"), "Not", "Note"));
     EXPECT_EQ(labelOf(panel, "note-text-view"), QStringLiteral("Flans sizdiriyor"));
-    saveShot(*panel, QStringLiteral("3-detail.png"));
+    qv::test::saveScreenshot(*panel, QStringLiteral("3-detail.png"));
     auto* goTo = shownChild<QPushButton>(panel, "note-goto");
     ASSERT_NE(goTo, nullptr);
     QTest::mouseClick(goTo, Qt::LeftButton);
@@ -151,7 +146,7 @@ TEST(NotesInHost, WriteNotesFindThePinAndGoToThePart) {
             return card && card->isVisible();
         },
         10000));
-    saveShot(window, QStringLiteral("4-part.png"));
+    qv::test::saveScreenshot(window, QStringLiteral("4-part.png"));
     window.close();
 }
 

@@ -69,11 +69,6 @@ QRegularExpression loadedLine(const QString& sourceName, std::size_t objects) {
                               QStringLiteral(" · %1 (nesne|objects)").arg(objects));
 }
 
-void save(const QImage& image, const char* name) {
-    if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
-        image.save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name));
-}
-
 TEST(OpenDialogInHost, ListsTheLibraryAndOpensALibraryModelAndAModelFile) {
     QTemporaryDir temp;
     const std::size_t alphaObjects = installInLibrary(temp.filePath(QStringLiteral("a")), "alfa.3dm", 21);
@@ -108,7 +103,7 @@ TEST(OpenDialogInHost, ListsTheLibraryAndOpensALibraryModelAndAModelFile) {
     ASSERT_NE(alpha, nullptr);
     EXPECT_NE(dialog->findChild<QAbstractButton*>(QStringLiteral("open-sample")), nullptr);
     QTest::qWait(200);
-    save(dialog->grab().toImage(), "1-open-dialog.png");
+    qv::test::saveScreenshot(dialog->grab().toImage(), "1-open-dialog.png");
 
     // A library model opens in place of the sample.
     QTest::mouseClick(alpha, Qt::LeftButton);
@@ -117,7 +112,7 @@ TEST(OpenDialogInHost, ListsTheLibraryAndOpensALibraryModelAndAModelFile) {
     })) << statusLine(window).toStdString();
     EXPECT_EQ(findShown<QDialog>(QStringLiteral("open-model-dialog")), nullptr);
     QTest::qWait(1500);
-    save(window.grab().toImage(), "2-library-model.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "2-library-model.png");
 
     // A model file chosen in the host's file dialog is unpacked into the library and opened.
     QTest::mouseClick(openButton, Qt::LeftButton);
@@ -148,7 +143,7 @@ TEST(OpenDialogInHost, ListsTheLibraryAndOpensALibraryModelAndAModelFile) {
                                   QString::fromStdString(gamma.model_id.to_string()) +
                                   QStringLiteral("/meshes.bin")));
     QTest::qWait(1500);
-    save(window.grab().toImage(), "3-model-file.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "3-model-file.png");
 
     // With "add" on, a library model joins the open one: the side panel lists both, the added one
     // active; tapping the first row makes that model the active one again.
@@ -172,7 +167,7 @@ TEST(OpenDialogInHost, ListsTheLibraryAndOpensALibraryModelAndAModelFile) {
     })) << title().toStdString() << " / " << statusLine(window).toStdString();
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("model-2")), nullptr);
     QTest::qWait(1500);
-    save(window.grab().toImage(), "4-two-models.png");
+    qv::test::saveScreenshot(window.grab().toImage(), "4-two-models.png");
     QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("model-0")), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return title() == QStringLiteral("gama"); })) << title().toStdString();
     window.close();

@@ -41,10 +41,6 @@ using qv::test::tap;
 using qv::test::viewMenuItemText;
 using qv::test::waitForViewMenuItem;
 
-QString savedShotsFolder() {
-    return qEnvironmentVariable("QV_SAVE_SCREENSHOTS");
-}
-
 TEST(OrientationInHost, ThePartNamesGiveTheFrameSystemAndAPersonTurnsTheBowAndSetsFrame0) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("ebmx"));
@@ -64,8 +60,7 @@ TEST(OrientationInHost, ThePartNamesGiveTheFrameSystemAndAPersonTurnsTheBowAndSe
     QPointer<QLabel> snack = shownChild<QLabel>(window, QStringLiteral("snack-bar-text"));
     ASSERT_NE(snack, nullptr);
     EXPECT_TRUE(read.match(snack->text()).hasMatch()) << snack->text().toStdString();
-    if (!savedShotsFolder().isEmpty())
-        window.grab().save(savedShotsFolder() + QStringLiteral("/reference-from-names.png"));
+    qv::test::saveScreenshot(window, QStringLiteral("reference-from-names.png"));
     const std::optional<qv::ShipReference> fromNames = qv::ShipReference::load(folder);
     ASSERT_TRUE(fromNames);
     EXPECT_EQ(fromNames->zones.front().spacingMm, 700);
@@ -84,8 +79,7 @@ TEST(OrientationInHost, ThePartNamesGiveTheFrameSystemAndAPersonTurnsTheBowAndSe
     auto* plusX = card->findChild<QAbstractButton*>(QStringLiteral("bow-plusX"));
     ASSERT_NE(plusX, nullptr);
     EXPECT_TRUE(plusX->isChecked());
-    if (!savedShotsFolder().isEmpty())
-        window.grab().save(savedShotsFolder() + QStringLiteral("/bow-card.png"));
+    qv::test::saveScreenshot(window, QStringLiteral("bow-card.png"));
     tap(card->findChild<QAbstractButton*>(QStringLiteral("bow-plusY")));
     EXPECT_TRUE(runUntil([&] { return !card || !card->isVisible(); }));
     EXPECT_EQ(qv::ModelOrientation::load(folder).bow(), qv::BowAxis::plusY);
@@ -102,8 +96,7 @@ TEST(OrientationInHost, ThePartNamesGiveTheFrameSystemAndAPersonTurnsTheBowAndSe
     frame0->setFocus();
     frame0->selectAll();
     QTest::keyClicks(frame0, QStringLiteral("1250,5"));
-    if (!savedShotsFolder().isEmpty())
-        dialog->grab().save(savedShotsFolder() + QStringLiteral("/reference-dialog.png"));
+    qv::test::saveScreenshot(*dialog, QStringLiteral("reference-dialog.png"));
     tap(dialog->findChild<QPushButton*>(QStringLiteral("reference-save")));
     EXPECT_TRUE(runUntil([&] { return !dialog || !dialog->isVisible(); }));
     EXPECT_TRUE(runUntil([&] {

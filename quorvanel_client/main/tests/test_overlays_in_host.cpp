@@ -81,11 +81,6 @@ int patches(const QImage& image) {
     return count;
 }
 
-void save(QWidget& window, const char* name) {
-    if (!qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS")) return;
-    window.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name));
-}
-
 // Three measurements over the ship's box: a distance, an angle between a deck face and a side face
 // (with both faces' outlines), and a distance between two parts.
 std::vector<qv::MeasurementPtr> measurementsOver(const qv::Vec3d& lo, const qv::Vec3d& hi) {
@@ -165,7 +160,7 @@ TEST(OverlaysInHost, MeasurementsGridAndShipSideWordsFollowTheCamera) {
         << patches(painted(*words));
     const QImage drawingBefore = painted(*overlay);
     const QImage wordsBefore = painted(*words);
-    save(window, "overlays-before.png");
+    qv::test::saveScreenshot(window, "overlays-before.png");
 
     // The view turns to the top view: drawing and words are projected anew.
     window.activateWindow();
@@ -177,7 +172,7 @@ TEST(OverlaysInHost, MeasurementsGridAndShipSideWordsFollowTheCamera) {
     EXPECT_GT(yellowPixels(painted(*overlay)), 200);
     EXPECT_TRUE(runUntil([&] { return changedShare(painted(*words), wordsBefore) > 0.0005; }));
     EXPECT_EQ(patches(painted(*words)), 4);
-    save(window, "overlays-after.png");
+    qv::test::saveScreenshot(window, "overlays-after.png");
     window.close();
 }
 

@@ -36,10 +36,6 @@ using qv::test::tap;
 using qv::test::viewMenuItemText;
 using qv::test::waitForViewMenuItem;
 
-QString savedShotsFolder() {
-    return qEnvironmentVariable("QV_SAVE_SCREENSHOTS");
-}
-
 TEST(PartNamingInHost, APersonChoosesATreeAndAPartNameAndFindsThemAgain) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("ebmx"));
@@ -71,8 +67,7 @@ TEST(PartNamingInHost, APersonChoosesATreeAndAPartNameAndFindsThemAgain) {
         auto* apply = tree->findChild<QPushButton*>(QStringLiteral("tree-apply"));
         ASSERT_NE(apply, nullptr);
         EXPECT_EQ(apply->text(), QStringLiteral("block > panel"));
-        if (!savedShotsFolder().isEmpty())
-            tree->grab().save(savedShotsFolder() + QStringLiteral("/tree-dialog.png"));
+        qv::test::saveScreenshot(*tree, QStringLiteral("tree-dialog.png"));
         tap(apply);
         EXPECT_TRUE(waitForViewMenuItem(window, "view-tree", chosenTree))
             << viewMenuItemText(window, "view-tree").toStdString();
@@ -92,8 +87,7 @@ TEST(PartNamingInHost, APersonChoosesATreeAndAPartNameAndFindsThemAgain) {
         ASSERT_TRUE(chooseFromViewMenu(window, QStringLiteral("view-part-name")));
         names = shownChild<QDialog>(window, QStringLiteral("part-name-dialog"));
         ASSERT_NE(names, nullptr);
-        if (!savedShotsFolder().isEmpty())
-            names->grab().save(savedShotsFolder() + QStringLiteral("/part-name-dialog.png"));
+        qv::test::saveScreenshot(*names, QStringLiteral("part-name-dialog.png"));
         tap(names->findChild<QAbstractButton*>(QStringLiteral("part-name-NCG_Part")));
         EXPECT_TRUE(waitForViewMenuItem(window, "view-part-name", ncgName))
             << viewMenuItemText(window, "view-part-name").toStdString();

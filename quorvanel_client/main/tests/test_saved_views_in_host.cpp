@@ -70,11 +70,6 @@ void startOn(quorvanel_host::AppWindow& window, qv::test::AppSignIn& signIn,
     (void)QTest::qWaitForWindowActive(&window);
 }
 
-void keep(const QImage& image, const char* name) {
-    if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
-        image.save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name));
-}
-
 TEST(SavedViewsInHost, AViewComesBackFromTheMenuAndAScreenshotIsCaptioned) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("gemi"));
@@ -117,7 +112,7 @@ TEST(SavedViewsInHost, AViewComesBackFromTheMenuAndAScreenshotIsCaptioned) {
         const QImage turned =
             waitFor(*viewport, [&](const QImage& now) { return changedShare(saved, now) > 0.05; });
         ASSERT_GT(changedShare(saved, turned), 0.05);
-        keep(turned, "1-turned.png");
+        qv::test::saveScreenshot(turned, "1-turned.png");
 
         // Apply the view from the menu: the camera and the hidden part come back.
         menu = openViewMenu(window);
@@ -129,8 +124,8 @@ TEST(SavedViewsInHost, AViewComesBackFromTheMenuAndAScreenshotIsCaptioned) {
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
         const QImage applied =
             waitFor(*viewport, [&](const QImage& now) { return changedShare(saved, now) < 0.002; });
-        keep(saved, "0-saved.png");
-        keep(applied, "2-applied.png");
+        qv::test::saveScreenshot(saved, "0-saved.png");
+        qv::test::saveScreenshot(applied, "2-applied.png");
         EXPECT_LT(changedShare(saved, applied), 0.002);
 
         // The screenshot button asks where to write; a name typed without extension gets ".png".
@@ -170,7 +165,7 @@ TEST(SavedViewsInHost, AViewComesBackFromTheMenuAndAScreenshotIsCaptioned) {
         ASSERT_TRUE(wrote);
         QImage shot;
         ASSERT_TRUE(runUntil([&] { return shot.load(written, "PNG"); }, 5000));
-        keep(shot, "3-screenshot.png");
+        qv::test::saveScreenshot(shot, "3-screenshot.png");
         ASSERT_EQ(shot.size(), plain.size());
         // Not uniform, and it differs from the stack only where the caption sits: the bottom left.
         QSet<QRgb> colours;
@@ -201,7 +196,7 @@ TEST(SavedViewsInHost, AViewComesBackFromTheMenuAndAScreenshotIsCaptioned) {
     QAction* item = menuItem(*menu, QStringLiteral("saved-view-0"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("Pruva"));
-    keep(menu->grab().toImage(), "4-menu.png");
+    qv::test::saveScreenshot(menu->grab().toImage(), "4-menu.png");
     menu->close();
     window.close();
 }

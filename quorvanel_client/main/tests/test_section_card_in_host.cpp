@@ -39,11 +39,6 @@ bool visible(const QWidget& window, const char* name) {
     return widget && widget->isVisible();
 }
 
-void save(QWidget& window, const char* name) {
-    if (!qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS")) return;
-    window.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name));
-}
-
 TEST(SectionCardInHost, TheCardCutsTheModelPlaneByPlaneAndAPickedPartShowsItsCard) {
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
@@ -105,14 +100,14 @@ TEST(SectionCardInHost, TheCardCutsTheModelPlaneByPlaneAndAPickedPartShowsItsCar
     }));
     const QImage along = waitFor(*viewport, [&](const QImage& now) { return changedShare(two, now) > 0.01; });
     EXPECT_GT(changedShare(two, along), 0.01);
-    save(window, "section-card-1280.png");
+    qv::test::saveScreenshot(window, "section-card-1280.png");
 
     // On a narrow window the rail shows labelled buttons and the card still follows them.
     window.resize(640, 720);
     ASSERT_TRUE(runUntil([&] { return find(window, "viewer-screen")->width() == 640; }));
     ASSERT_TRUE(runUntil([&] { return visible(window, "section-card") && section->height() == 52; }));
     (void)waitFor(*viewport, [](const QImage&) { return true; });
-    save(window, "section-card-640.png");
+    qv::test::saveScreenshot(window, "section-card-640.png");
 
     // Without the cuts, a part picked in the middle of the view: the dock below 900, the card above.
     QTest::mouseClick(section, Qt::LeftButton);
@@ -121,12 +116,12 @@ TEST(SectionCardInHost, TheCardCutsTheModelPlaneByPlaneAndAPickedPartShowsItsCar
     QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
     ASSERT_TRUE(runUntil([&] { return visible(window, "selection-dock"); }));
     EXPECT_TRUE(visible(window, "dock-properties"));
-    save(window, "selection-dock-640.png");
+    qv::test::saveScreenshot(window, "selection-dock-640.png");
     window.resize(1280, 720);
     ASSERT_TRUE(runUntil([&] { return visible(window, "selection-card"); }));
     EXPECT_FALSE(visible(window, "selection-dock"));
     (void)waitFor(*viewport, [](const QImage&) { return true; });
-    save(window, "selection-card-1280.png");
+    qv::test::saveScreenshot(window, "selection-card-1280.png");
 
     // With the card the rail is as wide as the card; a click beside its buttons reaches the
     // viewport, whose tap on empty space clears the selection.

@@ -47,11 +47,6 @@ QDialog* shownDialog(const char* key) {
     return nullptr;
 }
 
-void saveShot(QWidget& widget, const QString& name) {
-    if (!qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS")) return;
-    widget.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + name);
-}
-
 // A shown child of `root` with this key, or null. (The program's own classes live in its module, so
 // tests find its widgets by key and Qt class only.)
 template <typename T>
@@ -147,7 +142,7 @@ TEST(SharingInHost, ExportPublishDownloadAndOpen) {
         auto* snack = window.findChild<QWidget*>(QStringLiteral("snack-bar-text"));
         return QFileInfo::exists(exported) && snack && snack->property("text").toString().contains(exported);
     }));
-    saveShot(window, QStringLiteral("1-exported.png"));
+    qv::test::saveScreenshot(window, QStringLiteral("1-exported.png"));
 
     // Publish from the company models dialog: progress, then the refreshed list shows the model.
     tap(shownChild<QToolButton>(window, QStringLiteral("firm-models-open")));
@@ -177,7 +172,7 @@ TEST(SharingInHost, ExportPublishDownloadAndOpen) {
     const std::optional<QByteArray> stored = signIn.server().modelStore().fileOf(sampleId);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(sha256Of(*stored), sha256Of(bytesOf(exported)));
-    saveShot(*firm, QStringLiteral("2-published.png"));
+    qv::test::saveScreenshot(*firm, QStringLiteral("2-published.png"));
 
     // Another user's model with a note of theirs waiting on the server.
     const OtherModel other = makeOtherModel(temp.filePath(QStringLiteral("mert")));
@@ -189,7 +184,7 @@ TEST(SharingInHost, ExportPublishDownloadAndOpen) {
                                                      QString::fromStdString(other.id));
         return download && download->isVisible() && download->isEnabled();
     }));
-    saveShot(*firm, QStringLiteral("3-list.png"));
+    qv::test::saveScreenshot(*firm, QStringLiteral("3-list.png"));
     QTest::mouseClick(download, Qt::LeftButton);
     // The dialog closes and the downloaded model opens in place of the sample.
     const QRegularExpression opened(QStringLiteral("^mert_blok_C4\\.3dm · \\d+ (nesne|objects)"));
@@ -197,7 +192,7 @@ TEST(SharingInHost, ExportPublishDownloadAndOpen) {
         return !shownDialog("firm-models-dialog") && opened.match(statusLine(window)).hasMatch();
     })) << statusLine(window).toStdString();
     EXPECT_TRUE(QDir(qv::defaultDownloadFolder()).entryList(QDir::Files).isEmpty());
-    saveShot(window, QStringLiteral("4-opened.png"));
+    qv::test::saveScreenshot(window, QStringLiteral("4-opened.png"));
 
     // Its notes are shared: once its first sync is through, the other user writes a note, and the
     // notes panel's sync brings it, marked new.
@@ -230,7 +225,7 @@ TEST(SharingInHost, ExportPublishDownloadAndOpen) {
                          labelText(panel, "notes-title") == QStringLiteral("Notes (1)"));
     })) << (panel ? labelText(panel, "notes-title").toStdString() : std::string("no panel"));
     QTest::qWait(300);
-    saveShot(*panel, QStringLiteral("5-new-note.png"));
+    qv::test::saveScreenshot(*panel, QStringLiteral("5-new-note.png"));
     panel->reject();
     window.close();
 }

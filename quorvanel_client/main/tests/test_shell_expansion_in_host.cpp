@@ -34,11 +34,6 @@ using qv::test::runUntil;
 using qv::test::shownChild;
 using qv::test::tap;
 
-void save(QWidget& widget, const char* name) {
-    const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) widget.grab().save(folder + QLatin1Char('/') + QLatin1String(name));
-}
-
 // A bottom (S1) or bilge (S2) shell plate, by its name in the file.
 bool bottomOrBilge(const QString& name) {
     static const QRegularExpression plate(QStringLiteral("^Kabuk .* S[12] "));
@@ -116,7 +111,7 @@ TEST(ShellExpansionInHost, BottomAndBilgePlatesUnfoldOntoTheDrawingPage) {
     ASSERT_TRUE(onPlate);
     const std::vector<qv::SceneId> plates = state->selectedIds();
     ASSERT_GE(plates.size(), 2u);
-    save(window, "expansion-selected.png");
+    qv::test::saveScreenshot(window, "expansion-selected.png");
 
     // The context menu of a selected plate offers the expansion for the whole selection.
     QTest::mouseClick(viewport, Qt::RightButton, {}, *onPlate);
@@ -145,7 +140,7 @@ TEST(ShellExpansionInHost, BottomAndBilgePlatesUnfoldOntoTheDrawingPage) {
         return shownProgress > 100;
     });
     EXPECT_TRUE(progress && progress->isVisible());
-    save(window, "expansion-progress.png");
+    qv::test::saveScreenshot(window, "expansion-progress.png");
 
     // Then the page with the unfolded plates.
     ASSERT_TRUE(runUntil(
@@ -178,7 +173,7 @@ TEST(ShellExpansionInHost, BottomAndBilgePlatesUnfoldOntoTheDrawingPage) {
     // The viewer's cut is back.
     EXPECT_EQ(state->sections(), userCuts);
     runUntil([] { return false; }, 500);
-    save(window, "shell-expansion.png");
+    qv::test::saveScreenshot(window, "shell-expansion.png");
 
     QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("drawing-close")), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return pageAlive.isNull(); }));

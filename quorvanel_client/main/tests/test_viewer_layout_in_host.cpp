@@ -31,11 +31,6 @@ bool visible(const QWidget& window, const char* name) {
     return widget && widget->isVisible();
 }
 
-void save(QWidget& window, const char* name) {
-    if (!qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS")) return;
-    window.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name));
-}
-
 TEST(ViewerLayoutInHost, PanelRailAndFrameRateThenTheNarrowToggleTheSectionButtonAndTheViewMenu) {
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
@@ -66,19 +61,19 @@ TEST(ViewerLayoutInHost, PanelRailAndFrameRateThenTheNarrowToggleTheSectionButto
     EXPECT_EQ(rail.right() + 1, screen->width() - 16);
     EXPECT_EQ(rail.top(), 16);
     (void)waitFor(*viewport, [](const QImage&) { return true; });
-    save(window, "layout-1280.png");
+    qv::test::saveScreenshot(window, "layout-1280.png");
 
     // Narrow: the panel hides behind its toggle; opened, it covers the rail.
     window.resize(640, 720);
     ASSERT_TRUE(runUntil([&] { return screen->width() == 640 && visible(window, "panel-toggle"); }));
     EXPECT_FALSE(visible(window, "panel-card"));
     EXPECT_TRUE(visible(window, "rail"));
-    save(window, "layout-640.png");
+    qv::test::saveScreenshot(window, "layout-640.png");
     QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("panel-toggle")), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return visible(window, "panel-card"); }));
     EXPECT_FALSE(visible(window, "rail"));
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("panel-card"))->geometry().topLeft(), QPoint(12, 64));
-    save(window, "layout-640-panel.png");
+    qv::test::saveScreenshot(window, "layout-640-panel.png");
     QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("panel-toggle")), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return visible(window, "rail"); }));
 
@@ -96,7 +91,7 @@ TEST(ViewerLayoutInHost, PanelRailAndFrameRateThenTheNarrowToggleTheSectionButto
         return section->toolTip() == QStringLiteral("Kesiti kapat") ||
                section->toolTip() == QStringLiteral("Close section");
     }));
-    save(window, "layout-section.png");
+    qv::test::saveScreenshot(window, "layout-section.png");
     QTest::mouseClick(section, Qt::LeftButton);
     const QImage uncut =
         waitFor(*viewport, [&](const QImage& now) { return changedShare(whole, now) < 0.001; });
@@ -110,8 +105,7 @@ TEST(ViewerLayoutInHost, PanelRailAndFrameRateThenTheNarrowToggleTheSectionButto
     ASSERT_TRUE(menu);
     ASSERT_TRUE(runUntil([&] { return menu->isVisible(); }));
     EXPECT_EQ(menu->geometry().top(), viewButton->mapToGlobal(QPoint(0, viewButton->height())).y() + 6);
-    if (qEnvironmentVariableIsSet("QV_SAVE_SCREENSHOTS"))
-        menu->grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") + QStringLiteral("/layout-menu.png"));
+    qv::test::saveScreenshot(*menu, QStringLiteral("layout-menu.png"));
     QAction* topView = menu->findChild<QAction*>(QStringLiteral("view-top"));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(topView).center());
     const QImage top = waitFor(*viewport, [&](const QImage& now) { return changedShare(uncut, now) > 0.05; });
