@@ -1,5 +1,6 @@
 #include "store_exchange.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
@@ -15,6 +16,17 @@ bool isConnectionFailure(const QNetworkReply& reply) {
     if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return true;
     return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownProxyError) ||
            error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+// Whether an answer that Qt finished without an error still came short of the length its head
+// announced. Qt does not always report a connection closed in the middle of a body as an error
+// (it depends on when the close is noticed), so the length is checked here too. A compressed
+// answer's announced length counts compressed bytes, so only plain answers are checked.
+bool endedShortOfItsLength(const QNetworkReply& reply, qint64 bodyBytes) {
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") return false;
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() && bodyBytes < announced.toLongLong();
 }
 
 // Bytes Qt may hold for us between two reads of a streamed body.
@@ -97,11 +109,14 @@ void StoreExchange::readAvailable() {
         if (onPiece_) {
             const QByteArray piece = reply_->read(reply_->bytesAvailable());
             if (piece.isEmpty()) break;
+            bodyBytes_ += piece.size();
             stepTimer_.start(limits_.gap);
             if (!onPiece_(piece)) finish(Outcome::Stopped);
         } else {
             const qsizetype room = maxAnswerBytes_ + 1 - answer_.size();
-            answer_.append(reply_->read(std::min<qint64>(reply_->bytesAvailable(), room)));
+            const QByteArray piece = reply_->read(std::min<qint64>(reply_->bytesAvailable(), room));
+            bodyBytes_ += piece.size();
+            answer_.append(piece);
             if (answer_.size() > maxAnswerBytes_) finish(Outcome::TooLarge);
         }
     }
@@ -115,7 +130,14 @@ void StoreExchange::onFinished() {
         return;
     }
     readAvailable();
-    if (!done_) finish(Outcome::Received);
+    if (done_) return;
+    if (headSeen_ && endedShortOfItsLength(*reply_, bodyBytes_)) {
+        // The same text Qt gives when it does report the close.
+        failureText_ = QCoreApplication::translate("QHttp", "Connection closed");
+        finish(Outcome::Failed);
+        return;
+    }
+    finish(Outcome::Received);
 }
 
 void StoreExchange::finish(Outcome outcome) {

@@ -81,6 +81,7 @@ private:
     Step step_ = Step::Sending;
     int status_ = 0;
     bool headSeen_ = false;
+    qint64 bodyBytes_ = 0;  // body bytes read so far
     bool done_ = false;
     Outcome outcome_ = Outcome::Failed;
     QByteArray answer_;
