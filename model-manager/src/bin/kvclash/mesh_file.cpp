@@ -31,23 +31,9 @@ MeshFileError not_mesh_file() {
     return MeshFileError(MeshFileError::Kind::NotMeshFile, "not a QuorVanel mesh file (or unsupported version)");
 }
 
-// Reads exactly n bytes at `offset`. A read that meets the end of the file first fails the way a
-// buffered reader reports it.
-void read_exact(int fd, std::uint64_t offset, char* out, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw io_error(os_text(errno));
-        }
-        if (got == 0) throw io_error("failed to fill whole buffer");
-        done += static_cast<std::size_t>(got);
-    }
-}
-
 // Reads exactly first_n bytes into `first` and then second_n bytes into `second` from `offset` on,
-// as one read of first_n + second_n bytes would, with the same failures.
+// with one positioned read per step. A read that meets the end of the file first fails the way a
+// buffered reader reports it.
 void read_exact_into_two(int fd, std::uint64_t offset, char* first, std::size_t first_n, char* second,
                          std::size_t second_n) {
     std::size_t done = 0;
@@ -66,6 +52,12 @@ void read_exact_into_two(int fd, std::uint64_t offset, char* first, std::size_t 
         if (got == 0) throw io_error("failed to fill whole buffer");
         done += static_cast<std::size_t>(got);
     }
+}
+
+// Reads exactly n bytes at `offset`. A read that meets the end of the file first fails the way a
+// buffered reader reports it.
+void read_exact(int fd, std::uint64_t offset, char* out, std::size_t n) {
+    read_exact_into_two(fd, offset, out, n, nullptr, 0);
 }
 
 bool by_id(const MeshRecord& a, const MeshRecord& b) { return a.id < b.id; }
