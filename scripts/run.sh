@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and starts the program. Arguments go to the program
+# Installs what is missing, builds the program (not the test programs) and starts it. Arguments go to the program
 # (the first one is a model file, an import source or a package folder to open; none opens the sample).
 #
 # The program signs in to a company server before it shows anything. When none is configured
@@ -12,7 +12,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QV_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" --target program
 
 stage="$build/stage"
 if [ -n "${QUENMOOR_SERVER_URL:-}" ] && [ -n "${QUENMOOR_SERVER_KEY:-}" ] || \
