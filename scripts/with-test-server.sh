@@ -17,10 +17,10 @@
 # as the form does), so the program resumes the session and opens the viewer straight away.
 # The server and its folders are removed when COMMAND ends.
 #
-# Screenshot of the viewer:    bash scripts/with-test-server.sh --signed-in /work/shared/tools/app-screenshot.sh out.png
-# Screenshot of the form:      bash scripts/with-test-server.sh /work/shared/tools/app-screenshot.sh form.png
+# Screenshot of the viewer:    bash scripts/with-test-server.sh --signed-in bash scripts/app-screenshot.sh out.png
+# Screenshot of the form:      bash scripts/with-test-server.sh bash scripts/app-screenshot.sh form.png
 # Signing in by typing:        bash scripts/with-test-server.sh bash -c \
-#                                '/work/shared/tools/app-screenshot.sh in.png --wait 10 --keys "$QUENMOOR_DEMO_KEYS"'
+#                                'bash scripts/app-screenshot.sh in.png --wait 10 --keys "$QUENMOOR_DEMO_KEYS"'
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QV_BUILD_DIR:-$root/build}"
