@@ -50,7 +50,6 @@ void ViewportHost::BeginLoad(KvRenderer* renderer, const std::string& path, Load
             }
         }
         if (message.empty()) {
-            load_trace_.Began(frames_.load(), total_frame_ms_.load());
             active_load_ = std::move(job);
             return;
         }
@@ -109,7 +108,6 @@ void ViewportHost::StepLoad(KvRenderer* renderer) {
         if (NowNs() >= deadline) {
             // The first slice of a fresh viewport frames what has arrived, so the model shows early.
             if (slice_start == 0 && !job.options.append) api_->frame_all(renderer);
-            load_trace_.SliceDone(job.next);
             return;
         }
     }
@@ -133,7 +131,6 @@ void ViewportHost::FinishLoad(KvRenderer* renderer, const char* message) {
         job->result.ok = true;
         api_->frame_all(renderer);
     }
-    load_trace_.Ended(job->result.ok, job->result.objects, frames_.load(), total_frame_ms_.load());
     LoadCompletion done = std::move(job->completion);
     done(job->result);
 }

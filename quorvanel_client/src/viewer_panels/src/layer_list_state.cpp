@@ -1,6 +1,5 @@
 #include "layer_list_state.h"
 
-#include <l10n/app_locale.h>
 #include <l10n/search_fold.h>
 #include <viewer_panels/layer_order.h>
 
@@ -17,7 +16,7 @@ void LayerListState::index(std::shared_ptr<ModelPackage> package) {
 
     foldedNames_.clear();
     foldedNames_.reserve(count);
-    for (const ModelLayer& layer : layers_) foldedNames_.push_back(SearchFolded::of(layer.name));
+    for (const ModelLayer& layer : layers_) foldedNames_.push_back(foldForSearch(layer.name));
 
     roots_.clear();
     children_.assign(count, {});
@@ -119,11 +118,10 @@ void LayerListState::addTreeRows(std::vector<LayerRow>& rows) {
     }
 }
 
-void LayerListState::addSearchRows(const SearchFolded& query, LayerRows& result) const {
-    const bool english = AppLocale::instance().language() == AppLanguage::en;
+void LayerListState::addSearchRows(const QString& query, LayerRows& result) const {
     std::vector<bool> shown(layers_.size(), false);
     for (const int layer : order_) {
-        if (!searchContains(foldedNames_[std::size_t(layer)], query, english)) continue;
+        if (!foldedNames_[std::size_t(layer)].contains(query)) continue;
         ++result.matchingLayers;
         // The layer and its ancestors up to one already taken; listed layers reach a root.
         std::optional<int> at = layer;
@@ -142,14 +140,14 @@ void LayerListState::addSearchRows(const SearchFolded& query, LayerRows& result)
         result.partNamesAbsent = true;
         return;
     }
-    const std::vector<SearchFolded>& names = *partNames_;
+    const std::vector<QString>& names = *partNames_;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!searchContains(names[i], query, english)) continue;
+        if (!names[i].contains(query)) continue;
         if (result.hitCount++ < kMaxHits) result.rows.push_back({LayerRow::Kind::Hit, -1, int(i + 1), 0, 0});
     }
 }
 
-LayerRows LayerListState::rows(const SearchFolded& foldedQuery) {
+LayerRows LayerListState::rows(const QString& foldedQuery) {
     LayerRows result;
     if (foldedQuery.isEmpty()) {
         addTreeRows(result.rows);

@@ -88,7 +88,7 @@ constexpr qint64 kBlockBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
-SearchFolded partSearchText(const QByteArray& line, const std::optional<QString>& nameAttribute) {
+QString partSearchText(const QByteArray& line, const std::optional<QString>& nameAttribute) {
     const std::optional<std::string> attribute =
         nameAttribute ? std::optional<std::string>(nameAttribute->toStdString()) : std::nullopt;
     PartTextSax sax(attribute);
@@ -103,10 +103,10 @@ SearchFolded partSearchText(const QByteArray& line, const std::optional<QString>
     const QString text = QString::fromStdString(sax.instanceName) + QLatin1Char(' ') +
                          QString::fromStdString(sax.name) + QLatin1Char(' ') +
                          QString::fromStdString(sax.attributeValue);
-    return SearchFolded::of(text.trimmed());
+    return foldForSearch(text).trimmed();
 }
 
-std::vector<SearchFolded> readPartNames(const QString& objectsPath,
+std::vector<QString> readPartNames(const QString& objectsPath,
                                    const std::vector<ModelPackage::LineRange>& ranges,
                                    const std::optional<QString>& nameAttribute) {
     QFile file(objectsPath);
@@ -114,7 +114,7 @@ std::vector<SearchFolded> readPartNames(const QString& objectsPath,
         throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(objectsPath, file.errorString()));
     }
     const auto fileSize = quint64(file.size());
-    std::vector<SearchFolded> texts(ranges.size());
+    std::vector<QString> texts(ranges.size());
     QByteArray block;
     quint64 blockStart = 0;
     for (std::size_t i = 0; i < ranges.size(); ++i) {

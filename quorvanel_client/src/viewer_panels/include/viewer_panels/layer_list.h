@@ -1,6 +1,5 @@
 #pragma once
 
-#include <l10n/search_fold.h>
 #include <model_package/model_package.h>
 #include <qcoro/qcorotask.h>
 #include <viewer_panels/layer_list_roles.h>
@@ -88,7 +87,7 @@ public:
     const LayerListInputs& inputs() const { return inputs_; }
 
     // Reads the part search texts on a worker (readPartNames); tests replace it to count the reads.
-    using PartNameReader = std::function<std::vector<SearchFolded>(
+    using PartNameReader = std::function<std::vector<QString>(
         const QString& objectsPath, const std::vector<ModelPackage::LineRange>& ranges,
         const std::optional<QString>& nameAttribute)>;
     void setPartNameReader(PartNameReader reader);
@@ -117,7 +116,7 @@ protected:
 private:
     void rebuild();
     void retranslate();
-    void startRead(const SearchFolded& query);
+    void startRead(const QString& query);
     QCoro::Task<> readInBackground(QString path, std::vector<ModelPackage::LineRange> ranges,
                                    std::optional<QString> nameAttribute, int token);
     void dropPartNames();
@@ -140,7 +139,7 @@ private:
     // Raised whenever the part names are dropped; a read started under an older value is stale.
     int readToken_ = 0;
     // The query at a failed read: no new read until the query changes (or the names are dropped).
-    std::optional<SearchFolded> failedQuery_;
+    std::optional<QString> failedQuery_;
 
     QWidget* content_;
     QLineEdit* search_;
