@@ -50,6 +50,7 @@ void ViewportHost::BeginLoad(KvRenderer* renderer, const std::string& path, Load
             }
         }
         if (message.empty()) {
+            load_trace_.Began(frames_.load(), total_frame_ms_.load());
             active_load_ = std::move(job);
             return;
         }
@@ -108,6 +109,7 @@ void ViewportHost::StepLoad(KvRenderer* renderer) {
         if (NowNs() >= deadline) {
             // The first slice of a fresh viewport frames what has arrived, so the model shows early.
             if (slice_start == 0 && !job.options.append) api_->frame_all(renderer);
+            load_trace_.SliceDone(job.next);
             return;
         }
     }
@@ -131,6 +133,7 @@ void ViewportHost::FinishLoad(KvRenderer* renderer, const char* message) {
         job->result.ok = true;
         api_->frame_all(renderer);
     }
+    load_trace_.Ended(job->result.ok, job->result.objects, frames_.load(), total_frame_ms_.load());
     LoadCompletion done = std::move(job->completion);
     done(job->result);
 }

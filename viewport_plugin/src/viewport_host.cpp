@@ -83,6 +83,7 @@ void ViewportHost::RenderLoop(std::function<void(bool)> ready, std::function<voi
             if (redraw || !pending_picks_.empty() || !pending_queries_.empty()) {
                 RenderFrame(renderer);
                 redraw = api_->animating(renderer) != 0;
+                load_trace_.FrameDone(redraw);
                 frame_available();
             }
             lock.lock();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "frame_stats.h"
+#include "load_trace.h"
 #include "package_load.h"
 #include "renderer_api.h"
 
@@ -120,6 +121,7 @@ private:
     std::unordered_set<PendingPick*> pending_picks_;
     std::unordered_set<PendingQuery*> pending_queries_;
     std::unique_ptr<LoadJob> active_load_;
+    LoadTraceMarks load_trace_;
 
     // The front buffer and its size, guarded by the semaphore.
     std::binary_semaphore frame_semaphore_{1};

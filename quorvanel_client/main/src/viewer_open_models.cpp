@@ -1,4 +1,5 @@
 // Opening package folders, imports and model files in the viewer, removing models and closing all.
+#include <embedding/timing_trace.h>
 #include <model_import/import_failure.h>
 #include <model_package/model_package.h>
 #include <worker/worker_task.h>
@@ -48,6 +49,7 @@ std::shared_ptr<SceneModel> ViewerScreenState::modelAt(const QString& folder) co
 
 QCoro::Task<> ViewerScreenState::openModel(std::optional<QString> path, bool add) {
     if (!alive()) co_return;
+    embedding::TraceTiming("open-start");
     QPointer<ViewerScreenState> self(this);
     const bool adding = add && !openScene_.isEmpty();
     std::exception_ptr failure;
@@ -77,6 +79,7 @@ QCoro::Task<> ViewerScreenState::openModel(std::optional<QString> path, bool add
     }
     loading_ = false;
     emit changed();
+    embedding::TraceTiming("open-end", failure ? "failed" : "ok");
     // A failed replacing open leaves an empty viewer: the floor grid goes too.
     if (failure && !adding) {
         try {
@@ -171,6 +174,7 @@ QCoro::Task<> ViewerScreenState::replaceWithPackage(QString folder) {
     std::exception_ptr failure;
     try {
         package = co_await loadPackageOffThread(folder);
+        embedding::TraceTiming("package-read");
         if (self && alive() && controller) {
             LoadMeshesOptions options;  // replacing, id base 0, no translation
             const QString meshFile = package->meshFilePath();

@@ -342,7 +342,7 @@ TEST_F(ClashTabTest, EnglishTexts) {
     AppLocale::instance().setLanguage(AppLanguage::en);
     startTab(folder);
     EXPECT_EQ(text("clash-summary"),
-              QStringLiteral("1 penetrations · 0 clearance violations · 4 objects tested"));
+              QStringLiteral("1 penetration · 0 clearance violations · 4 objects tested"));
     EXPECT_EQ(text("clash-test-setup"), QStringLiteral("Set up test"));
     EXPECT_EQ(child<QToolButton>("clash-isolate")->toolTip(),
               QStringLiteral("Show only the two clashing parts"));

@@ -270,7 +270,7 @@ TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
     ASSERT_EQ(headings.size(), 1);
     const QString headingText = tab.index(headings[0]).data().toString();
     EXPECT_TRUE(headingText.endsWith(QStringLiteral("(1 grup)")) ||
-                headingText.endsWith(QStringLiteral("(1 groups)")))
+                headingText.endsWith(QStringLiteral("(1 group)")))
         << headingText.toStdString();
     QString review;
     QDirIterator files(qEnvironmentVariable("XDG_DATA_HOME"), {QStringLiteral("clash-review.json")},

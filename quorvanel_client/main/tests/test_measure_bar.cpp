@@ -306,7 +306,7 @@ TEST_F(MeasureBarTest, SpeaksEnglish) {
         }
     }
     session.add(measurement(MeasureTool::angle, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}}));
-    EXPECT_EQ(find<QPushButton>("angle-face-on")->text(), QStringLiteral("Look from opposite"));
+    EXPECT_EQ(find<QPushButton>("angle-face-on")->text(), QStringLiteral("Look square on"));
 }
 
 }  // namespace

@@ -154,8 +154,9 @@ TEST(ShellExpansionInHost, BottomAndBilgePlatesUnfoldOntoTheDrawingPage) {
     const QString title = page->findChild<QLabel*>(QStringLiteral("drawing-title"))->toolTip();
     const QRegularExpression titled(
         QStringLiteral("^(Kaplama açınımı · %1 sac · \\d+ istasyon · eğri boyu \\d+ mm|"
-                       "Shell expansion · %1 plates · \\d+ stations · girth \\d+ mm)$")
-            .arg(plates.size()));
+                       "Shell expansion · %1 %2 · \\d+ stations · girth \\d+ mm)$")
+            .arg(plates.size())
+            .arg(plates.size() == 1 ? QStringLiteral("plate") : QStringLiteral("plates")));
     EXPECT_TRUE(titled.match(title).hasMatch()) << title.toStdString();
     // Outlines of the chosen plates and marks of the frames crossing them.
     std::size_t outlines = 0, marks = 0;

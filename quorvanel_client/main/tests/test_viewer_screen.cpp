@@ -711,7 +711,7 @@ TEST_F(Screen, ALanguageSwitchRetranslatesTheRailAndTheMenu) {
     auto screen = openedScreen(QSize(640, 600));
     AppLocale::instance().setLanguage(AppLanguage::en);
     settle();
-    EXPECT_EQ(child(*screen, "frame-all")->toolTip(), QStringLiteral("Show all"));
+    EXPECT_EQ(child(*screen, "frame-all")->toolTip(), QStringLiteral("Fit all"));
     EXPECT_EQ(child<RailButton>(*screen, "frame-all")->text(), QStringLiteral("Fit"));
     EXPECT_EQ(child(*screen, "view-menu")->toolTip(), QStringLiteral("View"));
     EXPECT_EQ(child(*screen, "section-toggle")->toolTip(), QStringLiteral("Section"));

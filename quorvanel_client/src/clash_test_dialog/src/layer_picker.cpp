@@ -13,13 +13,13 @@
 namespace qv {
 
 std::vector<int> layerPickerRows(const std::vector<ModelLayer>& layers, const QStringList& paths,
-                                 const QStringList& folded, const QSet<QString>& selected,
-                                 const QString& foldedQuery) {
+                                 const std::vector<SearchFolded>& folded, const QSet<QString>& selected,
+                                 const SearchFolded& foldedQuery) {
     std::vector<int> rows;
     for (int i = 0; i < int(layers.size()); ++i) {
         const bool keep = foldedQuery.isEmpty()
                               ? !layers[std::size_t(i)].parent || selected.contains(paths[i])
-                              : folded[i].contains(foldedQuery);
+                              : searchContains(folded[std::size_t(i)], foldedQuery);
         if (keep) rows.push_back(i);
     }
     return rows;
@@ -80,7 +80,7 @@ LayerPicker::LayerPicker(QString side, QString title, std::vector<ModelLayer> la
     setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 12px; }")
                       .arg(objectName(), colors_.outline.name()));
     for (int i = 0; i < int(layers_.size()); ++i) paths_.push_back(layerPath(layers_, i));
-    for (const QString& path : paths_) folded_.push_back(foldForSearch(path));
+    for (const QString& path : paths_) folded_.push_back(SearchFolded::of(path));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
@@ -136,7 +136,7 @@ void LayerPicker::refresh() {
         count_->setText(qv::tr(QString::number(selection_->size()) + QStringLiteral(" katman")));
         count_->setStyleSheet(QStringLiteral("color: %1;").arg(colors_.primary.name()));
     }
-    const QString query = foldForSearch(search_->text().trimmed());
+    const SearchFolded query = SearchFolded::of(search_->text().trimmed());
     model_->setRows(layerPickerRows(layers_, paths_, folded_, *selection_, query));
     stack_->setCurrentIndex(model_->rowCount() > 0 ? 0 : 1);
 }

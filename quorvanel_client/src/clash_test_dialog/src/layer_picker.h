@@ -1,5 +1,6 @@
 #pragma once
 
+#include <l10n/search_fold.h>
 #include <model_package/model_layer.h>
 
 #include <QAbstractListModel>
@@ -21,8 +22,8 @@ namespace qv {
 // The rows a layer picker lists: with a query (already folded) the layers whose folded path holds it,
 // else the root layers and every deeper layer whose path is selected; both in layer order.
 std::vector<int> layerPickerRows(const std::vector<ModelLayer>& layers, const QStringList& paths,
-                                 const QStringList& folded, const QSet<QString>& selected,
-                                 const QString& foldedQuery);
+                                 const std::vector<SearchFolded>& folded, const QSet<QString>& selected,
+                                 const SearchFolded& foldedQuery);
 
 // The rows of one picker as a list model: display text the path, check state whether it is selected,
 // kClashTestRowKeyRole the row's key. A ship has thousands of layers, so the rows are items of one
@@ -66,7 +67,7 @@ private:
     QSet<QString>* selection_;
     ClashTestDialogColors colors_;
     QStringList paths_;
-    QStringList folded_;
+    std::vector<SearchFolded> folded_;
     QLabel* count_ = nullptr;
     QLineEdit* search_ = nullptr;
     QListView* list_ = nullptr;

@@ -5,20 +5,23 @@ namespace qv {
 
 std::vector<GuideListing> filterGuide(const std::vector<GuideTopic>& topics, const QString& query,
                                       bool english) {
-    const QString folded = foldForSearch(query.trimmed());
+    const SearchFolded folded = SearchFolded::of(query.trimmed());
+    const auto holds = [&](const QString& text) {
+        return searchContains(SearchFolded::of(text), folded, english);
+    };
     std::vector<GuideListing> listed;
     for (const GuideTopic& topic : topics) {
         GuideListing listing{&topic, {}};
         const int count = int(topic.steps.size());
-        if (folded.isEmpty() || foldForSearch(topic.title.in(english)).contains(folded)) {
+        if (folded.isEmpty() || holds(topic.title.in(english))) {
             for (int i = 0; i < count; ++i) listing.steps.push_back(i);
             listed.push_back(std::move(listing));
             continue;
         }
         for (int i = 0; i < count; ++i)
-            if (foldForSearch(topic.steps[size_t(i)].in(english)).contains(folded))
+            if (holds(topic.steps[size_t(i)].in(english)))
                 listing.steps.push_back(i);
-        if (!listing.steps.empty() || foldForSearch(topic.summary.in(english)).contains(folded))
+        if (!listing.steps.empty() || holds(topic.summary.in(english)))
             listed.push_back(std::move(listing));
     }
     return listed;

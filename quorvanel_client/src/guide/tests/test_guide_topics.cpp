@@ -92,6 +92,23 @@ TEST(GuideFilter, QueriesListTheRightTopicsAndSteps) {
     EXPECT_TRUE(listed(QStringLiteral("Dokunmatik"), true).empty());
 }
 
+// Each query in the language it belongs to finds the floor-grid steps; in English a capital I is the
+// plain "i" too, while the Turkish screen keeps "I" as "ı".
+TEST(GuideFilter, CapitalIFindsItsStepsInTheLanguageItBelongsTo) {
+    const std::map<QString, std::vector<int>> gridSteps = {{"navigate", {4, 6}}, {"keys", {6}}};
+    const struct {
+        const char* query;
+        bool english;
+    } finding[] = {{"GRID", true}, {"grid", true}, {"Grid", true}, {"IZGARA", false}, {"ızgara", false}};
+    for (const auto& c : finding) {
+        EXPECT_EQ(listed(QString::fromUtf8(c.query), c.english), gridSteps) << c.query;
+    }
+    EXPECT_EQ(listed(QStringLiteral("SNAPPING"), true).at("measure"), (std::vector<int>{5}));
+    // The Turkish screen's rule: "GRID" is "grıd" there, and the English words are not searched.
+    EXPECT_TRUE(listed(QStringLiteral("GRID"), false).empty());
+    EXPECT_TRUE(listed(QStringLiteral("grid"), false).empty());
+}
+
 TEST(GuideStep, BoldHeadOnlyWhenTheFirstColonStartsAtIndexOneTo33) {
     const QString head33 = QString(33, QChar(u'a'));
     const struct {

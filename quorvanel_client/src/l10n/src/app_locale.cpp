@@ -98,6 +98,13 @@ QString AppLocale::translate(const QString& text) {
     return result;
 }
 
+QString AppLocale::translateIn(const QString& context, const QString& text) {
+    if (language() == AppLanguage::en) {
+        if (auto english = detail::Translator::builtIn().inContext(context, text)) return *english;
+    }
+    return translate(text);
+}
+
 qsizetype AppLocale::memoSize() const {
     QMutexLocker lock(&memoMutex_);
     return memo_.size();

@@ -1,5 +1,6 @@
 #include "translator.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace qv::detail {
@@ -10,11 +11,22 @@ const QString kMiddleDot = QStringLiteral(" · ");
 
 }  // namespace
 
-Translator::Translator(const TranslationTables& tables) : templates_(tables.templates) {
+Translator::Translator(const TranslationTables& tables)
+    : templates_(tables.templates), countRows_(tables.counts) {
     exact_.reserve(static_cast<qsizetype>(tables.exact.size()));
     for (const auto& [turkish, english] : tables.exact) {
         exact_.insert(turkish, english);
     }
+    for (const ContextRow& row : tables.contexts) {
+        inContext_.insert({row.context, row.turkish}, row.english);
+    }
+}
+
+std::optional<QString> Translator::inContext(const QString& context, const QString& text) const {
+    if (const auto found = inContext_.constFind({context, text}); found != inContext_.constEnd()) {
+        return found.value();
+    }
+    return std::nullopt;
 }
 
 const Translator& Translator::builtIn() {
@@ -24,8 +36,16 @@ const Translator& Translator::builtIn() {
 
 const std::vector<Translator::CompiledTemplate>& Translator::compiledTemplates() const {
     std::call_once(compileOnce_, [this] {
+        // A template that a counted text replaces is left out: its free "{}" would also take a whole
+        // composite ("1 delip geçme · 1 nesne sınandı" as "{} nesne sınandı"), where the pieces
+        // split at " · " find their counted forms.
+        QSet<QString> counted;
+        for (const CountRow& row : countRows_) {
+            counted.insert(QString(row.turkish).replace(QStringLiteral("{n}"), QStringLiteral("{}")));
+        }
         compiled_.reserve(templates_.size());
         for (const auto& [turkish, english] : templates_) {
+            if (counted.contains(turkish)) continue;
             QStringList pieces = turkish.split(QStringLiteral("{}"));
             for (QString& piece : pieces) {
                 piece = QRegularExpression::escape(piece);
@@ -40,6 +60,54 @@ const std::vector<Translator::CompiledTemplate>& Translator::compiledTemplates()
         }
     });
     return compiled_;
+}
+
+QString Translator::countForm(qint64 count) {
+    return count == 1 ? QStringLiteral("one") : QStringLiteral("other");
+}
+
+const std::vector<Translator::CompiledCount>& Translator::compiledCounts() const {
+    std::call_once(compileCountsOnce_, [this] {
+        static const QRegularExpression placeholder(QStringLiteral("\\{n?\\}"));
+        // One entry per Turkish key, at the place of its first row; its forms are gathered from all
+        // rows of that key.
+        QHash<QString, size_t> byKey;
+        for (const CountRow& row : countRows_) {
+            auto found = byKey.constFind(row.turkish);
+            if (found == byKey.constEnd()) {
+                QString pattern;
+                qsizetype copied = 0;
+                int group = 0;
+                int countGroup = 0;
+                for (auto it = placeholder.globalMatch(row.turkish); it.hasNext();) {
+                    const QRegularExpressionMatch slot = it.next();
+                    pattern += QRegularExpression::escape(row.turkish.mid(copied, slot.capturedStart() - copied));
+                    copied = slot.capturedEnd();
+                    ++group;
+                    if (slot.capturedLength() == 3) {
+                        countGroup = group;
+                        pattern += QStringLiteral("(\\d+)");
+                    } else {
+                        pattern += QStringLiteral("(.+?)");
+                    }
+                }
+                pattern += QRegularExpression::escape(row.turkish.mid(copied));
+                QRegularExpression compiled(QRegularExpression::anchoredPattern(pattern),
+                                            QRegularExpression::DotMatchesEverythingOption);
+                compiled.optimize();
+                found = byKey.insert(row.turkish, compiledCounts_.size());
+                compiledCounts_.push_back({std::move(compiled), countGroup, {}, {}});
+            }
+            CompiledCount& entry = compiledCounts_[found.value()];
+            (row.form == QLatin1String("one") ? entry.one : entry.other) = row.english;
+        }
+        // A key given in one form only uses it for every count.
+        for (CompiledCount& entry : compiledCounts_) {
+            if (entry.one.isEmpty()) entry.one = entry.other;
+            if (entry.other.isEmpty()) entry.other = entry.one;
+        }
+    });
+    return compiledCounts_;
 }
 
 QString Translator::fillTemplate(const QString& english, const QRegularExpressionMatch& match,
@@ -80,6 +148,16 @@ QString Translator::translate(const QString& text, int depth) const {
     }
     if (depth > kMaxDepth) {
         return text;
+    }
+    for (const CompiledCount& counted : compiledCounts()) {
+        const QRegularExpressionMatch match = counted.pattern.match(text);
+        if (match.hasMatch()) {
+            bool ok = false;
+            const qint64 count = match.captured(counted.countGroup).toLongLong(&ok);
+            // A number too long for 64 bits is no 1, so it takes the "other" form.
+            const bool one = ok && countForm(count) == QLatin1String("one");
+            return fillTemplate(one ? counted.one : counted.other, match, depth);
+        }
     }
     for (const CompiledTemplate& compiled : compiledTemplates()) {
         const QRegularExpressionMatch match = compiled.pattern.match(text);

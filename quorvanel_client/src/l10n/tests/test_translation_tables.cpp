@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <algorithm>
 
 #include "translation_tables.h"
@@ -156,6 +158,11 @@ TEST(TranslationTables, ParserRejectsOtherShapes) {
         R"({"exact": [], "templates": [], "added": []})",
         R"({"exact": [], "templates": [], "added": {"a": []}})",
         R"({"exact": [], "templates": [], "added": {"a": {"exact": [["x"]]}}})",
+        R"({"exact": [], "templates": [], "counts": [["{n} a", "one"]]})",
+        R"({"exact": [], "templates": [], "counts": [["{n} a", "few", "{} A"]]})",
+        R"({"exact": [], "templates": [], "counts": [["{} a", "one", "{} A"]]})",
+        R"({"exact": [], "templates": [], "counts": [["{n} a {n}", "one", "{} A {}"]]})",
+        R"({"exact": [], "templates": [], "added": {"a": {"counts": {}}}})",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -178,6 +185,70 @@ TEST(TranslationTables, AddedAreasFollowTheFixedRowsInFileOrder) {
     EXPECT_EQ(tables.exact[2].second, QStringLiteral("B"));
     ASSERT_EQ(tables.templates.size(), 2u);
     EXPECT_EQ(tables.templates[1].second, QStringLiteral("{} U"));
+}
+
+TEST(TranslationTables, CountRowsFromRootAndAreas) {
+    const auto tables = qv::detail::parseTranslationTables(R"({
+        "exact": [], "templates": [],
+        "counts": [["{n} a", "one", "{} A"], ["{n} a", "other", "{} As"]],
+        "added": {"b": {"counts": [["{}: {n} b", "other", "{}: {} Bs"]]}}})");
+    ASSERT_EQ(tables.counts.size(), 3u);
+    EXPECT_EQ(tables.counts[1].form, QStringLiteral("other"));
+    EXPECT_EQ(tables.counts[2].turkish, QStringLiteral("{}: {n} b"));
+    EXPECT_EQ(tables.counts[2].english, QStringLiteral("{}: {} Bs"));
+}
+
+// Each counted text has exactly one row per form, and its English forms take every group of the
+// Turkish (the count and the other placeholders).
+TEST(TranslationTables, CountRowsHaveBothFormsAndAgreeWithTheirKey) {
+    QHash<QString, QStringList> forms;
+    for (const auto& row : builtInTranslationTables().counts) {
+        SCOPED_TRACE(row.turkish.toStdString() + " / " + row.form.toStdString());
+        forms[row.turkish].append(row.form);
+        const int groups = static_cast<int>(row.turkish.count(QStringLiteral("{}")) + 1);
+        int plain = 0;
+        const QList<int> numbered = numberedPlaceholders(row.english, &plain);
+        if (numbered.isEmpty()) {
+            EXPECT_EQ(plain, groups);
+        } else {
+            EXPECT_EQ(plain, 0);
+            EXPECT_EQ(numbered.size(), groups);
+        }
+    }
+    EXPECT_FALSE(forms.isEmpty());
+    for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
+        QStringList sorted = it.value();
+        sorted.sort();
+        EXPECT_EQ(sorted, (QStringList{QStringLiteral("one"), QStringLiteral("other")})) << it.key().toStdString();
+    }
+}
+
+// Every English text of the tables: phrases, templates, counted forms and control rows.
+std::vector<std::pair<QString, QString>> allEnglishRows() {
+    const auto& tables = builtInTranslationTables();
+    std::vector<std::pair<QString, QString>> rows = tables.exact;
+    rows.insert(rows.end(), tables.templates.begin(), tables.templates.end());
+    for (const auto& row : tables.counts) rows.emplace_back(row.turkish, row.english);
+    for (const auto& row : tables.contexts) rows.emplace_back(row.turkish, row.english);
+    return rows;
+}
+
+// The English screen holds no Turkish: no Turkish letter and no Turkish number form ("%12",
+// "2,5") in any English row, apart from the few proper names below.
+TEST(TranslationTables, EnglishRowsHoldNoTurkishLettersOrNumberForms) {
+    static const QRegularExpression turkish(QStringLiteral("[çğıİöşüÇĞÖŞÜ]|%\\d|%\\{|\\d,\\d"));
+    // Names that keep their Turkish spelling in English (none so far; add a name, never a word).
+    const QStringList properNames = {};
+    int checked = 0;
+    for (const auto& [turkishText, english] : allEnglishRows()) {
+        QString stripped = english;
+        for (const QString& name : properNames) stripped.remove(name);
+        const QRegularExpressionMatch match = turkish.match(stripped);
+        EXPECT_FALSE(match.hasMatch()) << turkishText.toStdString() << " -> " << english.toStdString() << " ("
+                                       << match.captured(0).toStdString() << ")";
+        ++checked;
+    }
+    EXPECT_GT(checked, 700);
 }
 
 }  // namespace

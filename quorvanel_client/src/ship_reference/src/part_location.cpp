@@ -1,3 +1,4 @@
+#include <l10n/tr.h>
 #include <ship_reference/ship_reference.h>
 
 #include <algorithm>
@@ -185,8 +186,10 @@ std::optional<std::pair<int, QString>> ShipReference::_sloped(const std::array<d
             wordMax = towardStarboard ? QStringLiteral("SANCAK") : QStringLiteral("İSKELE");
         }
     }
-    const QString endMin = labelMin + QLatin1Char(' ') + wordMin;
-    const QString endMax = labelMax + QLatin1Char(' ') + wordMax;
+    // The end words are translated here, as the side labels are, so an English screen reads
+    // "CL + 7062 STBD STERN / CL + 6997 STBD BOW"; their order follows the Turkish words.
+    const QString endMin = labelMin + QLatin1Char(' ') + qv::tr(wordMin);
+    const QString endMax = labelMax + QLatin1Char(' ') + qv::tr(wordMax);
     const QString text = comesFirst(wordMin) ? endMin + QStringLiteral(" / ") + endMax
                                              : endMax + QStringLiteral(" / ") + endMin;
     return std::make_pair(row, text);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <l10n/app_locale.h>
 #include <ship_reference/ship_reference.h>
 
 #include <algorithm>
@@ -235,6 +236,7 @@ TEST(PartLocation, SlopedPlatesAndEndWordsForEveryBow) {
         Vec normal;  // ship terms
         int row;
         const char* expected;
+        const char* english;  // the same on the English screen
     } rows[] = {
         // Aft face through frame 31 (18600) at the bottom, leaning 10 degrees aft over 2000 mm of height,
         // 20 mm thick: the aft face runs from 18600 up to 18600 - 352.65.
@@ -243,7 +245,8 @@ TEST(PartLocation, SlopedPlatesAndEndWordsForEveryBow) {
          {18600 + 20 / c10, 3000, 2000},
          {1, 0, t10},
          0,
-         "FR 31 ALT / FR 30+247 ÜST"},
+         "FR 31 ALT / FR 30+247 ÜST",
+         "FR 31 BOTTOM / FR 30+247 TOP"},
         // Inner face at 3000 to starboard at the bottom, flaring out 10 degrees, 12 mm thick: the
         // outboard face runs from 3012.19 to 3364.84.
         {"longitudinal plate flaring to starboard",
@@ -251,13 +254,15 @@ TEST(PartLocation, SlopedPlatesAndEndWordsForEveryBow) {
          {5000, 3000 + 2000 * t10 + 12 / c10, 2000},
          {0, -1, t10},
          1,
-         "CL + 3012 SANCAK ALT / CL + 3365 SANCAK ÜST"},
+         "CL + 3012 SANCAK ALT / CL + 3365 SANCAK ÜST",
+         "CL + 3012 STBD BOTTOM / CL + 3365 STBD TOP"},
         {"longitudinal plate flaring to port",
          {0, -3000 - 2000 * t10 - 12 / c10, 0},
          {5000, -3000, 2000},
          {0, 1, t10},
          1,
-         "CL + 3012 İSKELE ALT / CL + 3365 İSKELE ÜST"},
+         "CL + 3012 İSKELE ALT / CL + 3365 İSKELE ÜST",
+         "CL + 3012 PORT BOTTOM / CL + 3365 PORT TOP"},
         // Standing across the ship but turned 10 degrees about the vertical: its aft face lies on frame
         // 31 at the port end and 1057.96 mm farther aft at the starboard end. Port comes first.
         {"transverse plate turned about the vertical",
@@ -265,7 +270,8 @@ TEST(PartLocation, SlopedPlatesAndEndWordsForEveryBow) {
          {18600 + 20 / c10, 3000, 2000},
          {1, t10, 0},
          0,
-         "FR 31 İSKELE / FR 29+142 SANCAK"},
+         "FR 31 İSKELE / FR 29+142 SANCAK",
+         "FR 31 PORT / FR 29+142 STBD"},
         // A longitudinal bulkhead that runs 5 degrees off the ship's axis: 4000 mm long, from 1000 mm to
         // starboard at the stern end to 1000 + 349.96 at the bow end, 12 mm thick.
         {"longitudinal plate turned about the vertical",
@@ -273,7 +279,8 @@ TEST(PartLocation, SlopedPlatesAndEndWordsForEveryBow) {
          {4000, 1000 + 4000 * std::tan(radians(5)) + 12 / std::cos(radians(5)), 2000},
          {-std::tan(radians(5)), 1, 0},
          1,
-         "CL + 1012 SANCAK KIÇ / CL + 1362 SANCAK BAŞ"},
+         "CL + 1012 SANCAK KIÇ / CL + 1362 SANCAK BAŞ",
+         "CL + 1012 STBD STERN / CL + 1362 STBD BOW"},
     };
     for (const BowAxis bow : kBows) {
         for (const Row& row : rows) {
@@ -290,6 +297,12 @@ TEST(PartLocation, SlopedPlatesAndEndWordsForEveryBow) {
             const auto same = reference._sloped(box.min, box.max, flipped, bow, thickness);
             ASSERT_TRUE(same.has_value());
             EXPECT_EQ(same->second, sloped->second);
+            // English: every side and end word translated, in the same order.
+            qv::AppLocale::instance().setLanguage(qv::AppLanguage::en);
+            const auto english = reference._sloped(box.min, box.max, normal, bow, thickness);
+            qv::AppLocale::instance().setLanguage(qv::AppLanguage::tr);
+            ASSERT_TRUE(english.has_value());
+            EXPECT_EQ(english->second.toStdString(), row.english);
         }
     }
 }

@@ -63,7 +63,7 @@ void RailButton::setNarrow(bool narrow) {
 int RailButton::narrowWidthHint() const {
     QFont small = font();
     small.setPixelSize(kNarrowFontSize);
-    return std::max(kNarrowSize.width(), QFontMetrics(small).horizontalAdvance(qv::tr(label_)) + 12);
+    return std::max(kNarrowSize.width(), QFontMetrics(small).horizontalAdvance(qv::trIn(key_, label_)) + 12);
 }
 
 void RailButton::setNarrowWidth(int width) {
@@ -106,9 +106,9 @@ void RailButton::resizeEvent(QResizeEvent* event) {
 
 void RailButton::retranslate() {
     const bool wide = !narrow_ && !wideText_.isEmpty();
-    setToolTip(wide ? QString() : qv::tr(toolTip_));
-    setAccessibleName(qv::tr(toolTip_));
-    setText(wide ? qv::tr(wideText_) : qv::tr(label_));
+    setToolTip(wide ? QString() : qv::trIn(key_, toolTip_));
+    setAccessibleName(qv::trIn(key_, toolTip_));
+    setText(wide ? qv::trIn(key_, wideText_) : qv::trIn(key_, label_));
 }
 
 void RailButton::restyle() {

@@ -223,7 +223,7 @@ MultiSelectCard::MultiSelectCard(int selectedCount, bool modeOn, Actions actions
     column->setSpacing(4);
     auto* top = new QHBoxLayout;
     auto* count = new QLabel(selectedCount > 0
-                                 ? qv::tr(QString::number(selectedCount) + QStringLiteral(" parça seçili"))
+                                 ? qv::trCount("{n} parça seçili", selectedCount)
                                  : qv::tr("Parçalara dokunun"),
                              this);
     count->setObjectName(QStringLiteral("multi-select-count"));

@@ -52,7 +52,7 @@ TEST(RailButton, ShowsItsLabelUnderTheIconOnlyWhenNarrowAndTranslatesWhenShown) 
 
     AppLocale::instance().setLanguage(AppLanguage::en);
     QCoreApplication::processEvents();
-    EXPECT_EQ(button.toolTip(), QStringLiteral("Show all"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Fit all"));
     EXPECT_EQ(button.text(), QStringLiteral("Fit"));
     // The Turkish texts are kept, so switching back restores them.
     AppLocale::instance().setLanguage(AppLanguage::tr);

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
             [objects, ranges = package->objectLineRanges(), attribute = package->nameAttribute()] {
                 return readPartNames(objects, ranges, attribute);
             });
-        std::vector<QString> names = future.result();
+        std::vector<SearchFolded> names = future.result();
         std::printf("part-name read %d: %.0f ms for %zu texts (goal under 3000 ms)\n", run + 1,
                     double(clock.elapsed()), names.size());
         if (run == 1) state.setPartNames(std::move(names));
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < 5; ++run) {
             QElapsedTimer clock;
             clock.start();
-            rows = state.rows(foldForSearch(QString::fromUtf8(typed)));
+            rows = state.rows(SearchFolded::of(QString::fromUtf8(typed)));
             best = std::min(best, clock.nsecsElapsed() / 1e6);
         }
         worstMs = std::max(worstMs, best);

@@ -255,7 +255,7 @@ void LayerList::setInputs(LayerListInputs inputs) {
 }
 
 void LayerList::rebuild() {
-    const QString query = foldForSearch(search_->text().trimmed());
+    const SearchFolded query = SearchFolded::of(search_->text().trimmed());
     LayerRows rows = state_->rows(query);
     const bool namesWanted = rows.search && rows.partNamesAbsent;
     clear_->setVisible(!query.isEmpty());
@@ -263,7 +263,7 @@ void LayerList::rebuild() {
     count_->setVisible(rows.search);
     if (rows.search) {
         count_->setText(rows.matchingLayers > 0
-                            ? qv::tr(QStringLiteral("%1 katman bulundu").arg(rows.matchingLayers))
+                            ? qv::trCount("{n} katman bulundu", rows.matchingLayers)
                             : qv::tr("Eşleşen katman yok"));
     }
     // The view keeps its place while the rows change (a layer opened or closed).
@@ -281,7 +281,7 @@ void LayerList::retranslate() {
     clear_->setToolTip(qv::tr("Aramayı temizle"));
 }
 
-void LayerList::startRead(const QString& query) {
+void LayerList::startRead(const SearchFolded& query) {
     if (state_->partNames() || reading_ || !inputs_.packageFolder || !state_->package()) return;
     // A read that failed for this query is not repeated until something it depends on changes.
     if (failedQuery_ && *failedQuery_ == query) return;
@@ -296,7 +296,7 @@ void LayerList::startRead(const QString& query) {
 QCoro::Task<> LayerList::readInBackground(QString path, std::vector<ModelPackage::LineRange> ranges,
                                           std::optional<QString> nameAttribute, int token) {
     QPointer<LayerList> self(this);
-    std::optional<std::vector<QString>> names;
+    std::optional<std::vector<SearchFolded>> names;
     try {
         auto work = workerTask(
             [reader = reader_, path = std::move(path), ranges = std::move(ranges),
@@ -311,7 +311,7 @@ QCoro::Task<> LayerList::readInBackground(QString path, std::vector<ModelPackage
     if (names) {
         state_->setPartNames(std::move(*names));
     } else {
-        failedQuery_ = foldForSearch(search_->text().trimmed());
+        failedQuery_ = SearchFolded::of(search_->text().trimmed());
     }
     rebuild();
 }

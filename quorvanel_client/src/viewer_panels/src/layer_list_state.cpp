@@ -1,5 +1,6 @@
 #include "layer_list_state.h"
 
+#include <l10n/app_locale.h>
 #include <l10n/search_fold.h>
 #include <viewer_panels/layer_order.h>
 
@@ -16,7 +17,7 @@ void LayerListState::index(std::shared_ptr<ModelPackage> package) {
 
     foldedNames_.clear();
     foldedNames_.reserve(count);
-    for (const ModelLayer& layer : layers_) foldedNames_.push_back(foldForSearch(layer.name));
+    for (const ModelLayer& layer : layers_) foldedNames_.push_back(SearchFolded::of(layer.name));
 
     roots_.clear();
     children_.assign(count, {});
@@ -118,10 +119,11 @@ void LayerListState::addTreeRows(std::vector<LayerRow>& rows) {
     }
 }
 
-void LayerListState::addSearchRows(const QString& query, LayerRows& result) const {
+void LayerListState::addSearchRows(const SearchFolded& query, LayerRows& result) const {
+    const bool english = AppLocale::instance().language() == AppLanguage::en;
     std::vector<bool> shown(layers_.size(), false);
     for (const int layer : order_) {
-        if (!foldedNames_[std::size_t(layer)].contains(query)) continue;
+        if (!searchContains(foldedNames_[std::size_t(layer)], query, english)) continue;
         ++result.matchingLayers;
         // The layer and its ancestors up to one already taken; listed layers reach a root.
         std::optional<int> at = layer;
@@ -140,14 +142,14 @@ void LayerListState::addSearchRows(const QString& query, LayerRows& result) cons
         result.partNamesAbsent = true;
         return;
     }
-    const std::vector<QString>& names = *partNames_;
+    const std::vector<SearchFolded>& names = *partNames_;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!names[i].contains(query)) continue;
+        if (!searchContains(names[i], query, english)) continue;
         if (result.hitCount++ < kMaxHits) result.rows.push_back({LayerRow::Kind::Hit, -1, int(i + 1), 0, 0});
     }
 }
 
-LayerRows LayerListState::rows(const QString& foldedQuery) {
+LayerRows LayerListState::rows(const SearchFolded& foldedQuery) {
     LayerRows result;
     if (foldedQuery.isEmpty()) {
         addTreeRows(result.rows);

@@ -3,6 +3,7 @@
 #include <model_package/model_package.h>
 
 #include <QString>
+#include <l10n/search_fold.h>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -73,22 +74,23 @@ public:
     void toggle(int layer);
 
     // One folded search text per object (by object index), or none until read.
-    const std::optional<std::vector<QString>>& partNames() const { return partNames_; }
-    void setPartNames(std::vector<QString> names) { partNames_ = std::move(names); }
+    const std::optional<std::vector<SearchFolded>>& partNames() const { return partNames_; }
+    void setPartNames(std::vector<SearchFolded> names) { partNames_ = std::move(names); }
     void dropPartNames() { partNames_.reset(); }
 
-    // The rows for a folded, trimmed query (empty: the tree).
-    LayerRows rows(const QString& foldedQuery);
+    // The rows for a folded, trimmed query (empty: the tree). Layer and part texts hold the query
+    // as searchContains says, in the current UI language.
+    LayerRows rows(const SearchFolded& query);
 
 private:
     void addTreeRows(std::vector<LayerRow>& rows);
-    void addSearchRows(const QString& query, LayerRows& result) const;
+    void addSearchRows(const SearchFolded& query, LayerRows& result) const;
     const std::vector<int>& partsOf(int layer);
 
     std::shared_ptr<ModelPackage> package_;
     std::vector<ModelLayer> layers_;
     std::vector<int> order_;
-    std::vector<QString> foldedNames_;
+    std::vector<SearchFolded> foldedNames_;
     std::vector<int> roots_;
     std::vector<std::vector<int>> children_;
     // Only for listed layers (those in order_); unlisted ones are never shown.
@@ -99,7 +101,7 @@ private:
     std::set<int> expanded_;
     std::set<int> partsOpen_;
     std::unordered_map<int, std::vector<int>> partsCache_;
-    std::optional<std::vector<QString>> partNames_;
+    std::optional<std::vector<SearchFolded>> partNames_;
 };
 
 }  // namespace qv

@@ -72,6 +72,15 @@ std::optional<ModelObject> LayerRowsModel::objectOf(const LayerRow& row) const {
     }
 }
 
+QString LayerRowsModel::shownName(int layer) const {
+    const QString& name = state_->layer(layer).name;
+    // The layer a grouping makes for parts without a value is the app's own word, not model data,
+    // so it is translated; a file's layer of the same name is shown as the file has it.
+    const auto& package = state_->package();
+    if (package && package->grouping() && name == LayerGrouping::unspecifiedName()) return qv::tr(name);
+    return name;
+}
+
 QVariant LayerRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const LayerRow& row = rows_.rows[std::size_t(index.row())];
@@ -81,7 +90,7 @@ QVariant LayerRowsModel::data(const QModelIndex& index, int role) const {
             switch (role) {
                 case Qt::DisplayRole:
                 case Qt::ToolTipRole:
-                    return name;
+                    return shownName(row.layer);
                 case Qt::CheckStateRole:
                     return layerShown(row.layer) ? Qt::Checked : Qt::Unchecked;
                 case Qt::DecorationRole:

@@ -39,6 +39,8 @@ public:
     std::optional<ModelObject> objectOf(const LayerRow& row) const;
 
 private:
+    // A layer's name as the list shows it.
+    QString shownName(int layer) const;
     const LayerListState* state_;
     const LayerListInputs* inputs_ = nullptr;
     LayerRows rows_;

@@ -88,7 +88,7 @@ constexpr qint64 kBlockBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
-QString partSearchText(const QByteArray& line, const std::optional<QString>& nameAttribute) {
+SearchFolded partSearchText(const QByteArray& line, const std::optional<QString>& nameAttribute) {
     const std::optional<std::string> attribute =
         nameAttribute ? std::optional<std::string>(nameAttribute->toStdString()) : std::nullopt;
     PartTextSax sax(attribute);
@@ -103,10 +103,10 @@ QString partSearchText(const QByteArray& line, const std::optional<QString>& nam
     const QString text = QString::fromStdString(sax.instanceName) + QLatin1Char(' ') +
                          QString::fromStdString(sax.name) + QLatin1Char(' ') +
                          QString::fromStdString(sax.attributeValue);
-    return foldForSearch(text).trimmed();
+    return SearchFolded::of(text.trimmed());
 }
 
-std::vector<QString> readPartNames(const QString& objectsPath,
+std::vector<SearchFolded> readPartNames(const QString& objectsPath,
                                    const std::vector<ModelPackage::LineRange>& ranges,
                                    const std::optional<QString>& nameAttribute) {
     QFile file(objectsPath);
@@ -114,7 +114,7 @@ std::vector<QString> readPartNames(const QString& objectsPath,
         throw PackageError(QStringLiteral("%1 okunamadı: %2").arg(objectsPath, file.errorString()));
     }
     const auto fileSize = quint64(file.size());
-    std::vector<QString> texts(ranges.size());
+    std::vector<SearchFolded> texts(ranges.size());
     QByteArray block;
     quint64 blockStart = 0;
     for (std::size_t i = 0; i < ranges.size(); ++i) {

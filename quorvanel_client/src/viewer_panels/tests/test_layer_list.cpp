@@ -2,6 +2,7 @@
 // keyboard, the part search's background read with stale results dropped, and failed reads that are
 // not repeated for the same query.
 #include <gtest/gtest.h>
+#include <l10n/app_locale.h>
 #include <viewer_panels/layer_list.h>
 #include <viewer_panels/part_names.h>
 
@@ -220,8 +221,8 @@ TEST_F(LayerListTest, AResultForAnOlderNameAttributeIsDropped) {
                                                const std::optional<QString>& attribute) {
         ++reads;
         if (!attribute) released.wait();
-        return std::vector<QString>(ranges.size(),
-                                    QStringLiteral("anahtar ") + attribute.value_or(QStringLiteral("yok")));
+        return std::vector<SearchFolded>(
+            ranges.size(), SearchFolded::of(QStringLiteral("anahtar ") + attribute.value_or(QStringLiteral("yok"))));
     });
     list->setInputs(inputs());
     type(QStringLiteral("anahtar"));
@@ -250,7 +251,7 @@ TEST_F(LayerListTest, AResultArrivingAfterTheListIsGoneIsDropped) {
                                               const std::optional<QString>&) {
         released.wait();
         done = true;
-        return std::vector<QString>(ranges.size(), QStringLiteral("fr44"));
+        return std::vector<SearchFolded>(ranges.size(), SearchFolded::of(QStringLiteral("fr44")));
     });
     list->setInputs(inputs());
     type(QStringLiteral("fr44"));
@@ -324,6 +325,13 @@ TEST_F(LayerListTest, AnotherPackageOrGroupingStartsAfreshAndALowListShowsNothin
     list->setInputs(grouped);
     EXPECT_EQ(list->searchField()->text(), QString());
     EXPECT_EQ(keys(), (QStringList{"layer-B12", "layer-Belirtilmemiş"}));
+    // The grouping's layer for parts without a value is the app's word: translated where shown.
+    const QModelIndex unspecified = list->listView()->model()->index(1, 0);
+    EXPECT_EQ(unspecified.data().toString(), QStringLiteral("Belirtilmemiş"));
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    EXPECT_EQ(unspecified.data().toString(), QStringLiteral("Unspecified"));
+    EXPECT_EQ(list->listView()->model()->index(0, 0).data().toString(), QStringLiteral("B12"));
+    AppLocale::instance().setLanguage(AppLanguage::tr);
 
     list->resize(300, 60);
     EXPECT_FALSE(list->listView()->isVisible());

@@ -2,6 +2,7 @@
 // ancestors and part hits, and what each layer row offers (count, toggle, isolate), on packages
 // written by the ship generator's package writer.
 #include <gtest/gtest.h>
+#include <l10n/app_locale.h>
 #include <l10n/search_fold.h>
 #include <viewer_panels/layer_order.h>
 #include <viewer_panels/part_names.h>
@@ -164,11 +165,48 @@ TEST_F(LayerRowsTest, ASearchShowsMatchesWithTheirAncestorsAndCountsOnlyMatches)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        const LayerRows rows = state.rows(foldForSearch(QString::fromUtf8(c.query)));
+        const LayerRows rows = state.rows(SearchFolded::of(QString::fromUtf8(c.query)));
         EXPECT_TRUE(rows.search);
         EXPECT_EQ(describe(state, rows), c.rows);
         EXPECT_EQ(rows.matchingLayers, c.matching);
         EXPECT_TRUE(rows.partNamesAbsent);
+    }
+}
+
+// In English a capital I is also the plain "i": "GRID" and "grid" find the same layers and parts.
+// The Turkish screen keeps "I" as "ı".
+TEST_F(LayerRowsTest, CapitalIFindsLayersAndPartsInTheLanguageItBelongsTo) {
+    LayerListState state;
+    auto parts = partsOn(0, 2, "GRID PLATE ");
+    for (const TestPart& part : partsOn(2, 3, "Izgara sacı ")) parts.push_back(part);
+    state.index(write({{"GRID", std::nullopt}, {"Floor grid", std::nullopt}, {"Zemin ızgarası", std::nullopt}},
+                      parts));
+    readNames(state);
+    const struct {
+        const char* query;
+        bool english;
+        const char* layers;
+        int hits;
+    } cases[] = {
+        {"GRID", true, "GRID/0 Floor grid/0", 2},
+        {"grid", true, "GRID/0 Floor grid/0", 2},
+        {"Grid", true, "GRID/0 Floor grid/0", 2},
+        {"IZGARA", false, "Zemin ızgarası/0", 3},
+        {"ızgara", false, "Zemin ızgarası/0", 3},
+        {"GRID", false, "GRID/0", 2},
+        {"grid", false, "Floor grid/0", 0},
+        {"izgara", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + (c.english ? " (en)" : " (tr)"));
+        AppLocale::instance().setLanguage(c.english ? AppLanguage::en : AppLanguage::tr);
+        const LayerRows rows = state.rows(SearchFolded::of(QString::fromUtf8(c.query)));
+        AppLocale::instance().setLanguage(AppLanguage::tr);
+        // The layer rows come before the heading of the part hits.
+        const std::string all = describe(state, rows);
+        const std::string layers = all.substr(0, all.find("[heading]"));
+        EXPECT_EQ(layers, c.layers[0] ? std::string(c.layers) + ' ' : std::string());
+        EXPECT_EQ(rows.hitCount, c.hits);
     }
 }
 
@@ -180,7 +218,7 @@ TEST_F(LayerRowsTest, PartHitsKeepTheFirst300AndCountAll) {
     LayerRowsModel model(&state);
     LayerListInputs inputs;
 
-    const LayerRows unread = state.rows(QStringLiteral("levha"));
+    const LayerRows unread = state.rows(SearchFolded::of(QStringLiteral("levha")));
     model.setContent(unread, &inputs);
     EXPECT_EQ(model.headingText(), QStringLiteral("Parçalar aranıyor…"));
     EXPECT_EQ(describe(state, unread), "[heading]");
@@ -200,7 +238,7 @@ TEST_F(LayerRowsTest, PartHitsKeepTheFirst300AndCountAll) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        const LayerRows rows = state.rows(foldForSearch(QString::fromUtf8(c.query)));
+        const LayerRows rows = state.rows(SearchFolded::of(QString::fromUtf8(c.query)));
         model.setContent(rows, &inputs);
         EXPECT_FALSE(rows.partNamesAbsent);
         EXPECT_EQ(rows.hitCount, c.hits);
@@ -218,7 +256,7 @@ TEST_F(LayerRowsTest, PartHitsKeepTheFirst300AndCountAll) {
         }
     }
     // The kept hits are the first 300 in object order.
-    const LayerRows many = state.rows(QStringLiteral("levha"));
+    const LayerRows many = state.rows(SearchFolded::of(QStringLiteral("levha")));
     EXPECT_EQ(many.rows.back(), (LayerRow{LayerRow::Kind::Hit, -1, 300, 0, 0}));
 }
 
@@ -268,7 +306,7 @@ TEST_F(LayerRowsTest, ALayerRowOffersCountToggleAndIsolateOnlyWhereMeshedPartsAr
         LayerListInputs inputs;
         inputs.focusedLayer = c.focused;
         inputs.layerShown = std::vector<bool>(6, true);
-        const LayerRows rows = state.rows(c.search ? QStringLiteral("e") : QString());
+        const LayerRows rows = state.rows(SearchFolded::of(c.search ? QStringLiteral("e") : QString()));
         model.setContent(rows, &inputs);
         std::vector<std::tuple<const char*, bool, const char*, bool>> seen;
         ASSERT_EQ(rows.rows.size(), c.search ? c.rows.size() + 1 : c.rows.size());
@@ -288,7 +326,7 @@ TEST_F(LayerRowsTest, ALayerRowOffersCountToggleAndIsolateOnlyWhereMeshedPartsAr
         }
     }
     // The layers of the cycle are not listed, not even when their names match.
-    const LayerRows cycle = state.rows(QStringLiteral("döngü"));
+    const LayerRows cycle = state.rows(SearchFolded::of(QStringLiteral("döngü")));
     EXPECT_EQ(describe(state, cycle), "[heading]");
     EXPECT_EQ(cycle.matchingLayers, 0);
     // Long press and right click: only where a subtree holds meshed parts.

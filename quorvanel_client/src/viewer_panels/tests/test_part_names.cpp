@@ -37,7 +37,7 @@ TEST(PartSearchText, InstanceNameNameAndTheNameAttributeFoldedAndTrimmed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(partSearchText(QByteArray(c.line), c.attribute), QString::fromUtf8(c.text));
+        EXPECT_EQ(partSearchText(QByteArray(c.line), c.attribute).turkish, QString::fromUtf8(c.text));
     }
 }
 
@@ -48,8 +48,15 @@ TEST(PartSearchText, ARecordThatDoesNotDecodeHasNoText) {
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
-        EXPECT_EQ(partSearchText(QByteArray(line), QStringLiteral("Poz")), QString());
+        EXPECT_EQ(partSearchText(QByteArray(line), QStringLiteral("Poz")), SearchFolded());
     }
+}
+
+// The Turkish folds of read search texts.
+std::vector<QString> turkishFolds(const std::vector<SearchFolded>& texts) {
+    std::vector<QString> folds;
+    for (const SearchFolded& text : texts) folds.push_back(text.turkish);
+    return folds;
 }
 
 class ReadPartNames : public ::testing::Test {
@@ -66,14 +73,14 @@ TEST_F(ReadPartNames, EntryIIsObjectIAndADamagedRecordOnlyLosesItsOwnText) {
                                 {"Pompa", 0, true, std::nullopt, {{"Poz", "P-18"}}}};
     const auto package =
         writeLayerPackage(temp.filePath(QStringLiteral("p")), {{"Tekne", std::nullopt}}, parts);
-    EXPECT_EQ(readPartNames(objectsPath(), package->objectLineRanges(), QStringLiteral("Poz")),
+    EXPECT_EQ(turkishFolds(readPartNames(objectsPath(), package->objectLineRanges(), QStringLiteral("Poz"))),
               (std::vector<QString>{QStringLiteral("levha 1"), QStringLiteral("blok b12 fr44 iskele p-17"),
                                     QStringLiteral("kaynak dikişi"), QStringLiteral("fr45 sancak"),
                                     QStringLiteral("pompa p-18")}));
 
     damageLine(temp.filePath(QStringLiteral("p")), *package, 1);
     const auto names = readPartNames(objectsPath(), package->objectLineRanges(), QStringLiteral("Poz"));
-    EXPECT_EQ(names,
+    EXPECT_EQ(turkishFolds(names),
               (std::vector<QString>{QStringLiteral("levha 1"), QString(), QStringLiteral("kaynak dikişi"),
                                     QStringLiteral("fr45 sancak"), QStringLiteral("pompa p-18")}));
 }
@@ -87,7 +94,7 @@ TEST_F(ReadPartNames, RangesTheFileDoesNotHoldGiveNoText) {
     ranges[0] = {ranges[0].end, ranges[0].start};
     QFile file(objectsPath());
     ASSERT_TRUE(file.resize(qint64(ranges[2].end) - 5));
-    EXPECT_EQ(readPartNames(objectsPath(), ranges, std::nullopt),
+    EXPECT_EQ(turkishFolds(readPartNames(objectsPath(), ranges, std::nullopt)),
               (std::vector<QString>{QString(), QStringLiteral("levha 2"), QString()}));
 }
 

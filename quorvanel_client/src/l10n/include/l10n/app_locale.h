@@ -44,6 +44,8 @@ public:
 
     // The translation of a Turkish text in the current language, memoised (see qv::tr).
     QString translate(const QString& text);
+    // The same where the control `context` shows it (see qv::trIn).
+    QString translateIn(const QString& context, const QString& text);
 
     // Entries in the translation memo; it is emptied when it would pass 6001.
     qsizetype memoSize() const;

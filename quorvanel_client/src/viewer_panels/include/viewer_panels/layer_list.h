@@ -1,5 +1,6 @@
 #pragma once
 
+#include <l10n/search_fold.h>
 #include <model_package/model_package.h>
 #include <qcoro/qcorotask.h>
 #include <viewer_panels/layer_list_roles.h>
@@ -87,7 +88,7 @@ public:
     const LayerListInputs& inputs() const { return inputs_; }
 
     // Reads the part search texts on a worker (readPartNames); tests replace it to count the reads.
-    using PartNameReader = std::function<std::vector<QString>(
+    using PartNameReader = std::function<std::vector<SearchFolded>(
         const QString& objectsPath, const std::vector<ModelPackage::LineRange>& ranges,
         const std::optional<QString>& nameAttribute)>;
     void setPartNameReader(PartNameReader reader);
@@ -116,7 +117,7 @@ protected:
 private:
     void rebuild();
     void retranslate();
-    void startRead(const QString& query);
+    void startRead(const SearchFolded& query);
     QCoro::Task<> readInBackground(QString path, std::vector<ModelPackage::LineRange> ranges,
                                    std::optional<QString> nameAttribute, int token);
     void dropPartNames();
@@ -139,7 +140,7 @@ private:
     // Raised whenever the part names are dropped; a read started under an older value is stale.
     int readToken_ = 0;
     // The query at a failed read: no new read until the query changes (or the names are dropped).
-    std::optional<QString> failedQuery_;
+    std::optional<SearchFolded> failedQuery_;
 
     QWidget* content_;
     QLineEdit* search_;
