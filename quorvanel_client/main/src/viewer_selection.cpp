@@ -280,7 +280,13 @@ QCoro::Task<> ViewerScreenState::showAllObjects() {
 QCoro::Task<> ViewerScreenState::clearSelection() {
     if (!alive()) co_return;
     QPointer<ViewerScreenState> self(this);
-    selectedClash_.reset();
+    if (selectedClash_) {
+        // Deselecting the clash also lifts its "only the two clashing parts" isolation; resetting the
+        // field alone would leave every other part hidden with nothing selected.
+        co_await selectClash(std::nullopt);
+        if (!self || !alive()) co_return;
+        selectedClash_.reset();  // without a viewport the deselection above does nothing
+    }
     selectedObject_.reset();
     selectedIds_.clear();
     selectedModel_.reset();

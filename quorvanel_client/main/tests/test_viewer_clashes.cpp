@@ -156,6 +156,41 @@ TEST_F(Clashes, IsolationShowsOnlyTheClashPartsAndSwitchesBack) {
     EXPECT_FALSE(state->isolatedIds());
 }
 
+TEST_F(Clashes, ClearingTheSelectionEndsAClashsIsolationAndShowsEveryPartAgain) {
+    const QString folder = writeParts(QStringLiteral("esc"), 8, {{100, 100}, {100, 100}, {100, 100}});
+    {
+        auto package = ModelPackage::load(folder);
+        const auto id = [&](int i) { return package->objectAt(i)->objectId; };
+        writeFile(folder + QStringLiteral("/clashes.json"), modelReport(package->modelId(), {{id(0), id(2), 0}}));
+    }
+    startWithClashes(folder);
+    const auto report = state->clashes();
+    ASSERT_TRUE(report);
+    const SceneId base = state->activeModel()->idBase();
+    const std::vector<SceneId> everyPart{base + 1, base + 2, base + 3};
+    ASSERT_EQ(state->visibleIds(), everyPart);
+
+    run(state->setClashIsolate(true));
+    run(state->selectClash(report->clash(0)));
+    ASSERT_TRUE(state->selectedClash());
+    ASSERT_EQ(state->visibleIds(), (std::vector<SceneId>{base + 1, base + 3}));
+    const std::size_t shownBefore = callsNamed("setVisible").size();
+
+    // Esc, or a card's clear button: the clash goes, and with it the isolation it made.
+    run(state->clearSelection());
+    EXPECT_FALSE(state->selectedClash());
+    EXPECT_FALSE(state->isolatedIds());
+    EXPECT_EQ(state->visibleIds(), everyPart);
+    // The viewport was told to show the middle part again, and nothing stays highlighted.
+    const auto shown = callsNamed("setVisible");
+    ASSERT_EQ(shown.size(), shownBefore + 1);
+    EXPECT_EQ(std::get<std::vector<std::int32_t>>(shown.back().arguments.at(EncodableValue("ids"))),
+              (std::vector<std::int32_t>{std::int32_t(base + 2)}));
+    EXPECT_EQ(shown.back().arguments.at(EncodableValue("visible")), EncodableValue(true));
+    EXPECT_TRUE(controller->highlightedRenderIds().empty());
+    EXPECT_TRUE(state->clashIsolate());  // the switch itself stays on for the next clash
+}
+
 TEST_F(Clashes, WhichReportAModelShows) {
     startWithClashes(std::nullopt);
     const QString other = QStringLiteral("7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d");
