@@ -66,12 +66,14 @@ void ViewerScreen::buildRail() {
     QWidget* parts = rail_->addGroup(QStringLiteral("rail-group-parts"));
     RailButton* multi = add(parts, "multi-select-open", "library_add");
     RailButton* section = add(parts, "section-toggle", "content_cut");
-    RailButton* showAll = add(parts, "show-all-objects", "visibility");
-    // The cards follow the buttons.
+    // The section card right under the section button, then the multi-select card; show-all comes
+    // after both, so a cut's card never sits apart from the button that made it.
     QWidget* sectionCard = makeRegion(ViewerRegion::sectionCard, "section-card-slot", nullptr);
     rail_->addCard(sectionCard);
     QWidget* multiCard = makeRegion(ViewerRegion::multiSelectCard, "multi-select-card-slot", nullptr);
     rail_->addCard(multiCard);
+    QWidget* visibility = rail_->addGroup(QStringLiteral("rail-group-show-all"));
+    RailButton* showAll = add(visibility, "show-all-objects", "visibility");
 
     connect(frameAll, &QToolButton::clicked, this, [this] {
         if (QuorVanelViewportController* controller = state_->controller())

@@ -707,6 +707,37 @@ TEST_F(Screen, MultiSelectButtonTurnsTheModeOnAndGivesWayToItsCard) {
     EXPECT_FALSE(shown(*screen, "multi-select-card-slot"));
 }
 
+TEST_F(Screen, TheRailKeepsEachCardUnderItsButtonAndShowAllLast) {
+    auto screen = openedScreen(QSize(1280, 900));
+    // A hidden part, a cut and multi-select mode: every button and both cards at once.
+    selectFirstPart(*screen);
+    awaitTask(screen->state()->hideSelected());
+    awaitTask(screen->state()->addSection());
+    screen->state()->setMultiSelect(true);
+    settle();
+    const char* const order[] = {"frame-all", "view-menu", "section-toggle", "section-card-slot",
+                                 "multi-select-card-slot", "show-all-objects"};
+    QWidget* column = child(*screen, "rail-column");
+    int previousBottom = -1;
+    for (const char* name : order) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(shown(*screen, name));
+        QWidget* item = child(*screen, name);
+        const QRect box(item->mapTo(column, QPoint(0, 0)), item->size());
+        EXPECT_GT(box.top(), previousBottom);
+        previousBottom = box.bottom();
+    }
+    EXPECT_FALSE(shown(*screen, "multi-select-open"));
+
+    // Without the multi-select mode its button takes the card's place above the section button.
+    screen->state()->setMultiSelect(false);
+    settle();
+    ASSERT_TRUE(shown(*screen, "multi-select-open"));
+    const auto top = [&](const char* name) { return child(*screen, name)->mapTo(column, QPoint(0, 0)).y(); };
+    EXPECT_LT(top("multi-select-open"), top("section-toggle"));
+    EXPECT_LT(top("section-card-slot"), top("show-all-objects"));
+}
+
 TEST_F(Screen, ALanguageSwitchRetranslatesTheRailAndTheMenu) {
     auto screen = openedScreen(QSize(640, 600));
     AppLocale::instance().setLanguage(AppLanguage::en);
