@@ -1,6 +1,7 @@
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <object_properties/object_properties_view.h>
+#include <object_properties/property_line.h>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -128,15 +129,9 @@ ObjectPropertiesView::ObjectPropertiesView(ModelObject object, const std::vector
     auto* list = new QVBoxLayout;
     list->setSpacing(3);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        auto* line = new QLabel(this);
+        auto* line = new PropertyLine(rows_[i], this);
         line->setObjectName(QStringLiteral("object-row-%1").arg(i));
-        line->setTextFormat(Qt::PlainText);
-        line->setWordWrap(true);
-        QFont small = line->font();
-        small.setPointSizeF(small.pointSizeF() * 0.9);
-        line->setFont(small);
         list->addWidget(line);
-        rowLabels_.push_back(line);
     }
     column->addLayout(list);
     retranslate();
@@ -153,9 +148,6 @@ void ObjectPropertiesView::retranslate() {
         zoom_->setText(qv::tr("Yakınlaş"));
         hide_->setText(qv::tr("Gizle"));
         isolate_->setText(qv::tr("Yalnız bunu göster"));
-    }
-    for (std::size_t i = 0; i < rowLabels_.size(); ++i) {
-        rowLabels_[i]->setText(qv::tr(rows_[i].label) + QStringLiteral(": ") + qv::tr(rows_[i].value));
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <object_properties/object_properties_view.h>
+#include <object_properties/property_line.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -33,7 +34,7 @@ TEST(ObjectPropertiesView, PartWithMeshHasActionsAndRowsInOrder) {
     EXPECT_EQ(std::tuple(zoom, hide, isolate), std::tuple(1, 2, 1));
     QStringList lines;
     for (std::size_t i = 0; i < view.rows().size(); ++i)
-        lines << view.findChild<QLabel*>(QStringLiteral("object-row-%1").arg(i))->text();
+        lines << view.findChild<PropertyLine*>(QStringLiteral("object-row-%1").arg(i))->text();
     EXPECT_EQ(lines, (QStringList{"Posta: Fr 12", "Katman: Gövde", "Tür: Brep", "Not: <img src='x'>",
                                   "Kaynak kimliği: src-1", "Nesne kimliği: id-1"}));
     for (QLabel* label : view.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -65,8 +66,85 @@ TEST(ObjectPropertiesView, ActionButtonsWrapInANarrowPanel) {
     for (QPushButton* button : view.findChildren<QPushButton*>())
         EXPECT_LE(button->mapTo(&view, QPoint(button->width(), 0)).x(), narrow)
             << button->objectName().toStdString();
-    EXPECT_GT(view.findChild<QLabel*>("object-row-0")->mapTo(&view, QPoint()).y(),
+    EXPECT_GT(view.findChild<PropertyLine*>("object-row-0")->mapTo(&view, QPoint()).y(),
               isolate->mapTo(&view, QPoint(0, isolate->height())).y());
+}
+
+// How many pixels of a grab lie in [left, right) and are near `colour` (text is antialiased: its
+// strongest pixels carry the pen's colour).
+int pixelsNear(const QImage& image, int left, int right, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = std::max(0, left); x < std::min(right, image.width()); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <
+                90)
+                ++count;
+        }
+    return count;
+}
+
+TEST(PropertyLine, MutedLabelThenTheValueOnOneElidedLine) {
+    QWidget panel;
+    QPalette palette = panel.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, QColor(255, 40, 40));  // muted
+    palette.setColor(QPalette::WindowText, QColor(40, 255, 40));       // normal
+    panel.setPalette(palette);
+    panel.setAutoFillBackground(true);
+    const QString value = QStringLiteral("Çok uzun bir değer: köşebent L 100x100x10, kaynaklı, astar ve iki kat boya");
+    auto* line = new PropertyLine({QStringLiteral("Katman"), value}, &panel);
+    const int labelWidth = line->fontMetrics().horizontalAdvance(line->labelText());
+    EXPECT_EQ(line->labelText(), QStringLiteral("Katman: "));
+    EXPECT_EQ(line->sizeHint().height(), line->fontMetrics().height());
+
+    for (const int width : {line->sizeHint().width(), labelWidth + 60}) {
+        SCOPED_TRACE(width);
+        line->setGeometry(0, 0, width, line->sizeHint().height());
+        panel.resize(width, line->height());
+        panel.show();
+        QCoreApplication::processEvents();
+        const bool fits = width >= line->sizeHint().width();
+        // One line whatever the width: the height stays that of one line of the font.
+        EXPECT_EQ(line->height(), line->fontMetrics().height());
+        EXPECT_EQ(line->shownLabel(), QStringLiteral("Katman: "));
+        EXPECT_EQ(line->shownValue() == value, fits);
+        EXPECT_EQ(line->shownValue().endsWith(QStringLiteral("…")), !fits);
+        EXPECT_EQ(line->toolTip(), fits ? QString() : value);
+
+        const QImage grab = panel.grab().toImage();
+        // The label in the muted colour only, the value in the normal colour only.
+        EXPECT_GT(pixelsNear(grab, 0, labelWidth, QColor(255, 40, 40)), 10);
+        EXPECT_EQ(pixelsNear(grab, 0, labelWidth, QColor(40, 255, 40)), 0);
+        EXPECT_GT(pixelsNear(grab, labelWidth, width, QColor(40, 255, 40)), 10);
+        EXPECT_EQ(pixelsNear(grab, labelWidth, width, QColor(255, 40, 40)), 0);
+    }
+
+    // A key wider than the line: the label is cut, and the tool tip carries the whole line.
+    line->setGeometry(0, 0, labelWidth / 2, line->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(line->shownLabel().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(line->shownValue().isEmpty());
+    EXPECT_EQ(line->toolTip(), QStringLiteral("Katman: ") + value);
+}
+
+TEST(ObjectPropertiesView, LongRowsStayOneLineInANarrowPanel) {
+    ModelObject object = part(true);
+    object.userStrings = {{QStringLiteral("Açıklama"), QString(400, QLatin1Char('x'))}};
+    ObjectPropertiesView view(object, {}, {}, {});
+    view.resize(280, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(view.width(), 280);
+    for (PropertyLine* line : view.findChildren<PropertyLine*>()) {
+        SCOPED_TRACE(line->text().toStdString());
+        EXPECT_EQ(line->height(), line->fontMetrics().height());
+        EXPECT_LE(line->mapTo(&view, QPoint(line->width(), 0)).x(), 280);
+    }
+    auto* notes = view.findChild<PropertyLine*>(QStringLiteral("object-row-1"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->toolTip(), QString(400, QLatin1Char('x')));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace qv {
 
 // The selected part in the model panel's selection box: its name [selection-label], for a part with
 // a mesh the zoom [object-zoom], hide [object-hide] and isolate [object-isolate] buttons, then the
-// location rows and the part's property rows as "label: value" lines, labels and values translated.
+// location rows and the part's property rows, one PropertyLine each (a muted "label: " and the value
+// on one line), labels and values translated.
 // Every text is shown as plain text (names and user strings come from model files).
 class ObjectPropertiesView : public QWidget {
     Q_OBJECT
@@ -38,7 +39,6 @@ private:
     ModelObject object_;
     PropertyRows rows_;
     QLabel* name_ = nullptr;
-    std::vector<QLabel*> rowLabels_;
     QPushButton* zoom_ = nullptr;
     QPushButton* hide_ = nullptr;
     QPushButton* isolate_ = nullptr;
