@@ -1,6 +1,8 @@
 // The screenshot's file name, caption and crash-safe file write.
 #include "main/screenshot.h"
 
+#include <file_dialog/file_dialogs.h>
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -46,9 +48,7 @@ QString screenshotFileName(const std::optional<QString>& sourceFileName, const Q
     QString base = QStringLiteral("Quenmoor");
     if (sourceFileName) {
         // Only the last path component: a name from a package must not lead the dialog elsewhere.
-        QString name = *sourceFileName;
-        const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-        if (slash >= 0) name = name.mid(slash + 1);
+        const QString name = bareFileName(*sourceFileName);
         const qsizetype dot = name.lastIndexOf(u'.');
         base = dot >= 0 ? name.left(dot) : name;
     }

@@ -2,6 +2,7 @@
 
 #include <company_server/server_errors.h>
 #include <company_server/session_controller.h>
+#include <file_dialog/file_dialogs.h>
 #include <firm_models/firm_models_dialog.h>
 #include <l10n/tr.h>
 #include <model_file/model_file.h>
@@ -139,7 +140,8 @@ ViewerSharing* ViewerSharing::of(const ViewerScreen& screen) {
 
 QString ViewerSharing::exportFileName(const QString& sourceFileName) {
     static const QRegularExpression lastExtension(QStringLiteral("\\.[^.]+$"));
-    QString name = sourceFileName;
+    // Only the last path component: a source name from a package must not lead the dialog elsewhere.
+    QString name = bareFileName(sourceFileName);
     name.remove(lastExtension);
     return name + QStringLiteral(".quenmoor");
 }

@@ -287,7 +287,13 @@ TEST(SharingNames, ProposedExportAndPublishFileNames) {
     const std::pair<const char*, const char*> proposals[] = {{"a.b.3dm", "a.b.quenmoor"},
                                                              {"gemi_blok_B12.ebmx", "gemi_blok_B12.quenmoor"},
                                                              {"adsiz", "adsiz.quenmoor"},
-                                                             {"blok.", "blok..quenmoor"}};
+                                                             {"blok.", "blok..quenmoor"},
+                                                             // Folders in a package's source name never
+                                                             // reach the save dialog.
+                                                             {"../../../home/x/.config/autostart/hull.3dm",
+                                                              "hull.quenmoor"},
+                                                             {"C:\\tersane\\..\\blok.B12.3dm", "blok.B12.quenmoor"},
+                                                             {"tersane/v2.1/blok", "blok.quenmoor"}};
     for (const auto& [source, proposed] : proposals)
         EXPECT_EQ(ViewerSharing::exportFileName(QString::fromUtf8(source)), QString::fromUtf8(proposed))
             << source;

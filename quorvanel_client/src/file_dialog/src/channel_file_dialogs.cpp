@@ -1,6 +1,7 @@
 #include <embedding/method_channel.h>
 #include <file_dialog/file_dialogs.h>
 
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <utility>
@@ -109,6 +110,11 @@ std::shared_ptr<FileDialogs> makeChannelFileDialogs(embedding::BinaryMessenger* 
 QString lastPathSegment(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString bareFileName(const QString& name) {
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    return slash < 0 ? name : name.mid(slash + 1);
 }
 
 }  // namespace qv

@@ -168,6 +168,18 @@ TEST(LastPathSegment, IsTheTextAfterTheLastSlash) {
     for (const auto& [path, name] : cases) EXPECT_EQ(lastPathSegment(path), name) << path.toStdString();
 }
 
+TEST(BareFileName, DropsFoldersWrittenWithEitherSeparator) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("../../../home/x/.config/autostart/hull.3dm"), QStringLiteral("hull.3dm")},
+        {QStringLiteral("C:\\gemiler\\blok B12.ebmx"), QStringLiteral("blok B12.ebmx")},
+        {QStringLiteral("a/b\\c.3dm"), QStringLiteral("c.3dm")},
+        {QStringLiteral("a\\b/c.3dm"), QStringLiteral("c.3dm")},
+        {QStringLiteral("blok.3dm"), QStringLiteral("blok.3dm")},
+        {QStringLiteral("/a/"), QString()},
+    };
+    for (const auto& [name, bare] : cases) EXPECT_EQ(bareFileName(name), bare) << name.toStdString();
+}
+
 }  // namespace
 }  // namespace qv
 

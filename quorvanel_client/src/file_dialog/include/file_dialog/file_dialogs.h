@@ -66,4 +66,9 @@ std::shared_ptr<FileDialogs> makeChannelFileDialogs(embedding::BinaryMessenger* 
 // has no separator.
 QString lastPathSegment(const QString& path);
 
+// The bare name of a file named by a model (a package's source file name, written on any system): the
+// text after the last "/" or "\\". A save dialog's proposal built from it cannot lead the dialog into
+// another folder.
+QString bareFileName(const QString& name);
+
 }  // namespace qv
