@@ -14,6 +14,13 @@ namespace {
 // Three points are collinear when the squared area of their parallelogram is at most this fraction
 // of the product of the two squared side lengths (sin² of about 1e-9 radians between the sides).
 constexpr double kCollinearRatio = 1e-18;
+// They are collinear too when the middle point lies closer to the chord of the other two than
+// kCollinearMm, or than kCollinearPerChord of the chord's length when that is more. Snapped points
+// carry the renderer's single-precision rounding (about 0.008 mm at 100 m from the origin), so taps
+// along a straight edge are rarely exactly in line; without this they would read as an arc of a
+// radius of hundreds of kilometres.
+constexpr double kCollinearMm = 0.01;
+constexpr double kCollinearPerChord = 1e-5;
 // An edge wedge's arm shorter than this (the tap lies on the other line) points along the edge
 // instead.
 constexpr double kEdgeArmMinMm = 1e-6;
@@ -147,6 +154,11 @@ std::optional<Arc> Arc::through(const Vec3d& a, const Vec3d& b, const Vec3d& c) 
     const double ww = dot(w, w);
     const double nn = dot(n, n);
     if (!(uu * ww > 0) || nn <= kCollinearRatio * uu * ww) {
+        return std::nullopt;
+    }
+    // The middle point's distance from the chord's line is |n| / |w|.
+    const double tolerance = std::max(kCollinearMm, kCollinearPerChord * std::sqrt(ww));
+    if (nn <= tolerance * tolerance * ww) {
         return std::nullopt;
     }
     const Vec3d offset = scale(add(scale(cross(w, n), uu), scale(cross(n, u), ww)), 1.0 / (2.0 * nn));

@@ -234,6 +234,59 @@ TEST(Arc, ThroughThreePoints) {
     }
 }
 
+// Taps that stray a little from a straight edge give no arc; a curve that bends a little more than
+// that keeps the exact form. Each row is checked in every frame, 1e6 mm from the origin included.
+TEST(Arc, NearlyCollinearTaps) {
+    struct Row {
+        const char* name;
+        Vec3d a, b, c;
+        std::optional<double> radius;  // none: no arc
+    };
+    const Row rows[] = {
+        {"1 um off a 2 m chord", {0, 0, 0}, {1000, 0.001, 0}, {2000, 0, 0}, std::nullopt},
+        {"10 um off a 2 m chord", {0, 0, 0}, {1000, 0.01, 0}, {2000, 0, 0}, std::nullopt},
+        {"10 um off a 2 m chord, near one end", {0, 0, 0}, {100, 0, 0.01}, {2000, 0, 0}, std::nullopt},
+        {"5 um off a 50 mm chord", {0, 0, 0}, {25, 0.005, 0}, {50, 0, 0}, std::nullopt},
+        // (half chord² + sagitta²) / (2 sagitta)
+        {"0.1 mm off a 2 m chord", {0, 0, 0}, {1000, 0.1, 0}, {2000, 0, 0}, (1e6 + 0.01) / 0.2},
+        {"0.02 mm off a 50 mm chord", {0, 0, 0}, {25, 0.02, 0}, {50, 0, 0}, (625 + 0.0004) / 0.04},
+    };
+    for (const Frame& frame : testFrames()) {
+        SCOPED_TRACE(frame.name);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const std::optional<Arc> arc = Arc::through(frame.point(row.a), frame.point(row.b), frame.point(row.c));
+            ASSERT_EQ(arc.has_value(), row.radius.has_value());
+            if (arc) {
+                EXPECT_NEAR(arc->radius, *row.radius, *row.radius * 1e-6);
+            }
+        }
+    }
+}
+
+// Points snapped along a straight edge 100 m from the origin, each coordinate rounded to single
+// precision as the renderer hands them over: they lie a few micrometres off one line, never an arc.
+TEST(Arc, SinglePrecisionTapsAlongAStraightEdgeFarFromTheOrigin) {
+    const auto snapped = [](const Vec3d& p) {
+        return Vec3d{double(float(p[0])), double(float(p[1])), double(float(p[2]))};
+    };
+    const Vec3d start{100000.3, 2000.7, 500.1};
+    const Vec3d along = unit({1, 0.7, 0.2});
+    const double spots[][3] = {{0, 700, 2000}, {0, 1000, 2000}, {13, 977, 1999}, {0, 333, 1500}};
+    for (const auto& spot : spots) {
+        const Vec3d a = snapped(vec::add(start, vec::scale(along, spot[0])));
+        const Vec3d b = snapped(vec::add(start, vec::scale(along, spot[1])));
+        const Vec3d c = snapped(vec::add(start, vec::scale(along, spot[2])));
+        SCOPED_TRACE(spot[1]);
+        // The rounding moved the middle tap off the chord: the exact test alone would find an arc.
+        const Vec3d n = vec::cross(vec::sub(b, a), vec::sub(c, a));
+        const double offChord = vec::norm(n) / vec::norm(vec::sub(c, a));
+        EXPECT_GT(offChord, 1e-6);
+        EXPECT_LT(offChord, 0.01);
+        EXPECT_FALSE(Arc::through(a, b, c).has_value());
+    }
+}
+
 using Wedge = std::optional<std::array<Vec3d, 3>>;
 
 struct WedgeRow {

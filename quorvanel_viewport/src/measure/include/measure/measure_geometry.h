@@ -37,7 +37,9 @@ struct Arc {
     Vec3d u{};         // unit vector from the centre to the first point
     Vec3d v{};         // unit vector in the arc's plane, perpendicular to u, in the direction of travel
 
-    // The arc through a, b and c, or none when the points are collinear or coincide.
+    // The arc through a, b and c, or none when the points are collinear or coincide. Points count
+    // as collinear when b lies within 0.01 mm of the line through a and c (or within 1e-5 of the
+    // distance from a to c, when that is more): taps along a straight edge give no arc.
     static std::optional<Arc> through(const Vec3d& a, const Vec3d& b, const Vec3d& c);
     // The point at fraction t of the sweep: t = 0 is the first point, t = 1 the third.
     Vec3d pointAt(double t) const;
