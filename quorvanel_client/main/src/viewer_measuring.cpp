@@ -1,11 +1,13 @@
 // Measuring in the viewer: taps and hover over the viewport turned into measurements in model
 // millimetres, the measuring options, the face-on view of an angle, and the measurements kept in the
 // active model's folder.
+#include <app_data/background_writes.h>
 #include <l10n/tr.h>
 #include <measure/measure_vector.h>
 #include <model_files/model_notes.h>
 #include <model_package/package_error.h>
 
+#include <QDir>
 #include <algorithm>
 #include <cmath>
 
@@ -349,12 +351,20 @@ void ViewerScreenState::saveMeasurements() {
     // Element by element, by identity: a change of pending input only does not write.
     if (list == savedMeasurements_) return;
     savedMeasurements_ = list;
-    if (!ModelNotes::saveMeasurements(*notesFolder_, list)) {
-        // Not counted as saved, so the next change tries again.
-        savedMeasurements_.clear();
-        if (services_.showMessage)
-            services_.showMessage(qv::tr("Ölçümler kaydedilemedi."), std::chrono::seconds(4));
-    }
+    // On the background writer: a crash-safe replace of a long list (face outlines of hundreds of
+    // points each) waits for the disk far longer than a frame. The records are immutable, so the
+    // writer encodes them itself; of a burst of changes only the last state is written.
+    const QString folder = *notesFolder_;
+    writeLatestInBackground(
+        QDir(folder).filePath(QString::fromLatin1(kMeasurementsFileName)),
+        [folder, list = std::move(list)] { return ModelNotes::saveMeasurements(folder, list); }, this,
+        [this](bool written) {
+            if (written || !alive()) return;
+            // Not counted as saved, so the next change tries again.
+            savedMeasurements_.clear();
+            if (services_.showMessage)
+                services_.showMessage(qv::tr("Ölçümler kaydedilemedi."), std::chrono::seconds(4));
+        });
 }
 
 void ViewerScreenState::loadNotes(std::optional<QString> folder) {
@@ -376,6 +386,8 @@ void ViewerScreenState::loadNotes(std::optional<QString> folder) {
 }
 
 void ViewerScreenState::resetMeasuringOnCloseAll() {
+    // The closed models' last measurements reach their folders before anything else may touch them.
+    waitForBackgroundWrites();
     raiseMeasureEpoch();
     measureSession_.select(std::nullopt);
     measureSession_.clear();
@@ -386,8 +398,12 @@ void ViewerScreenState::resetMeasuringOnCloseAll() {
 }
 
 void ViewerScreenState::resetMeasuringOnRemove(const std::shared_ptr<SceneModel>& model) {
-    // Later measurements on the remaining models must not land in the leaving model's folder.
-    if (notesFolder_ && samePath(*notesFolder_, model->path())) notesFolder_.reset();
+    // Later measurements on the remaining models must not land in the leaving model's folder; the
+    // ones made there are on disk before the model is gone.
+    if (notesFolder_ && samePath(*notesFolder_, model->path())) {
+        waitForBackgroundWrites();
+        notesFolder_.reset();
+    }
     if (objectTapFirst_ && model->ownsSceneId(*objectTapFirst_)) {
         objectTapFirst_.reset();
         if (controller_) {

@@ -1,5 +1,6 @@
 #include "main/viewer_screen_state.h"
 
+#include <app_data/background_writes.h>
 #include <guide/guide_page.h>
 #include <model_import/import_failure.h>
 #include <model_package/package_error.h>
@@ -141,6 +142,8 @@ void ViewerScreenState::dispose() {
     if (currentImport_) currentImport_->cancel();
     // Ends every clash program still running; their results arrive cancelled and are dropped.
     clashCancel_.cancel();
+    // The last measurements reach the model's folder before the screen goes.
+    waitForBackgroundWrites();
 }
 
 void ViewerScreenState::setPanelOpen(bool open) {

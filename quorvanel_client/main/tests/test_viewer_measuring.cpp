@@ -1,15 +1,20 @@
 // Measuring in the viewer against a scripted viewport (snaps, outlines, picks, part distances,
 // projections) on generated packages, and the measurements kept in real model folders.
+#include <app_data/background_writes.h>
 #include <measure/measure_vector.h>
 #include <model_files/model_notes.h>
 #include <model_package/package_error.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
+#include <future>
+#include <thread>
 
 #include "viewer_fixture.h"
 
@@ -128,6 +133,12 @@ protected:
     void tap(int x = 100, int y = 80) { run(state->onMeasureTap(x, y)); }
     QString measurementsFile(const QString& folder) const {
         return folder + QLatin1Char('/') + QString::fromLatin1(kMeasurementsFileName);
+    }
+    // The measurements are written in the background: waits for the writes asked so far and lets
+    // their results reach the screen.
+    void writesDone() {
+        waitForBackgroundWrites();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
 
     Answers answers;
@@ -528,9 +539,11 @@ TEST_F(ViewerMeasuring, MeasurementsAreWrittenAndComeBackWithoutRewriting) {
     answers.snap = snapAt(SnapKind::vertex, {0, 0, 0});
     tap();
     // Pending input alone writes nothing.
+    writesDone();
     EXPECT_FALSE(QFile::exists(measurementsFile(a)));
     answers.snap = snapAt(SnapKind::vertex, {0.5, 0, 0});
     tap();
+    writesDone();
     ASSERT_TRUE(QFile::exists(measurementsFile(a)));
     const auto written = ModelNotes::loadMeasurements(a);
     ASSERT_EQ(written.size(), 1u);
@@ -556,8 +569,60 @@ TEST_F(ViewerMeasuring, MeasurementsAreWrittenAndComeBackWithoutRewriting) {
 
     // Undoing the only measurement deletes the file; the folder files are opened once per open.
     state->measureSession().undo();
+    writesDone();
     EXPECT_FALSE(QFile::exists(measurementsFile(a)));
     EXPECT_EQ(files->opened, (std::vector<std::optional<QString>>{a, a}));
+}
+
+// Taps, undo and clear hand the file to the background writer and go on at once; a burst of changes
+// lands as its last state, byte for byte what a direct write of that list gives; leaving the model
+// finishes the write still waiting.
+TEST_F(ViewerMeasuring, MeasuringNeverWaitsForTheDiskAndTheLastStateIsWritten) {
+    const QString a = writePlates(QStringLiteral("a"), {0, 0, 0}, 3);
+    const QString b = writePlates(QStringLiteral("b"), {5000, 0, 0}, 4);
+    start(a);
+    state->selectMeasureTool(MeasureTool::distance);
+    const auto measure = [&](double toX) {
+        answers.snap = snapAt(SnapKind::vertex, {0, 0, 0});
+        tap();
+        answers.snap = snapAt(SnapKind::vertex, {toX, 0, 0});
+        tap();
+    };
+    // The writer is held busy: everything below would hang here if the UI thread waited for it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    writeInBackground([released] { released.wait(); });
+    measure(0.5);
+    measure(0.25);
+    measure(0.75);
+    state->measureSession().undo();
+    ASSERT_EQ(state->measureSession().measurements().size(), 2u);
+    EXPECT_FALSE(QFile::exists(measurementsFile(a)));
+
+    // The file gets exactly the bytes of the last list.
+    QTemporaryDir direct;
+    ASSERT_TRUE(ModelNotes::saveMeasurements(direct.path(), state->measureSession().measurements()));
+    QFile expected(measurementsFile(direct.path()));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    release.set_value();
+    writesDone();
+    QFile file(measurementsFile(a));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), expected.readAll());
+    file.close();
+
+    // A change still waiting when another model replaces this one is on disk once the switch is done.
+    std::promise<void> releaseAgain;
+    std::shared_future<void> releasedAgain = releaseAgain.get_future().share();
+    writeInBackground([releasedAgain] { releasedAgain.wait(); });
+    state->measureSession().clear();
+    std::thread opener([&releaseAgain] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        releaseAgain.set_value();
+    });
+    run(state->openModel(b));
+    opener.join();
+    EXPECT_FALSE(QFile::exists(measurementsFile(a)));
 }
 
 // A write that fails says so, and the next change writes the whole list again.
@@ -577,6 +642,7 @@ TEST_F(ViewerMeasuring, AFailedWriteIsReportedAndTriedAgain) {
     tap();
     answers.snap = snapAt(SnapKind::vertex, {0.5, 0, 0});
     tap();
+    writesDone();
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Ölçümler kaydedilemedi.")});
 
     ASSERT_TRUE(QDir(a).rmdir(QString::fromLatin1(kMeasurementsFileName)));
@@ -596,6 +662,7 @@ TEST_F(ViewerMeasuring, TheSampleWritesNothing) {
     answers.snap = snapAt(SnapKind::vertex, {0.5, 0, 0});
     tap();
     EXPECT_EQ(state->measureSession().measurements().size(), 1u);
+    writesDone();
     EXPECT_FALSE(QFile::exists(measurementsFile(sampleFolder)));
 }
 
@@ -613,6 +680,7 @@ TEST_F(ViewerMeasuring, AModelsFileStaysWhenItIsReplacedOrRemoved) {
     };
     start(a);
     measureOnce();
+    writesDone();
     QFile file(measurementsFile(a));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -622,6 +690,7 @@ TEST_F(ViewerMeasuring, AModelsFileStaysWhenItIsReplacedOrRemoved) {
     EXPECT_TRUE(state->measureSession().measurements().empty());
     measureOnce();
     state->measureSession().clear();
+    writesDone();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
     file.close();
@@ -638,6 +707,7 @@ TEST_F(ViewerMeasuring, AModelsFileStaysWhenItIsReplacedOrRemoved) {
     measureOnce();
     EXPECT_EQ(state->measureSession().measurements().size(), 2u);
     state->measureSession().clear();
+    writesDone();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
     file.close();

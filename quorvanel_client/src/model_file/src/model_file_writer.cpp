@@ -1,3 +1,4 @@
+#include <app_data/background_writes.h>
 #include <app_data/posix_file.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -168,6 +169,9 @@ void setBeforeBodiesHookForTests(BeforeBodiesHook hook) {
 }  // namespace detail
 
 void ModelFile::writeNow(const QString& packageFolder, const QString& target) {
+    // The folder's own files that the viewer rewrites in the background (measurements, part naming)
+    // are packed as they stand after the last change.
+    waitForBackgroundWrites();
     try {
         writeContainer(packageFolder, target);
     } catch (const FileSystemError& error) {

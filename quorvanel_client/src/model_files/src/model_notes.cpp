@@ -1,3 +1,4 @@
+#include <app_data/background_writes.h>
 #include <app_data/safe_file_write.h>
 #include <model_files/model_file_io.h>
 #include <model_files/model_notes.h>
@@ -26,6 +27,8 @@ Json ModelNotes::read(const QString& folder, const QString& fileName, const char
     if (folder.isEmpty()) {
         return Json::array();
     }
+    // A rewrite still on the background writer is the newer state.
+    waitForBackgroundWrites();
     const std::optional<Json> object = readModelFileObject(filePath(folder, fileName));
     if (!object) {
         return Json::array();

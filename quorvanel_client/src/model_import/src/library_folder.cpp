@@ -1,5 +1,6 @@
 #include "library_folder.h"
 
+#include <app_data/background_writes.h>
 #include <app_data/posix_file.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -244,6 +245,8 @@ void removeLeftovers(const QString& root, const QDateTime& cutoff) {
 }
 
 void keepUserFiles(const QString& oldFolder, const QString& newFolder) {
+    // Files the viewer is still rewriting in the background are copied in their last state.
+    waitForBackgroundWrites();
     for (const QString& name : keptUserFiles()) {
         // The new package's own file wins; anything of that name there is left alone.
         if (entryStatus(join(newFolder, name))) continue;

@@ -1,16 +1,15 @@
 #include "part_naming/part_naming.h"
 
+#include <app_data/background_writes.h>
 #include <app_data/safe_file_write.h>
 #include <model_files/model_file_io.h>
 #include <model_package/layer_grouping.h>
 #include <model_package/model_package.h>
 #include <qcoro/qcorosignal.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFutureWatcher>
 #include <QHash>
-#include <QThreadPool>
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -63,20 +62,6 @@ void overtakeRunning(const ModelPackage* package) {
     if (found != requests.end()) ++found->latest;
 }
 
-// Writes of naming.json run one at a time, in the order asked, on a thread of their own: a safe
-// replace flushes the file to disk, which takes longer than a frame. Every read first waits for the
-// writes asked before it, so it never sees an older choice.
-QThreadPool& writerThread() {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        // A choice made just before the program ends still reaches the disk.
-        qAddPostRoutine(&PartNaming::waitForWrites);
-        return made;
-    }();
-    return *pool;
-}
-
 Json readFile(const QString& folder) {
     std::optional<Json> object = readModelFileObject(PartNaming::file(folder));
     return object ? std::move(*object) : Json::object();
@@ -102,8 +87,11 @@ void writeNow(const QString& folder, const Json& entries) {
     writeFileReplacing(PartNaming::file(folder), encodeModelFile(content));
 }
 
+// Writes of naming.json run on the background writer, one at a time, in the order asked: a safe
+// replace flushes the file to disk, which takes longer than a frame. Every read first waits for the
+// writes asked before it, so it never sees an older choice.
 void writeEntries(const QString& folder, Json entries) {
-    writerThread().start([folder, entries = std::move(entries)] { writeNow(folder, entries); });
+    writeInBackground([folder, entries = std::move(entries)] { writeNow(folder, entries); });
 }
 
 std::string utf8(const QString& text) {
@@ -130,7 +118,7 @@ QCoro::Task<LayerGrouping> awaitGrouping(QFuture<LayerGrouping> future) {
 }  // namespace
 
 void PartNaming::waitForWrites() {
-    writerThread().waitForDone();
+    waitForBackgroundWrites();
 }
 
 QString PartNaming::file(const QString& folder) {

@@ -16,7 +16,8 @@ inline constexpr char kViewsFileName[] = "views.json";
 // each as {"format": 1, key: [records]} without indentation. Reading is strict and quiet: a missing,
 // unreadable or malformed file is an empty list, records the reader refuses are skipped, nothing is
 // reported and nothing is written. Writing replaces the file whole (writeFileReplacing), or deletes it
-// when the list is empty; the folder must exist. No instance state; UI thread, synchronous.
+// when the list is empty; the folder must exist. Reading first waits for the writes handed to the
+// background writer (the viewer saves measurements there). No instance state; synchronous, any thread.
 class ModelNotes {
 public:
     static std::vector<MeasurementPtr> loadMeasurements(const QString& folder);
