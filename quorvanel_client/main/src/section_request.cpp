@@ -1,5 +1,7 @@
 #include "main/section_request.h"
 
+#include <l10n/number_text.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -170,12 +172,8 @@ SectionPlan planSection(const SectionCut& cut, double depthMm, const std::vector
 }
 
 QString degreesText(double degrees) {
-    const double rounded = std::round(degrees * 10) / 10;
-    if (!std::isfinite(rounded)) return QString::number(degrees);
-    const double whole = std::round(rounded);
-    // Rounding may leave −0, which reads as 0.
-    if (rounded == whole) return QString::number(static_cast<long long>(whole));
-    return QString::number(rounded, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    // The section card writes the same cut's angles by the same rule.
+    return oneDecimalText(degrees);
 }
 
 QString sectionTitle(const SectionCut& cut, const std::optional<QString>& planeLabel) {

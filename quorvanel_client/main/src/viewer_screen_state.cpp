@@ -4,6 +4,7 @@
 #include <guide/guide_page.h>
 #include <model_import/import_failure.h>
 #include <model_package/package_error.h>
+#include <viewport/viewer_message.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +39,7 @@ QString viewerErrorText(std::exception_ptr error) {
     } catch (const ViewportCallError& e) {
         if (e.code() == "not_implemented")
             return QStringLiteral("Görüntüleyici model paketlerini henüz yükleyemiyor.");
-        return QStringLiteral("Görüntüleyici modeli yükleyemedi: ") + QString::fromStdString(e.message());
+        return QStringLiteral("Görüntüleyici modeli yükleyemedi: ") + viewerMessageText(e.message());
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

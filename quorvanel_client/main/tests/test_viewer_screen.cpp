@@ -158,7 +158,7 @@ TEST_F(Screen, AFailedOpenShowsItsErrorOnOneLine) {
     ASSERT_TRUE(waitUntil([&] { return !screen->state()->loading(); }));
     settle();
     const QString status = statusOf(*screen);
-    EXPECT_EQ(status, QStringLiteral("Görüntüleyici modeli yükleyemedi: corrupt mesh file: empty record"));
+    EXPECT_EQ(status, QStringLiteral("Görüntüleyici modeli yükleyemedi: bozuk mesh dosyası: boş kayıt"));
     EXPECT_EQ(child<QLabel>(*screen, "viewer-status")->palette().color(QPalette::WindowText),
               quorVanelTheme().colors.error);
     EXPECT_TRUE(screen->state()->openScene().isEmpty());

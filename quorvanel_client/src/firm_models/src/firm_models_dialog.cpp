@@ -459,7 +459,7 @@ QWidget* FirmModelsDialog::makeRow(const RemoteModel& model) {
 
     if (downloading) {
         auto* amount = plainLabel(row, QStringLiteral("firm-model-progress-") + id);
-        amount->setText(progress_ ? percent(*progress_) : QStringLiteral("…"));
+        amount->setText(progress_ ? qv::tr(percent(*progress_)) : QStringLiteral("…"));
         layout->addWidget(amount);
     } else {
         const auto entry = installed_.find(id.toLower());

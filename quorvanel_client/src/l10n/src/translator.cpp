@@ -62,6 +62,20 @@ const std::vector<Translator::CompiledTemplate>& Translator::compiledTemplates()
     return compiled_;
 }
 
+std::optional<QString> Translator::englishNumbers(const QString& text) {
+    static const QRegularExpression percent(QStringLiteral("^%(\\d+(?:,\\d+)?)$"));
+    static const QRegularExpression numbers(QStringLiteral(
+        "^[-−+]?\\d+(?:,\\d+)?(?: ?(?:°|mm|m))?(?: ?/ ?[-−+]?\\d+(?:,\\d+)?(?: ?(?:°|mm|m))?)*$"));
+    static const QRegularExpression decimalComma(QStringLiteral("(\\d),(\\d)"));
+    if (const QRegularExpressionMatch match = percent.match(text); match.hasMatch()) {
+        return QString(match.captured(1)).replace(decimalComma, QStringLiteral("\\1.\\2")) + QLatin1Char('%');
+    }
+    if (text.contains(QLatin1Char(',')) && numbers.match(text).hasMatch()) {
+        return QString(text).replace(decimalComma, QStringLiteral("\\1.\\2"));
+    }
+    return std::nullopt;
+}
+
 QString Translator::countForm(qint64 count) {
     return count == 1 ? QStringLiteral("one") : QStringLiteral("other");
 }
@@ -173,6 +187,9 @@ QString Translator::translate(const QString& text, int depth) const {
             }
             return pieces.join(separator);
         }
+    }
+    if (auto english = englishNumbers(text)) {
+        return *english;
     }
     return text;
 }

@@ -26,7 +26,8 @@ public:
     // the text itself; else the first counted text (table order) that matches the whole text, in the
     // form its count asks for (see countForm); else the first template (table order) that matches
     // the whole text, its groups translated at depth + 1; else the pieces between "\n", or failing
-    // that " · ", translated at depth + 1 and joined again; else the text itself.
+    // that " · ", translated at depth + 1 and joined again; else, for a text that is only numbers
+    // (see englishNumbers), its English number forms; else the text itself.
     // Counted texts stand before the templates so that "1 parça gizli" is "1 part hidden" although
     // the plain template "{} parça gizli" reads "{} parts hidden".
     QString translate(const QString& text, int depth = 0) const;
@@ -36,6 +37,11 @@ public:
 
     // The English of `text` shown by the control `context` when a context row gives it.
     std::optional<QString> inContext(const QString& context, const QString& text) const;
+
+    // A text made only of numbers in Turkish forms, with units and signs ("12,5", "2,2° / 0°",
+    // "12,5 mm", "%12"), in English forms ("12.5", "2.2° / 0°", "12.5 mm", "12%"); else nothing.
+    // Only whole texts of numbers are turned, so a name holding "12,5" among words stays as it is.
+    static std::optional<QString> englishNumbers(const QString& text);
 
     // The English form of a count: "one" for exactly 1, "other" for every other count (0 included).
     static QString countForm(qint64 count);

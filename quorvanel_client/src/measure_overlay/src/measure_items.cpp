@@ -1,4 +1,5 @@
 #include "measure_overlay/measure_items.h"
+#include <l10n/tr.h>
 
 #include <measure/measure_geometry.h>
 #include <measure/measure_vector.h>
@@ -327,7 +328,9 @@ void paintLabel(QPainter& painter, QSize size, const Item& item,
     QFont font = large ? style.largeTitle : style.largeLabel;
     if (large) font.setWeight(QFont::Bold);
     const QSizeF padding = large ? QSizeF(12, 6) : QSizeF(6, 3);
-    const QSizeF text = textSize(item.text, font);
+    // Labels are kept in Turkish and translated where painted, so a language switch reaches them.
+    const QString shown = qv::tr(item.text);
+    const QSizeF text = textSize(shown, font);
     const double w = text.width() + 2 * padding.width();
     const double h = text.height() + 2 * padding.height();
     QPointF topLeft;
@@ -359,7 +362,7 @@ void paintLabel(QPainter& painter, QSize size, const Item& item,
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(kLabelText));
     painter.drawText(QRectF(topLeft + QPointF(padding.width(), padding.height()), text),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, item.text);
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, shown);
 }
 
 // Rows are painted by this many painters at once at most, each a band of about equal work (narrower

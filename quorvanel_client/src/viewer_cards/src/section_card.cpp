@@ -1,4 +1,5 @@
 #include <icons/font_icon.h>
+#include <l10n/number_text.h>
 #include <l10n/tr.h>
 #include <section_drawing/drawing_frame.h>
 #include <viewer_cards/section_card.h>
@@ -182,8 +183,9 @@ QString SectionCard::hidden(const SectionCut& cut) const {
     const QString position = metresText(cut.positionMm());
     QString slope;
     if (cut.turnDeg() != 0 || cut.tiltDeg() != 0)
-        slope = QStringLiteral(" · eğik ") + wholeDegrees(cut.turnDeg()) + QStringLiteral("° / ") +
-                wholeDegrees(cut.tiltDeg()) + QStringLiteral("°");
+        // As the drawing's title writes the same cut: one decimal, so both read "2,2°".
+        slope = QStringLiteral(" · eğik ") + oneDecimalText(cut.turnDeg()) + QStringLiteral("° / ") +
+                oneDecimalText(cut.tiltDeg()) + QStringLiteral("°");
     if (!inputs_.bowAxis) {
         return axisLetter(cut.axis()) + (cut.flipped() ? QStringLiteral(" < ") : QStringLiteral(" > ")) +
                position + QStringLiteral(" olan kısım gizli") + slope;

@@ -94,11 +94,12 @@ TEST(SectionCard, CaptionsNameTheHiddenSideAndWhereThePlaneLies) {
          QStringLiteral("KIÇ tarafı gizli · X = 3.00 m")},
         {"level, flipped", BowAxis::plusY, std::nullopt, SectionCut(2, 4000, true),
          QStringLiteral("ALT tarafı gizli · Z = 4.00 m")},
-        // A sloped plane keeps the dominant direction, is named by metres and ends with its slope.
+        // A sloped plane keeps the dominant direction, is named by metres and ends with its slope,
+        // written as the drawing's title writes it (one decimal, a whole angle without).
         {"turned with a reference", BowAxis::plusX, frames(), SectionCut(0, 1400, false, 10, 0, {1400, 0, 0}),
          QStringLiteral("BAŞ tarafı gizli · X = 1.40 m · eğik 10° / 0°")},
         {"tilted without a bow", std::nullopt, std::nullopt, SectionCut(0, 500, false, 0, -12.6),
-         QStringLiteral("X > 0.50 m olan kısım gizli · eğik 0° / -13°")},
+         QStringLiteral("X > 0.50 m olan kısım gizli · eğik 0° / -12,6°")},
         {"tiny negative", std::nullopt, std::nullopt, SectionCut(2, -1),
          QStringLiteral("Z > 0.00 m olan kısım gizli")},
     };
@@ -115,6 +116,13 @@ TEST(SectionCard, CaptionsNameTheHiddenSideAndWhereThePlaneLies) {
         EXPECT_EQ(harness.button(QStringLiteral("section-0-step-back"))->isVisible(), named) << c.name;
         EXPECT_EQ(harness.button(QStringLiteral("section-0-step-forward"))->isVisible(), named) << c.name;
     }
+    // The English screen writes the slope with a decimal point.
+    Harness tilted(box({SectionCut(0, 500, false, 2.2, 0)}));
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    QCoreApplication::processEvents();
+    const QString english = tilted.caption(0);
+    AppLocale::instance().setLanguage(AppLanguage::tr);
+    EXPECT_EQ(english, QStringLiteral("Region where X > 0.50 m is hidden · oblique 2.2° / 0°"));
 }
 
 TEST(SectionCard, ChevronsStepThePlaneFrameByFrameAndATurnedPlaneLosesThem) {

@@ -4,6 +4,7 @@
 
 #include <embedding/texture_view.h>
 #include <l10n/tr.h>
+#include <viewport/viewer_message.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -101,7 +102,7 @@ QCoro::Task<> QuorVanelViewport::createController() {
     } catch (const std::exception& failure) {
         if (!self) co_return;
         creating_ = false;
-        error_ = QString::fromUtf8(failure.what());
+        error_ = viewerFailureText(failure);
         update();
         if (callbacks_.onError) callbacks_.onError(error_);
         co_return;

@@ -156,7 +156,7 @@ TEST_F(ViewportElementTest, FailedCreationShowsTheErrorAndNeverRetries) {
     });
     settle();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(viewport->error().contains(QStringLiteral("Neither Vulkan")));
+    EXPECT_EQ(viewport->error(), QStringLiteral("Ne Vulkan ne OpenGL 4.1 başlatılabildi"));
     viewport->resize(300, 300);
     settle();
     EXPECT_EQ(attempts, 1);
