@@ -3,9 +3,12 @@
 #include <viewer_cards/rail_button.h>
 
 #include <QEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -16,8 +19,21 @@ constexpr int kIconSize = 22;
 constexpr QSize kWideSize(48, 44);
 constexpr QSize kNarrowSize(60, 52);
 constexpr int kBadgeSize = 16;
-constexpr int kNarrowFontSize = 11;
 constexpr int kNarrowRadius = 14;
+// The narrow label: 10.5 pixels, weight 600, lines 1.1 times as high, 2 pixels under the icon. Qt
+// draws fonts at whole pixel sizes only, so the label is drawn from a font twice that size at half
+// scale.
+constexpr double kLabelPixels = 10.5;
+constexpr double kLabelLineHeight = 1.1;
+constexpr int kLabelGap = 2;
+constexpr double kLabelScale = 0.5;
+
+QFont labelFont(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(int(kLabelPixels / kLabelScale));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
 
 }  // namespace
 
@@ -61,9 +77,8 @@ void RailButton::setNarrow(bool narrow) {
 }
 
 int RailButton::narrowWidthHint() const {
-    QFont small = font();
-    small.setPixelSize(kNarrowFontSize);
-    return std::max(kNarrowSize.width(), QFontMetrics(small).horizontalAdvance(qv::trIn(key_, label_)) + 12);
+    const double label = QFontMetricsF(labelFont(font())).horizontalAdvance(qv::trIn(key_, label_)) * kLabelScale;
+    return std::max(kNarrowSize.width(), int(std::ceil(label)) + 12);
 }
 
 void RailButton::setNarrowWidth(int width) {
@@ -99,6 +114,39 @@ void RailButton::changeEvent(QEvent* event) {
     QToolButton::changeEvent(event);
 }
 
+void RailButton::paintEvent(QPaintEvent* event) {
+    if (!narrow_) {
+        QToolButton::paintEvent(event);
+        return;
+    }
+    // The shape from the style (its colour and corners come from the style sheet); the icon and the
+    // label on it, centred together.
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+    const double lineHeight = kLabelPixels * kLabelLineHeight;
+    const double top = (height() - (kIconSize + kLabelGap + lineHeight)) / 2;
+    const QRect iconBox((width() - kIconSize) / 2, int(std::lround(top)), kIconSize, kIconSize);
+    icon().paint(&painter, iconBox, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+
+    const QFont font = labelFont(this->font());
+    const QFontMetricsF metrics(font);
+    QColor colour = labelColour_;
+    if (!isEnabled()) colour.setAlpha(110);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.translate(width() / 2.0, iconBox.bottom() + 1 + kLabelGap);
+    painter.scale(kLabelScale, kLabelScale);
+    const double line = lineHeight / kLabelScale;
+    const QString label = text();
+    painter.drawText(QPointF(-metrics.horizontalAdvance(label) / 2, (line - metrics.height()) / 2 + metrics.ascent()),
+                     label);
+}
+
 void RailButton::resizeEvent(QResizeEvent* event) {
     QToolButton::resizeEvent(event);
     badge_->move(width() - badge_->width(), 0);
@@ -117,6 +165,7 @@ void RailButton::restyle() {
                               : attention_ ? colours_.onAttention
                                            : colours_.onTonal;
     setIcon(fontIcon(icon_, foreground, kIconSize));
+    labelColour_ = foreground;
     const bool wide = !narrow_ && !wideText_.isEmpty();
     if (wide) {
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -131,12 +180,11 @@ void RailButton::restyle() {
     }
     setStyleSheet(
         QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: %3px;"
-                       " padding: %4; font-size: %5px; font-weight: %8; }"
-                       " QToolButton:disabled { background: %6; color: %7; }")
+                       " padding: %4; font-size: 13px; font-weight: %7; }"
+                       " QToolButton:disabled { background: %5; color: %6; }")
             .arg(background.name(QColor::HexArgb), foreground.name())
             .arg(narrow_ ? kNarrowRadius : colours_.radius)
             .arg(wide ? QStringLiteral("0 14px") : QStringLiteral("0"))
-            .arg(narrow_ ? kNarrowFontSize : 13)
             .arg(QColor(background.red(), background.green(), background.blue(), 110).name(QColor::HexArgb),
                  QColor(foreground.red(), foreground.green(), foreground.blue(), 110).name(QColor::HexArgb))
             .arg(narrow_ ? 600 : 400));

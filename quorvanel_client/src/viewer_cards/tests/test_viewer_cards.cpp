@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -59,6 +60,54 @@ TEST(RailButton, ShowsItsLabelUnderTheIconOnlyWhenNarrowAndTranslatesWhenShown) 
     QCoreApplication::processEvents();
     EXPECT_EQ(button.toolTip(), QStringLiteral("Tümünü göster"));
     EXPECT_EQ(button.toolTipText(), QStringLiteral("Tümünü göster"));
+}
+
+// The width of what is drawn on `background` in the rows [top, bottom) and the columns [left, right).
+int inkWidth(const QImage& image, int top, int bottom, int left, int right, QColor background) {
+    int first = -1, last = -1;
+    for (int x = left; x < right; ++x)
+        for (int y = top; y < bottom; ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+                    std::abs(pixel.blue() - background.blue()) >
+                120) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(RailButton, TheNarrowLabelIsTenAndAHalfPixelsHigh) {
+    const QString label = QStringLiteral("Hepsini göster, şimdi hepsini");
+    RailButton button(QStringLiteral("show-all-objects"), QStringLiteral("visibility"), colours());
+    button.setTexts(QStringLiteral("Hepsini göster"), label);
+    button.setNarrow(true);
+    button.setNarrowWidth(button.narrowWidthHint());
+    button.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(button.width(), 100);
+    // The label's line lies under the 22-pixel icon, centred with it in the 52-pixel height.
+    const QImage drawn = button.grab().toImage();
+    const int drawnWidth = inkWidth(drawn, 31, 47, 4, drawn.width() - 4, colours().tonal);
+
+    // The same words in the same face at 11 pixels, the nearest whole size.
+    QFont eleven = button.font();
+    eleven.setPixelSize(11);
+    eleven.setWeight(QFont::DemiBold);
+    QImage reference(400, 30, QImage::Format_ARGB32);
+    reference.fill(colours().tonal);
+    {
+        QPainter painter(&reference);
+        painter.setFont(eleven);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(10, 20), label);
+    }
+    const int elevenWidth = inkWidth(reference, 0, 30, 0, 400, colours().tonal);
+    ASSERT_GT(elevenWidth, 100);
+    EXPECT_NEAR(double(drawnWidth) / elevenWidth, 10.5 / 11, 0.012)
+        << drawnWidth << " pixels drawn, " << elevenWidth << " at 11 pixels";
 }
 
 TEST(RailButton, ActiveFillsTheButtonAndTheBadgeShowsAPositiveCount) {

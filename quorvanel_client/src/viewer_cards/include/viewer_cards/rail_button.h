@@ -55,6 +55,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Narrow: the icon with the label under it, drawn here at its 10.5-pixel size.
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -71,6 +73,7 @@ private:
     int narrowWidth_ = 60;
     bool active_ = false;
     bool attention_ = false;
+    QColor labelColour_;
     QLabel* badge_;
 };
 
