@@ -309,6 +309,23 @@ TEST_F(MeasureBarTest, SpeaksEnglish) {
     EXPECT_EQ(find<QPushButton>("angle-face-on")->text(), QStringLiteral("Look square on"));
 }
 
+// A face-to-face measurement in English: every row title and value reads in English ("Measured:
+// surface ↔ surface"), with no Turkish letter left.
+TEST_F(MeasureBarTest, AFaceToFaceMeasurementReadsInEnglish) {
+    Measurement::Extras extras;
+    extras.entityKinds = std::array<EntityKind, 2>{EntityKind::plane, EntityKind::plane};
+    session.add(std::make_shared<const Measurement>(MeasureTool::distance,
+                                                    std::vector<Vec3d>{{0, 0, 0}, {0, 0, 12.5}}, extras));
+    show({});
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    QCoreApplication::processEvents();
+    const QString details = text("measure-details");
+    EXPECT_TRUE(details.contains(QStringLiteral("Measured:&nbsp;</span>surface&nbsp;↔&nbsp;surface")))
+        << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("Distance:&nbsp;</span>12.5&nbsp;mm"))) << details.toStdString();
+    for (const QChar c : QStringLiteral("ıİşŞğĞçÇüÜöÖ")) EXPECT_FALSE(details.contains(c)) << details.toStdString();
+}
+
 }  // namespace
 }  // namespace qv
 

@@ -6,6 +6,7 @@
 #include <company_test_server/test_model_store.h>
 #include <firm_models/firm_models_dialog.h>
 #include <gtest/gtest.h>
+#include <l10n/app_locale.h>
 #include <model_import/import_failure.h>
 #include <sign_in_gate/session_scope.h>
 
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -395,9 +397,17 @@ TEST_F(FirmModelsDialogTest, ModelPublishedByAnotherUserIsListedDownloadedAndHan
     EXPECT_TRUE(details->text().endsWith(QStringLiteral(" · mert")));
     EXPECT_EQ(visible<QToolButton>(*dialog, "firm-model-delete-tanker-9"), nullptr);
 
+    // Downloading on the English screen: the amount reads "12%", never the Turkish "%12".
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    struct BackToTurkish {
+        ~BackToTurkish() { AppLocale::instance().setLanguage(AppLanguage::tr); }
+    } backToTurkish;
     visible<QPushButton>(*dialog, "firm-model-download-tanker-9")->click();
     EXPECT_TRUE(
         waitUntil([&] { return visible<QLabel>(*dialog, "firm-model-progress-tanker-9") != nullptr; }));
+    static const QRegularExpression amount(QStringLiteral("^(…|\\d+%)$"));
+    if (auto* shown = visible<QLabel>(*dialog, "firm-model-progress-tanker-9"))
+        EXPECT_TRUE(amount.match(shown->text()).hasMatch()) << shown->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return openedFile.has_value(); }, 20000));
     EXPECT_EQ(openedBytes, bytes);
     EXPECT_TRUE(openedFile->endsWith(QStringLiteral("/indirilen/tanker-9.quenmoor")));

@@ -60,6 +60,7 @@ TEST(Translate, BuiltInTables) {
             {"numbers among words stay as written", "FR 12,5", "FR 12,5"},
             {"a list of numbers is no decimal", "1,2,3", "1,2,3"},
             {"measured point pairs", "yüzey ↔ yüzey", "surface ↔ surface"},
+            {"a bend on the drawing", "35,5° · R 120 (iç)", "35.5° · R 120 (inner)"},
             {"measured line pairs", "çizgi ↔ nokta", "line ↔ point"},
             {"empty text", "", ""},
             {"warning sentence", "3 nesnenin bazı yüzleri eksik çiziliyor.",

@@ -1,6 +1,7 @@
 // The measure overlay widget: which projection answers it takes, what it sends, when it listens
 // anew, and its painting checked by sampled pixels on an offscreen image.
 #include <gtest/gtest.h>
+#include <l10n/app_locale.h>
 #include <measure_overlay/measure_overlay.h>
 
 #include <QApplication>
@@ -378,6 +379,20 @@ TEST_F(Painting, ManyItemsPaintedInBandsAtOnceGiveTheSamePixelsAsOnePainter) {
             drawn += inOne.pixel(px, py) != QColor::fromRgba(kBackground).rgba();
     EXPECT_GT(drawn, size.width() * size.height() / 4);
     EXPECT_TRUE(inBands == inOne);
+}
+
+// A label is painted in the screen's language: on the English screen "kesişiyor" is painted as
+// "intersecting" is, and the Turkish screen keeps it.
+TEST_F(Painting, LabelsArePaintedInTheCurrentLanguage) {
+    const measure_overlay::ItemProjections at = {{{{120, 100}}}};
+    const QImage turkish = paint({label(QStringLiteral("kesişiyor"), false)}, at);
+    const QImage english = paint({label(QStringLiteral("intersecting"), false)}, at);
+    EXPECT_FALSE(turkish == english);
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    const QImage translated = paint({label(QStringLiteral("kesişiyor"), false)}, at);
+    AppLocale::instance().setLanguage(AppLanguage::tr);
+    EXPECT_TRUE(translated == english);
+    EXPECT_TRUE(paint({label(QStringLiteral("kesişiyor"), false)}, at) == turkish);
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ void LinesPainter::paintBends(QPainter& painter, const SectionDrawing& d, const 
                 view.toScreen(bend.cx + inner * std::cos(theta), bend.cy + inner * std::sin(theta)),
                 view.toScreen(bend.cx + outer * std::cos(theta), bend.cy + outer * std::sin(theta)));
         }
-        const QString text = bend.label();
+        const QString text = qv::tr(bend.label());
         const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
         double delta = bend.endAngle - bend.startAngle;
         if (delta > kPi)

@@ -248,7 +248,7 @@ void SectionDrawingPage::refresh() {
     QStringList lines;
     for (const DrawingInfoRow& row : rows)
         lines << qv::tr(row.label).toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;<b>") +
-                     row.value.toHtmlEscaped() + QStringLiteral("</b>");
+                     qv::tr(row.value).toHtmlEscaped() + QStringLiteral("</b>");
     infoText_->setText(lines.join(QStringLiteral("<br>")));
     info_->setVisible(!rows.empty());
 

@@ -69,8 +69,9 @@ struct PaintStyle {
 inline constexpr std::size_t kBandsFrom = 64;
 
 // Paints the items at their projected points (physical pixels divided by `ratio`) on a canvas
-// clipped to `size` (logical pixels). Labels are drawn as given, untranslated. Items without a
-// projection are skipped.
+// clipped to `size` (logical pixels). Labels are kept in Turkish and drawn in the current UI language
+// (qv::tr), so the English screen reads "intersecting" where the Turkish one reads "kesişiyor".
+// Items without a projection are skipped.
 void paint(QPainter& painter, QSize size, const std::vector<Item>& items, const ItemProjections& projections,
            double ratio, const PaintStyle& style);
 
