@@ -1,6 +1,9 @@
 #include "main/app_theme.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QStyleOption>
+#include <algorithm>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -84,6 +87,10 @@ AppTheme buildTheme() {
     const ThemeShapes& s = theme.shapes;
     QColor scrollHandle = c.outline;
     scrollHandle.setAlphaF(0.7f);
+    QColor hoverTint = c.primary;
+    hoverTint.setAlphaF(0.08f);
+    QColor disabledFill = c.onSurface;
+    disabledFill.setAlphaF(0.12f);
     QStringList rules;
     rules
         << QStringLiteral(
@@ -99,6 +106,26 @@ AppTheme buildTheme() {
                "QPushButton:checked, QToolButton:checked { background: %1; color: %2;"
                " border: 1px solid %3; }")
                .arg(css(c.secondaryContainer), css(c.onSecondaryContainer), css(c.outlineVariant))
+        // The button kinds a widget asks for with the "buttonStyle" property: "filled" (the main
+        // action), "tonal" and "text"; without it a button is outlined.
+        << QStringLiteral("QPushButton[buttonStyle=\"filled\"] { background: %1; color: %2; border: none; }")
+               .arg(css(c.primary), css(c.onPrimary))
+        << QStringLiteral("QPushButton[buttonStyle=\"filled\"]:hover { background: %1; }")
+               .arg(css(c.primary.lighter(112)))
+        << QStringLiteral("QPushButton[buttonStyle=\"tonal\"] { background: %1; color: %2; border: none; }")
+               .arg(css(c.secondaryContainer), css(c.onSecondaryContainer))
+        << QStringLiteral("QPushButton[buttonStyle=\"tonal\"]:hover { background: %1; }")
+               .arg(css(c.secondaryContainer.lighter(120)))
+        << QStringLiteral(
+               "QPushButton[buttonStyle=\"text\"] { background: transparent; color: %1; border: none;"
+               " padding: 6px 8px; }")
+               .arg(css(c.primary))
+        << QStringLiteral("QPushButton[buttonStyle=\"text\"]:hover { background: %1; }").arg(css(hoverTint))
+        << QStringLiteral(
+               "QPushButton[buttonStyle=\"filled\"]:disabled, QPushButton[buttonStyle=\"tonal\"]:disabled"
+               " { background: %1; color: %2; }")
+               .arg(css(disabledFill), css(c.onSurfaceVariant))
+        << QStringLiteral("QPushButton[buttonStyle=\"text\"]:disabled { color: %1; }").arg(css(c.onSurfaceVariant))
         << QStringLiteral(
                "QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px;"
                " padding: %4px %5px; }")
@@ -107,13 +134,6 @@ AppTheme buildTheme() {
                .arg(s.fieldPaddingY)
                .arg(s.fieldPaddingX)
         << QStringLiteral("QLineEdit:focus { border: %1px solid %2; }").arg(s.focusBorder).arg(css(c.primary))
-        << QStringLiteral(
-               "QCheckBox::indicator { border: %1px solid %2; border-radius: %3px; width: 14px;"
-               " height: 14px; }")
-               .arg(s.focusBorder)
-               .arg(css(c.outline))
-               .arg(s.checkBoxRadius)
-        << QStringLiteral("QCheckBox::indicator:checked { background: %1; }").arg(css(c.primary))
         << QStringLiteral(
                "QToolTip { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
                " padding: 4px 8px; %5 }")
@@ -137,22 +157,78 @@ AppTheme buildTheme() {
     return theme;
 }
 
-// Fusion with the theme's tool tip delay (Fusion waits 700 ms).
+// Fusion with the theme's tool tip delay (Fusion waits 700 ms) and the theme's one check box: a
+// rounded square with a clearly visible border while empty, filled in the primary colour with a tick
+// while checked. Every check box draws through here (plain check boxes, check items of menus and the
+// check marks of list rows), so there is one look everywhere.
 class ThemedStyle : public QProxyStyle {
 public:
-    ThemedStyle(QStyle* base, int toolTipDelayMs) : QProxyStyle(base), toolTipDelayMs_(toolTipDelayMs) {}
+    ThemedStyle(QStyle* base, const AppTheme& theme) : QProxyStyle(base), theme_(theme) {}
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return toolTipDelayMs_;
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return theme_.toolTipDelayMs;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) return theme_.shapes.checkBoxSize;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck) {
+            paintThemeCheckBox(*painter, option->rect, checkState(*option),
+                               option->state.testFlag(State_Enabled));
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
 private:
-    int toolTipDelayMs_;
+    static Qt::CheckState checkState(const QStyleOption& option) {
+        if (option.state.testFlag(State_NoChange)) return Qt::PartiallyChecked;
+        return option.state.testFlag(State_On) ? Qt::Checked : Qt::Unchecked;
+    }
+
+    const AppTheme& theme_;
 };
 
 }  // namespace
+
+void paintThemeCheckBox(QPainter& painter, const QRect& area, Qt::CheckState state, bool enabled) {
+    const AppTheme& theme = quorVanelTheme();
+    const ThemeColors& c = theme.colors;
+    const int side = std::min({area.width(), area.height(), theme.shapes.checkBoxSize});
+    const QRectF box(area.center().x() - side / 2.0 + 1, area.center().y() - side / 2.0 + 1, side - 2, side - 2);
+    const double radius = theme.shapes.checkBoxRadius;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!enabled) painter.setOpacity(0.38);
+    if (state == Qt::Unchecked) {
+        painter.setPen(QPen(c.onSurfaceVariant, theme.shapes.checkBoxBorder));
+        painter.setBrush(Qt::NoBrush);
+        const double inset = theme.shapes.checkBoxBorder / 2;
+        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(c.primary);
+        painter.drawRoundedRect(box, radius, radius);
+        QPen mark(c.onPrimary, 2.0);
+        mark.setCapStyle(Qt::RoundCap);
+        mark.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(mark);
+        const QPointF m = box.center();
+        const double u = box.width() / 16.0;  // the tick scales with the box
+        if (state == Qt::Checked)
+            painter.drawPolyline(QPolygonF{m + QPointF(-4.5 * u, 0.2 * u), m + QPointF(-1.3 * u, 3.4 * u),
+                                           m + QPointF(4.8 * u, -3.3 * u)});
+        else
+            painter.drawLine(m + QPointF(-4 * u, 0), m + QPointF(4 * u, 0));
+    }
+    painter.restore();
+}
 
 QFont TextStyle::font(const QFont& base) const {
     QFont font = base;
@@ -171,7 +247,7 @@ void applyQuorVanelTheme(QApplication& application) {
     const AppTheme& theme = quorVanelTheme();
     // The application owns the style it is given.
     application.setStyle(
-        new ThemedStyle(QStyleFactory::create(QStringLiteral("Fusion")), theme.toolTipDelayMs));
+        new ThemedStyle(QStyleFactory::create(QStringLiteral("Fusion")), theme));
     application.setPalette(theme.palette);
     application.setStyleSheet(theme.styleSheet);
 }

@@ -278,14 +278,31 @@ protected:
 
 ClashList::ClashList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("clash-list"));
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // One scroll area holds the header, the chips and the rows, so the whole list scrolls as one:
+    // a tall header (two models, a test label, warnings) never leaves only a sliver for the rows.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("clash-list-scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    outer->addWidget(scroll_);
+    auto* content = new QWidget(scroll_);
+    content->setObjectName(QStringLiteral("clash-list-content"));
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    scroll_->setWidget(content);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     header_ = new QVBoxLayout;
     header_->setContentsMargins(8, 0, 8, 0);
     layout->addLayout(header_);
 
-    auto* chipScroll = new QScrollArea(this);
+    auto* chipScroll = new QScrollArea(content);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -303,19 +320,23 @@ ClashList::ClashList(QWidget* parent) : QWidget(parent) {
     model_->groups_ = &groups_;
     model_->expanded_ = &expanded_;
     auto* view = new ClashListView;
-    view->setParent(this);
+    view->setParent(content);
     view->setObjectName(QStringLiteral("clash-list-rows"));
     view->setModel(model_);
     view->setItemDelegate(new ClashRowDelegate(this));
     view->setUniformItemSizes(false);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The rows take their whole height inside the outer scroll area; the view itself never scrolls
+    // (and passes wheel turns on), but still paints only the rows in sight.
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setFrameShape(QFrame::NoFrame);
     view->setMouseTracking(true);
     view->onClick = [this](const QModelIndex& index, const QPoint& at) { clicked(index, at); };
     view_ = view;
-    layout->addWidget(view_, 1);
+    layout->addWidget(view_);
+    layout->addStretch(1);
 
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(kSelectionFadeMs);
@@ -417,6 +438,10 @@ void ClashList::redraw() {
     const int total = inputs_.clashes ? static_cast<int>(inputs_.clashes->size()) : 0;
     model_->reset(clashListRows(inputs_.keyPrefix, groups_, expanded_, dismissed,
                                 clashShownCount(total, shapeCounts_, filter_)));
+    // The rows' whole height, so the outer area scrolls them with the header.
+    int height = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) height += view_->sizeHintForRow(row);
+    view_->setFixedHeight(height + 2 * view_->frameWidth());
 }
 
 void ClashList::clicked(const QModelIndex& index, const QPoint& at) {

@@ -42,6 +42,7 @@ public:
         colors.muted = theme.onSurfaceVariant;
         colors.error = theme.error;
         colors.outline = theme.outlineVariant;
+        colors.text = theme.onSurface;
         return showClashTestDialog(parent_.data(), std::move(first), std::move(start), std::move(second),
                                    colors);
     }

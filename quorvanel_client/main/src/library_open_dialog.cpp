@@ -1,6 +1,7 @@
 #include "main/library_open_dialog.h"
 
 #include <icons/font_icon.h>
+#include <confirm_dialog/confirm_dialog.h>
 #include <l10n/tr.h>
 
 #include <QAbstractButton>
@@ -151,40 +152,13 @@ QLabel* smallLine(QWidget* parent) {
 }
 
 // A small modal question over `parent`: true only when the user answers with the yes button.
+// The library's questions: the shared confirmation, its cancel button keyed after the answer's
+// first word ("delete-cancel", "replace-cancel").
 QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString yesText, QString yesKey) {
-    auto answer = std::make_shared<bool>(false);
-    QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setObjectName(yesKey + QStringLiteral("-dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(title);
-    dialog->setMaximumWidth(480);
-    auto* column = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    heading->setFont(quorVanelTheme().text.titleMedium.font(heading->font()));
-    column->addWidget(heading);
-    auto* body = new QLabel(text, dialog);
-    body->setWordWrap(true);
-    column->addWidget(body);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* no = new QPushButton(qv::tr("Vazgeç"), dialog);
-    no->setObjectName(yesKey.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-cancel"));
-    auto* yes = new QPushButton(yesText, dialog);
-    yes->setObjectName(yesKey);
-    yes->setDefault(true);
-    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(yes, &QPushButton::clicked, dialog, [dialog = dialog.data(), answer] {
-        *answer = true;
-        dialog->accept();
-    });
-    buttons->addWidget(no);
-    buttons->addWidget(yes);
-    column->addLayout(buttons);
-    dialog->open();
-    // Deleted when it closes (or with its parent), so its end is its destruction.
-    detail::DestroyedAwaiter closed(dialog.data());
-    co_await closed;
-    co_return *answer;
+    const QString noKey = yesKey.section(QLatin1Char('-'), 0, 0) + QStringLiteral("-cancel");
+    const QString dialogKey = yesKey + QStringLiteral("-dialog");
+    return askConfirmation(parent, {std::move(title), std::move(text), std::move(yesText), std::move(yesKey),
+                                    noKey, dialogKey});
 }
 
 }  // namespace
@@ -204,6 +178,11 @@ LibraryOpenDialog::LibraryOpenDialog(OpenDialogRequest request, std::shared_ptr<
 
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(12);
+    // The title inside the dialog as well: some desktops show no window title.
+    heading_ = new QLabel(this);
+    heading_->setObjectName(QStringLiteral("open-title"));
+    heading_->setFont(theme.text.titleMedium.font(heading_->font()));
+    outer->addWidget(heading_);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("library-list"));
     scroll->setWidgetResizable(true);
@@ -389,6 +368,7 @@ void LibraryOpenDialog::rebuildRows() {
 
 void LibraryOpenDialog::retranslate() {
     setWindowTitle(qv::tr("Model aç"));
+    heading_->setText(windowTitle());
     if (addSwitch_) {
         addSwitch_->setText(qv::tr("Açık modellerin yanına ekle"));
         addLine_->setText(

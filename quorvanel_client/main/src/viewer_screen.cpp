@@ -396,8 +396,9 @@ void ViewerScreen::refresh() {
     const ViewerLayoutPresence& shown = presence_;
 
     // The panel card's stand-ins.
+    // Kept as the screen's one-line summary, never shown: the panel already shows the title, the
+    // count and the error in their places, and the import card the import.
     status_->setText(statusText(*state_));
-    status_->setVisible(!status_->text().isEmpty());
     // The status takes the error colour while an open has failed.
     const QColor text = state_->loadError() ? theme.colors.error : theme.colors.onSurface;
     if (status_->palette().color(QPalette::WindowText) != text) {

@@ -4,7 +4,10 @@
 #include <model_package/model_package.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -209,6 +212,46 @@ TEST_F(ClashListTest, DismissingTheSecondOfThreeGroupsAndTappingATile) {
     list.activateRow(QStringLiteral("clash-group-0"));
     EXPECT_EQ(list.expanded().count(0), 0u);
     EXPECT_FALSE(list.rowModel()->indexOfKey(QStringLiteral("clash-0")).isValid());
+}
+
+TEST_F(ClashListTest, HeaderChipsAndRowsScrollAsOneList) {
+    // A header taller than the list: before, only the rows scrolled under it and none was in sight.
+    auto* header = new QLabel(QStringLiteral("başlık"));
+    header->setObjectName(QStringLiteral("tall-header"));
+    header->setFixedHeight(260);
+    list.addHeaderWidget(header);
+    std::vector<Clash> many;
+    for (int i = 0; i < 12; ++i) many.push_back(clashOf(ship.ids[i % 2], ship.ids[2 + i % 2], ClashShape::other));
+    list.setInputs(inputs(std::make_shared<std::vector<Clash>>(many)));
+    list.resize(300, 300);
+    list.show();
+    QApplication::processEvents();
+    QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    // The rows take their whole height: the view has nothing left to scroll of its own.
+    EXPECT_EQ(list.view()->verticalScrollBar()->maximum(), 0);
+    const int rowsHeight = list.view()->height();
+    EXPECT_GE(rowsHeight, 12 * 40);
+    EXPECT_GE(bar->maximum(), 260 + rowsHeight - 300);
+    // Scrolled to the end, the header has gone up out of sight and the last row is in sight.
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const QWidget* viewport = list.scrollArea()->viewport();
+    EXPECT_LT(header->mapTo(viewport, QPoint(0, header->height())).y(), 0);
+    const QModelIndex last = list.rowModel()->index(list.rowModel()->rowCount() - 1);
+    const QRect lastRect = list.view()->visualRect(last);
+    const QPoint lastBottom = list.view()->viewport()->mapTo(viewport, lastRect.bottomLeft());
+    EXPECT_LE(lastBottom.y(), viewport->height());
+    EXPECT_GE(lastBottom.y(), 0);
+
+    // A short list scrolls as well (the bar is always there), with nothing to move.
+    list.setInputs(inputs(std::make_shared<std::vector<Clash>>(std::vector<Clash>{many[0]})));
+    header->setFixedHeight(20);
+    // The content's new height reaches the scroll area one layout pass later.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 0);
 }
 
 }  // namespace

@@ -191,6 +191,12 @@ TEST_F(OpenDialogTest, EveryChoiceCarriesTheAddFlagWhichOnlyOpenModelsOffer) {
     }
     // What each choice carries.
     auto dialog = open();
+    // The title is inside the dialog too, above the list, for desktops that show no window title.
+    auto* heading = find<QLabel>(*dialog, QStringLiteral("open-title"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), QStringLiteral("Model aç"));
+    EXPECT_TRUE(heading->isVisible());
+    EXPECT_LT(heading->geometry().bottom(), find<QWidget>(*dialog, QStringLiteral("library-list"))->y());
     find<QAbstractButton>(*dialog, QStringLiteral("library-birinci.3dm"))->click();
     EXPECT_EQ(dialog->choice()->kind, OpenChoice::Kind::folder);
     EXPECT_EQ(dialog->choice()->path, first);

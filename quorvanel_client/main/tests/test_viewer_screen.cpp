@@ -150,6 +150,8 @@ TEST_F(Screen, ShowsLoadingThenTheOpenedModelOverAFullViewport) {
     const QString status = statusOf(*screen);
     EXPECT_TRUE(status.startsWith(QStringLiteral("gemi_blok_B12.3dm · "))) << status.toStdString();
     EXPECT_FALSE(status.contains(QLatin1Char('\n')));
+    // The summary is not painted under the panel, which shows the title and the count itself.
+    EXPECT_FALSE(child(*screen, "viewer-status")->isVisible());
 }
 
 TEST_F(Screen, AFailedOpenShowsItsErrorOnOneLine) {
@@ -252,8 +254,8 @@ TEST_F(Screen, PanelContentHangsBelowTheStandInsAndAListTakesTheCardsHeight) {
     EXPECT_EQ(header->parentWidget()->objectName(), QStringLiteral("viewer-buttons"));
     EXPECT_TRUE(list->isVisible());
     const QRect card = child(*screen, "panel-card")->rect();
-    // Below the status line, down to the card's bottom padding.
-    EXPECT_GT(list->y(), child(*screen, "viewer-status")->geometry().bottom());
+    // Below the model panel, down to the card's bottom padding.
+    EXPECT_GT(list->y(), child(*screen, "model-panel")->geometry().bottom());
     EXPECT_LE(std::abs(list->geometry().bottom() - (card.bottom() - 12)), 1);  // the card's border
 }
 

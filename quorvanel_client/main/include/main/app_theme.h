@@ -6,6 +6,8 @@
 #include <QString>
 
 class QApplication;
+class QPainter;
+class QRect;
 
 namespace qv {
 
@@ -63,6 +65,8 @@ struct ThemeShapes {
     int fieldRadius = 10;
     int chipRadius = 8;
     int checkBoxRadius = 4;
+    int checkBoxSize = 18;       // the square of every check box
+    double checkBoxBorder = 2;  // an empty box's border
     int toolTipRadius = 8;
     int scrollBarThickness = 6;
     int scrollBarRadius = 3;
@@ -86,6 +90,13 @@ struct AppTheme {
 
 // The theme; built once, read from the UI thread.
 const AppTheme& quorVanelTheme();
+
+// Paints the theme's check box centred in `area`: an empty rounded square with a clear border, or
+// filled in the primary colour with a tick (a dash when partly checked); faded when disabled.
+void paintThemeCheckBox(QPainter& painter, const QRect& area, Qt::CheckState state, bool enabled = true);
+
+// Buttons take one of the theme's kinds through the dynamic property "buttonStyle": "filled" (the
+// main action), "tonal" or "text"; without it a button is outlined.
 
 // Puts the theme on the whole application (style, palette, style sheet, tool tip delay), so dialogs and
 // menus follow it too.

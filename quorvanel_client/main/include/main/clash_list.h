@@ -19,6 +19,7 @@
 #include "main/clash_list_rows.h"
 
 class QListView;
+class QScrollArea;
 class QHBoxLayout;
 class QVBoxLayout;
 class QToolButton;
@@ -105,6 +106,8 @@ public:
 
     ClashListModel* rowModel() const { return model_; }
     QListView* view() const { return view_; }
+    // The one scroll area of the header, the chips and the rows.
+    QScrollArea* scrollArea() const { return scroll_; }
     // Acts on a row as a tap would: a tile selects its clash, a group header toggles its expansion.
     void activateRow(const QString& key);
     // Presses a group header's dismiss or restore button.
@@ -126,6 +129,7 @@ private:
     std::optional<Clash> fadedSelection_;
     QVariantAnimation* fade_ = nullptr;
 
+    QScrollArea* scroll_ = nullptr;
     QVBoxLayout* header_ = nullptr;
     QWidget* chipRow_ = nullptr;
     QHBoxLayout* chips_ = nullptr;

@@ -94,6 +94,7 @@ private:
     QVBoxLayout* rowsLayout_ = nullptr;
     OpenDialogTile* sample_ = nullptr;
     OpenDialogTile* modelFile_ = nullptr;
+    QLabel* heading_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     QCheckBox* clashBox_ = nullptr;
     QPushButton* importButton_ = nullptr;

@@ -1,5 +1,6 @@
 #include "clash_test_dialog/clash_test_dialog.h"
 
+#include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <model_import/model_library.h>
 
@@ -144,6 +145,8 @@ ClashTestDialog::ClashTestDialog(std::vector<ModelLayer> layersA, std::vector<Mo
         group->addButton(button);
         modes->addWidget(button);
     }
+    penetrationButton_->setIcon(fontIcon(QStringLiteral("error_outline"), colors_.text, kClashTestIconSize));
+    clearanceButton_->setIcon(fontIcon(QStringLiteral("straighten"), colors_.text, kClashTestIconSize));
     group->setExclusive(true);
     modes->addStretch(1);
     column->addLayout(modes);
@@ -193,6 +196,7 @@ ClashTestDialog::ClashTestDialog(std::vector<ModelLayer> layersA, std::vector<Mo
     runButton_ = new QPushButton(qv::tr("Testi çalıştır"), this);
     runButton_->setObjectName(QStringLiteral("clash-test-run"));
     runButton_->setDefault(true);
+    runButton_->setIcon(fontIcon(QStringLiteral("play_arrow"), colors_.text, kClashTestIconSize));
     connect(runButton_, &QPushButton::clicked, this, [this] {
         result_ = spec();
         if (result_) accept();

@@ -1,5 +1,6 @@
 #include "layer_picker.h"
 
+#include <icons/font_icon.h>
 #include <l10n/search_fold.h>
 #include <l10n/tr.h>
 
@@ -98,6 +99,8 @@ LayerPicker::LayerPicker(QString side, QString title, std::vector<ModelLayer> la
     search_->setObjectName(QStringLiteral("clash-test-") + side_ + QStringLiteral("-search"));
     search_->setPlaceholderText(qv::tr(QStringLiteral("Katman ara (%1)").arg(layers_.size())));
     search_->setClearButtonEnabled(true);
+    search_->addAction(fontIcon(QStringLiteral("search"), colors_.muted, kClashTestIconSize),
+                       QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
     column->addWidget(search_);
 

@@ -5,6 +5,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 #include "clash_test_dialog/clash_test_dialog.h"
+#include "icons/font_icon.h"
 #include "layer_picker.h"
 #include "shipgen/ship_model.h"
 
@@ -102,6 +105,36 @@ TEST_F(DialogTest, DefaultSpecOpensWithEverythingAndPenetrationOnly) {
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("clash-test-a-search"))->placeholderText(),
               QStringLiteral("Katman ara (6)"));
     EXPECT_EQ(dialog->spec(), ClashTestSpec::defaultSpec());
+}
+
+TEST_F(DialogTest, ModesRunAndSearchCarryTheirIcons) {
+    open();
+    const ClashTestDialogColors colors;
+    // The pixels of each icon are those of its named glyph (the font draws nothing for a wrong name).
+    const auto pixels = [](const QIcon& icon) { return icon.pixmap(kClashTestIconSize).toImage(); };
+    const auto glyph = [&](const char* name, const QColor& colour) {
+        return pixels(fontIcon(QString::fromLatin1(name), colour, kClashTestIconSize));
+    };
+    ASSERT_FALSE(glyph("play_arrow", colors.text).isNull());
+    ASSERT_NE(glyph("play_arrow", colors.text), glyph("straighten", colors.text));
+    const struct {
+        const char* key;
+        const char* icon;
+    } buttons[] = {{"clash-test-penetration", "error_outline"},
+                   {"clash-test-clearance", "straighten"},
+                   {"clash-test-run", "play_arrow"}};
+    for (const auto& row : buttons) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(pixels(find<QPushButton>(QString::fromLatin1(row.key))->icon()), glyph(row.icon, colors.text));
+    }
+    for (const char* key : {"clash-test-a-search", "clash-test-b-search"}) {
+        SCOPED_TRACE(key);
+        const QList<QAction*> actions = field(key)->actions();
+        const bool hasSearchIcon = std::any_of(actions.begin(), actions.end(), [&](QAction* action) {
+            return pixels(action->icon()) == glyph("search", colors.muted);
+        });
+        EXPECT_TRUE(hasSearchIcon);
+    }
 }
 
 TEST_F(DialogTest, ContactToleranceTexts) {

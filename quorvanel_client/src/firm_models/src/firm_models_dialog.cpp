@@ -4,6 +4,8 @@
 #include <company_server/hex.h>
 #include <company_server/session_controller.h>
 #include <company_server/sha256_digest.h>
+#include <confirm_dialog/confirm_dialog.h>
+#include <elided_text/elided_button.h>
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <model_file/model_file.h>
@@ -182,7 +184,8 @@ FirmModelsDialog::FirmModelsDialog(SessionController& controller, FirmModelsInpu
     publishBar_->setObjectName(QStringLiteral("firm-models-publish-progress"));
     publishBar_->setTextVisible(false);
     layout->addWidget(publishBar_);
-    publishButton_ = new QPushButton(this);
+    // A long model name is cut with "…" to the dialog's width, the whole line in the tool tip.
+    publishButton_ = new ElidedButton(this);
     publishButton_->setObjectName(QStringLiteral("firm-models-publish"));
     publishButton_->setAutoDefault(false);
     layout->addWidget(publishButton_);
@@ -368,28 +371,16 @@ QCoro::Task<> FirmModelsDialog::deleteModel(RemoteModel model) {
     if (!controller_ || !controller_->token() || busy_) co_return;
     QPointer<FirmModelsDialog> self(this);
     const QString title = ModelLibrary::modelTitle(QString::fromStdString(model.name));
-    QPointer<QMessageBox> box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("firm-model-delete-dialog"));
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(qv::tr("Model firmadan silinsin mi?"));
-    // The title comes from another user: plain text.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(qv::tr(QStringLiteral("\"") + title +
-                        QStringLiteral("\" firmanın model listesinden silinecek. Cihazlara indirilmiş "
-                                       "kopyalar ve asıl dosyanız yerinde kalır.")));
-    QPushButton* no = box->addButton(qv::tr("Vazgeç"), QMessageBox::RejectRole);
-    no->setObjectName(QStringLiteral("firm-model-delete-cancel"));
-    QPushButton* yes = box->addButton(qv::tr("Sil"), QMessageBox::AcceptRole);
-    yes->setObjectName(QStringLiteral("firm-model-delete-confirm"));
-    box->setDefaultButton(no);
-    box->open();
-    if (box && box->isVisible()) {
-        auto finished = qCoro(box.data(), &QDialog::finished);
-        co_await std::move(finished);
-    }
-    // Deleted here, not on close: which button closed it is read first.
-    const bool confirmed = box && box->clickedButton() == yes;
-    if (box) box->deleteLater();
+    // The title comes from another user: the question shows it as plain text. A named question:
+    // g++ 12 destroys temporaries of a braced list inside co_await twice.
+    Confirmation question{qv::tr("Model firmadan silinsin mi?"),
+                          qv::tr(QStringLiteral("\"") + title +
+                                 QStringLiteral("\" firmanın model listesinden silinecek. Cihazlara indirilmiş "
+                                                "kopyalar ve asıl dosyanız yerinde kalır.")),
+                          qv::tr("Sil"), QStringLiteral("firm-model-delete-confirm"),
+                          QStringLiteral("firm-model-delete-cancel"), QStringLiteral("firm-model-delete-dialog")};
+    QCoro::Task<bool> asking = askConfirmation(this, std::move(question));
+    const bool confirmed = co_await std::move(asking);
     if (!self || !shown() || !confirmed) co_return;
     if (!controller_ || !controller_->token()) co_return;
     const SessionToken token = *controller_->token();
@@ -564,7 +555,7 @@ void FirmModelsDialog::rebuild() {
     }
     publishButton_->setIcon(
         fontIcon(QStringLiteral("cloud_upload"), palette().color(QPalette::ButtonText), 20));
-    publishButton_->setText(
+    publishButton_->setFullText(
         qv::tr(QStringLiteral("Açık modeli firmaya yayınla: ") + inputs_.activeName.value_or(QString())));
     publishButton_->setEnabled(idle);
 

@@ -14,6 +14,8 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDialog>
+#include <QTextDocumentFragment>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -349,6 +351,22 @@ TEST_F(FirmModelsDialogTest, PublishShowsPreparingThenPercentageAndBlocksClosing
     EXPECT_NE(visible<QLabel>(*dialog, "firm-model-yeni"), nullptr);
 }
 
+TEST_F(FirmModelsDialogTest, ALongModelNameIsCutOnThePublishButtonWithTheWholeLineInItsToolTip) {
+    FirmModelsInputs in = inputs();
+    in.publish = [](TransferProgress) -> QCoro::Task<> { co_return; };
+    in.activeName = QStringLiteral("tersane_2026_gemi_blok_B12_B13_B14_birlesik_revizyon_7_son_hali_onayli.3dm");
+    FirmModelsDialog* dialog = open("ayse", in);
+    ASSERT_NE(dialog, nullptr);
+    auto* publish = visible<QPushButton>(*dialog, "firm-models-publish");
+    ASSERT_NE(publish, nullptr);
+    const QString whole = QStringLiteral("Açık modeli firmaya yayınla: ") + *in.activeName;
+    EXPECT_TRUE(publish->text().endsWith(QChar(0x2026))) << publish->text().toStdString();
+    EXPECT_TRUE(whole.startsWith(publish->text().chopped(1)));
+    EXPECT_LE(publish->geometry().right(), dialog->contentsRect().right());
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(publish->toolTip()).toPlainText(), whole);
+    EXPECT_EQ(publish->accessibleName(), whole);
+}
+
 TEST_F(FirmModelsDialogTest, FailedRefreshKeepsTheListAndShowsTheError) {
     server.modelStore().put("gemi-1", "Gemi 1.quenmoor", "1", 1, "mert", 1);
     FirmModelsDialog* dialog = open("ayse", inputs());
@@ -451,10 +469,14 @@ TEST_F(FirmModelsDialogTest, PublishingTheOpenModelShowsProgressAndTheRefreshedL
     EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 4'194'304, 8'388'608, 9'000'000}));
     // The publisher may delete it: confirm, and it leaves the list.
     visible<QToolButton>(*dialog, "firm-model-delete-acik-1")->click();
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (box = dialog->findChild<QMessageBox*>()) && box->isVisible(); }));
-    EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(box->text().startsWith(QStringLiteral("\"Açık Gemi\" firmanın model listesinden")));
+    QDialog* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (box = dialog->findChild<QDialog*>(QStringLiteral("firm-model-delete-dialog"))) && box->isVisible();
+    }));
+    auto* question = box->findChild<QLabel*>(QStringLiteral("confirm-text"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(question->text().startsWith(QStringLiteral("\"Açık Gemi\" firmanın model listesinden")));
     box->findChild<QPushButton*>(QStringLiteral("firm-model-delete-confirm"))->click();
     ASSERT_TRUE(waitUntil([&] { return dialog->models() && dialog->models()->empty(); }));
     EXPECT_FALSE(server.modelStore().fileOf("acik-1").has_value());

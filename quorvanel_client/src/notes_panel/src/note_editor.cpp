@@ -1,5 +1,6 @@
 #include "notes_panel/note_editor.h"
 
+#include <flow_layout/flow_layout.h>
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <notes/note_book.h>
@@ -31,11 +32,9 @@ QLabel* caption(QWidget* parent) {
     return label;
 }
 
-QHBoxLayout* chipRow() {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    return row;
+// Chips wrap onto another row rather than being cut when their labels are long (English ones are).
+FlowLayout* chipRow() {
+    return new FlowLayout(nullptr, 8);
 }
 
 }  // namespace
@@ -118,7 +117,6 @@ NoteEditor::NoteEditor(NoteBook& book, QString subject, std::optional<Note> note
         kindChips_[kind] = c;
         kinds->addWidget(c);
     }
-    kinds->addStretch(1);
     column->addLayout(kinds);
 
     text_ = new QPlainTextEdit(content);
@@ -147,7 +145,6 @@ NoteEditor::NoteEditor(NoteBook& book, QString subject, std::optional<Note> note
         priorityChips_[p] = c;
         priorities->addWidget(c);
     }
-    priorities->addStretch(1);
     column->addLayout(priorities);
 
     if (book.shared()) {
@@ -165,8 +162,7 @@ NoteEditor::NoteEditor(NoteBook& book, QString subject, std::optional<Note> note
             visibilityChips_[v] = c;
             visibilities->addWidget(c);
         }
-        visibilities->addStretch(1);
-        column->addLayout(visibilities);
+            column->addLayout(visibilities);
 
         if (!book.people().empty() && (!note_ || book.canAssign(*note_))) {
             assigneeCaption_ = caption(content);

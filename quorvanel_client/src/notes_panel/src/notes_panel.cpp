@@ -1,5 +1,8 @@
 #include "notes_panel/notes_panel.h"
 
+#include <confirm_dialog/confirm_dialog.h>
+#include <elided_text/wrapping_text.h>
+#include <flow_layout/flow_layout.h>
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <notes/note_book.h>
@@ -11,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -345,16 +347,13 @@ NotesPanel::NotesPanel(NoteBook& book, std::optional<std::string> objectId, std:
         QLineEdit::LeadingPosition);
     connect(searchField_, &QLineEdit::textChanged, this, &NotesPanel::setSearch);
     listColumn->addWidget(searchField_);
-    chipScroll_ = new QScrollArea(listPage_);
-    chipScroll_->setFrameShape(QFrame::NoFrame);
-    chipScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll_->setWidgetResizable(true);
-    auto* chipBox = new QWidget(chipScroll_);
-    auto* chips = new QHBoxLayout(chipBox);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    // The filter chips wrap onto a second row when they do not fit (the English labels are long), so
+    // none lies out of sight.
+    chipRow_ = new QWidget(listPage_);
+    chipRow_->setObjectName(QStringLiteral("notes-filters"));
+    auto* chips = new FlowLayout(chipRow_, 8);
     for (NoteFilter f : kNoteFilters) {
-        auto* chip = new QPushButton(chipBox);
+        auto* chip = new QPushButton(chipRow_);
         chip->setObjectName(QStringLiteral("notes-filter-") + QString::fromLatin1(name(f)));
         chip->setCheckable(true);
         chip->setAutoDefault(false);
@@ -363,10 +362,7 @@ NotesPanel::NotesPanel(NoteBook& book, std::optional<std::string> objectId, std:
         chips_[f] = chip;
         chips->addWidget(chip);
     }
-    chips->addStretch(1);
-    chipScroll_->setWidget(chipBox);
-    chipScroll_->setFixedHeight(chipBox->sizeHint().height() + 6);
-    listColumn->addWidget(chipScroll_);
+    listColumn->addWidget(chipRow_);
     list_ = new NoteTileList(listPage_);
     connect(list_, &NoteTileList::tileClicked, this, &NotesPanel::openNote);
     listColumn->addWidget(list_, 1);
@@ -409,16 +405,15 @@ NotesPanel::NotesPanel(NoteBook& book, std::optional<std::string> objectId, std:
     reply_ = new QPlainTextEdit(replyBar_);
     reply_->setObjectName(QStringLiteral("note-reply"));
     reply_->setTabChangesFocus(true);
-    {
-        const int line = reply_->fontMetrics().lineSpacing();
-        reply_->setMinimumHeight(line + 16);
-        reply_->setMaximumHeight(4 * line + 16);
-    }
-    connect(reply_, &QPlainTextEdit::textChanged, this, [this] {
-        limitField(reply_, kMaxReply);
-        // 1 to 4 lines as the text grows.
+    // 1 to 4 lines as the text grows; one line while it is empty.
+    const auto fitReply = [this] {
         const int lines = std::clamp(reply_->document()->lineCount(), 1, 4);
         reply_->setFixedHeight(lines * reply_->fontMetrics().lineSpacing() + 16);
+    };
+    fitReply();
+    connect(reply_, &QPlainTextEdit::textChanged, this, [this, fitReply] {
+        limitField(reply_, kMaxReply);
+        fitReply();
     });
     replyRow->addWidget(reply_, 1);
     send_ = iconButton(QStringLiteral("note-reply-send"), "send", replyBar_);
@@ -670,7 +665,7 @@ void NotesPanel::rebuildList() {
     partChipRemove_->setToolTip(qv::tr("Bütün notları göster"));
     const std::vector<const Note*> scope = scopeOf();
     searchField_->setVisible(!scope.empty());
-    chipScroll_->setVisible(!scope.empty());
+    chipRow_->setVisible(!scope.empty());
     searchField_->setPlaceholderText(qv::tr("Notlarda ara (metin, parça, yazan)"));
     for (auto& [f, chip] : chips_) {
         const bool offered =
@@ -770,10 +765,10 @@ void NotesPanel::rebuildDetail(const Note& note) {
     target->setWordWrap(true);
     setPixelSize(target, 16, 600);
     inside->addWidget(target);
-    QLabel* text = plainLabel(QString::fromStdString(note.text), card);
+    // A word wider than the card (a path, a link) breaks inside rather than pushing the card past the
+    // panel.
+    auto* text = new WrappingText(QString::fromStdString(note.text), card);
     text->setObjectName(QStringLiteral("note-text-view"));
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setPixelSize(text, 17);
     inside->addWidget(text);
     auto* byRow = new QHBoxLayout;
@@ -804,12 +799,16 @@ void NotesPanel::rebuildDetail(const Note& note) {
     // The buttons that move the note on.
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
-    const auto action = [&](const char* key, const char* text, const char* icon) {
-        auto* b =
-            new QPushButton(fontIcon(QString::fromLatin1(icon), palette().color(QPalette::ButtonText), 18),
-                            qv::tr(text), content);
+    // `kind` is the theme's button kind ("filled", "tonal"; empty: outlined).
+    const auto action = [&](const char* key, const char* text, const char* icon, const char* kind = "") {
+        const bool filled = QLatin1String(kind) == QLatin1String("filled");
+        auto* b = new QPushButton(
+            fontIcon(QString::fromLatin1(icon),
+                     palette().color(filled ? QPalette::HighlightedText : QPalette::ButtonText), 18),
+            qv::tr(text), content);
         b->setObjectName(QString::fromLatin1(key));
         b->setAutoDefault(false);
+        if (*kind) b->setProperty("buttonStyle", QString::fromLatin1(kind));
         actions->addWidget(b);
         return b;
     };
@@ -819,10 +818,10 @@ void NotesPanel::rebuildDetail(const Note& note) {
         if (std::optional<Note> current = book_->byId(id)) book_->setStatus(*current, status);
     };
     if (book.canSetStatus(note, NoteStatus::done))
-        connect(action("note-done", "Yapıldı", "task_alt"), &QPushButton::clicked, this,
+        connect(action("note-done", "Yapıldı", "task_alt", "tonal"), &QPushButton::clicked, this,
                 [setStatus] { setStatus(NoteStatus::done); });
     if (book.canSetStatus(note, NoteStatus::approved))
-        connect(action("note-approve", "Onayla", "verified"), &QPushButton::clicked, this,
+        connect(action("note-approve", "Onayla", "verified", "filled"), &QPushButton::clicked, this,
                 [setStatus] { setStatus(NoteStatus::approved); });
     if (book.canSetStatus(note, NoteStatus::open))
         connect(action("note-reopen", "Yeniden aç", "replay"), &QPushButton::clicked, this,
@@ -896,10 +895,8 @@ QWidget* NotesPanel::bubble(const NoteComment& comment, QWidget* parent) {
     setPixelSize(head, 11);
     setColour(head, palette().color(QPalette::PlaceholderText));
     inside->addWidget(head);
-    QLabel* text = plainLabel(QString::fromStdString(comment.text), frame);
+    auto* text = new WrappingText(QString::fromStdString(comment.text), frame);
     text->setObjectName(QStringLiteral("note-bubble-text"));
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     inside->addWidget(text);
     auto* avatar =
         new NoteAvatar(QString::fromStdString(comment.name), QString::fromStdString(comment.author), 28, row);
@@ -1024,24 +1021,13 @@ QCoro::Task<> NotesPanel::assignNote(Note note) {
 QCoro::Task<> NotesPanel::deleteNote(Note note) {
     if (!book_) co_return;
     QPointer<NotesPanel> self(this);
-    QPointer<QMessageBox> box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("note-delete-dialog"));
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(qv::tr("Not silinsin mi?"));
-    box->setText(qv::tr("Not silinsin mi?"));
-    box->setInformativeText(qv::tr("Not, yanıtları ve geçmişiyle birlikte herkesten silinir."));
-    QPushButton* no = box->addButton(qv::tr("Vazgeç"), QMessageBox::RejectRole);
-    no->setObjectName(QStringLiteral("note-delete-no"));
-    QPushButton* yes = box->addButton(qv::tr("Sil"), QMessageBox::AcceptRole);
-    yes->setObjectName(QStringLiteral("note-delete-yes"));
-    box->setDefaultButton(no);
-    box->open();
-    if (box && box->isVisible()) {
-        auto finished = qCoro(box.data(), &QDialog::finished);
-        co_await std::move(finished);
-    }
-    const bool confirmed = box && box->clickedButton() == yes;
-    if (box) box->deleteLater();
+    // A named question: g++ 12 destroys temporaries of a braced list inside co_await twice.
+    Confirmation question{qv::tr("Not silinsin mi?"),
+                          qv::tr("Not, yanıtları ve geçmişiyle birlikte herkesten silinir."), qv::tr("Sil"),
+                          QStringLiteral("note-delete-yes"), QStringLiteral("note-delete-no"),
+                          QStringLiteral("note-delete-dialog")};
+    QCoro::Task<bool> asking = askConfirmation(this, std::move(question));
+    const bool confirmed = co_await std::move(asking);
     if (!self || !book_ || !confirmed) co_return;
     if (std::optional<Note> current = book_->byId(note.id)) book_->remove(*current);
     if (self) {

@@ -3,9 +3,17 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QToolButton>
+
+#include <elided_text/wrapping_text.h>
+
+#include <QFontMetrics>
+#include <QScrollArea>
+#include <QTextDocument>
 
 #include "notes_panel_fixture.h"
 
@@ -22,8 +30,10 @@ PartLabel oneLabel() {
 }
 
 QString labelText(QWidget* panel, const char* key) {
-    auto* label = shownKeyed<QLabel>(panel, key);
-    return label ? label->text() : QStringLiteral("<none>");
+    if (auto* label = shownKeyed<QLabel>(panel, key)) return label->text();
+    // Texts users wrote are wrapping text views.
+    if (auto* text = shownKeyed<WrappingText>(panel, key)) return text->text();
+    return QStringLiteral("<none>");
 }
 
 std::set<std::string> shownButtons(QWidget* panel) {
@@ -67,6 +77,12 @@ TEST_F(NoteDetailLocal, StatusButtonsFollowTheStatus) {
     EXPECT_EQ(labelText(&panel, "note-target"), QStringLiteral("Braket B-12"));
     EXPECT_EQ(labelText(&panel, "note-assignee-line"), QStringLiteral("Atanmadı"));
     EXPECT_EQ(shownButtons(&panel), (std::set<std::string>{"note-done", "note-approve", "note-goto"}));
+    // The button kinds: "Yapıldı" tonal, "Onayla" filled, the others outlined (no kind).
+    EXPECT_EQ(shownKeyed<QPushButton>(&panel, "note-done")->property("buttonStyle").toString(),
+              QStringLiteral("tonal"));
+    EXPECT_EQ(shownKeyed<QPushButton>(&panel, "note-approve")->property("buttonStyle").toString(),
+              QStringLiteral("filled"));
+    EXPECT_FALSE(shownKeyed<QPushButton>(&panel, "note-goto")->property("buttonStyle").isValid());
     click(shownKeyed<QPushButton>(&panel, "note-done"));
     EXPECT_EQ(book->byId(id)->status, NoteStatus::done);
     EXPECT_EQ(shownButtons(&panel), (std::set<std::string>{"note-approve", "note-reopen", "note-goto"}));
@@ -105,6 +121,15 @@ TEST_F(NoteDetailLocal, RepliesOfSpacesAddNothingAndTheFieldKeepsItsTextBetweenN
     panel.show();
     EXPECT_EQ(labelText(&panel, "note-replies"), QStringLiteral("Yanıt yok"));
     QPlainTextEdit* reply = panel.replyField();
+    // The empty reply field is one line high and grows by a line per line of text, up to four.
+    const int line = reply->fontMetrics().lineSpacing();
+    const int oneLine = reply->height();
+    pasteInto(reply, QStringLiteral("bir\niki\nüç"));
+    EXPECT_EQ(reply->height(), oneLine + 2 * line);
+    pasteInto(reply, QStringLiteral("\n4\n5\n6"));
+    EXPECT_EQ(reply->height(), oneLine + 3 * line);
+    reply->clear();
+    EXPECT_EQ(reply->height(), oneLine);
     QTest::keyClicks(reply, QStringLiteral("    "));
     click(keyed<QToolButton>(&panel, "note-reply-send"));
     EXPECT_TRUE(reply->toPlainText().isEmpty());
@@ -140,17 +165,21 @@ TEST_F(NoteDetailLocal, DeleteAsksFirstAndVazgecKeepsTheNote) {
     NotesPanel panel(*book, std::nullopt, id, oneLabel(), window.get());
     panel.show();
     ASSERT_TRUE(triggerMenu(panel, "note-delete"));
-    auto* box = openedDialog<QMessageBox>(&panel, "note-delete-dialog");
+    QPointer<QDialog> box = openedDialog<QDialog>(&panel, "note-delete-dialog");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->informativeText(),
+    EXPECT_EQ(keyed<QLabel>(box, "confirm-text")->text(),
               QStringLiteral("Not, yanıtları ve geçmişiyle birlikte herkesten silinir."));
+    // "Vazgeç" first, then the filled "Sil".
+    EXPECT_LT(keyed<QPushButton>(box, "note-delete-no")->x(), keyed<QPushButton>(box, "note-delete-yes")->x());
+    EXPECT_EQ(keyed<QPushButton>(box, "note-delete-yes")->property("buttonStyle").toString(),
+              QStringLiteral("filled"));
     click(keyed<QPushButton>(box, "note-delete-no"));
-    ASSERT_TRUE(waitFor([&] { return !box->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return !box || !box->isVisible(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(book->byId(id).has_value());
     EXPECT_EQ(panel.openId(), id);
     ASSERT_TRUE(triggerMenu(panel, "note-delete"));
-    box = openedDialog<QMessageBox>(&panel, "note-delete-dialog");
+    box = openedDialog<QDialog>(&panel, "note-delete-dialog");
     ASSERT_NE(box, nullptr);
     click(keyed<QPushButton>(box, "note-delete-yes"));
     ASSERT_TRUE(waitFor([&] { return !book->byId(id).has_value(); }));
@@ -193,19 +222,51 @@ TEST_F(NoteDetailLocal, WhatUsersWroteShowsAsPlainText) {
     auto window = hostWindow(900);
     NotesPanel panel(*book, std::nullopt, id, oneLabel(), window.get());
     panel.show();
-    for (const char* key : {"note-text-view", "note-by", "note-target"}) {
+    for (const char* key : {"note-by", "note-target"}) {
         auto* label = shownKeyed<QLabel>(&panel, key);
         ASSERT_NE(label, nullptr) << key;
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << key;
         EXPECT_FALSE(label->openExternalLinks()) << key;
     }
-    EXPECT_EQ(labelText(&panel, "note-text-view").toStdString(), markup);
-    auto* bubble = shownKeyed<QLabel>(&panel, "note-bubble-text");
-    ASSERT_NE(bubble, nullptr);
-    EXPECT_EQ(bubble->textFormat(), Qt::PlainText);
-    EXPECT_EQ(bubble->text().toStdString(), markup);
+    // The note and its replies are plain text views: the markup reads back as typed.
+    for (const char* key : {"note-text-view", "note-bubble-text"}) {
+        auto* view = shownKeyed<WrappingText>(&panel, key);
+        ASSERT_NE(view, nullptr) << key;
+        EXPECT_FALSE(view->acceptRichText()) << key;
+        EXPECT_EQ(view->text().toStdString(), markup) << key;
+        EXPECT_TRUE(view->document()->toHtml().contains(QStringLiteral("&lt;b&gt;"))) << key;
+    }
     // Tool tips of names are escaped, so the markup is shown, not read.
     EXPECT_TRUE(plainToolTip(QString::fromStdString(markup)).contains(QStringLiteral("&lt;b&gt;")));
+}
+
+TEST_F(NoteDetailLocal, ALongWordBreaksInsideTheCardAndTheStepsStayInSight) {
+    auto book = localBook();
+    const std::string path =
+        "\\\\tersane-sunucu\\projeler\\2026\\gemi_B12\\modeller\\revizyonlar\\"
+        "blok_B12_iskele_borda_boyuna_perde_takviyesi_son_hali_onayli.3dm";
+    const std::string id = book->create(kPart, NoteKind::info, 0, NoteVisibility::firm, "", "Dosya: " + path);
+    book->comment(*book->byId(id), path);
+    for (const int width : {900, 420}) {
+        SCOPED_TRACE(width);
+        auto window = hostWindow(width);
+        NotesPanel panel(*book, std::nullopt, id, oneLabel(), window.get());
+        panel.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        auto* detail = shownKeyed<QScrollArea>(&panel, "note-detail");
+        ASSERT_NE(detail, nullptr);
+        // Nothing is wider than the visible area: no sideways overflow of the card or the steps.
+        EXPECT_LE(detail->widget()->width(), detail->viewport()->width());
+        for (const char* key : {"note-text-view", "note-bubble-text", "note-steps"}) {
+            QWidget* shown = shownKeyed(&panel, key);
+            ASSERT_NE(shown, nullptr) << key;
+            EXPECT_LE(shown->mapTo(detail->widget(), QPoint(shown->width(), 0)).x(), detail->viewport()->width())
+                << key;
+        }
+        auto* text = shownKeyed<WrappingText>(&panel, "note-text-view");
+        EXPECT_GE(text->height(), 2 * QFontMetrics(text->font()).lineSpacing());
+    }
 }
 
 class NoteDetailShared : public NoteBookServer {};

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <l10n/app_locale.h>
 #include <QScrollArea>
 
 #include "notes_panel_fixture.h"
@@ -183,6 +185,29 @@ TEST_F(NoteEditorShared, NewNoteOffersVisibilityAndPeople) {
     const NoteEditorResult r = editor.current();
     EXPECT_EQ(r.assignee, "lale");
     EXPECT_EQ(r.visibility, NoteVisibility::private_);
+}
+
+TEST_F(NoteEditorShared, LongChipLabelsWrapWholeInBothLanguagesAndWidths) {
+    auto book = sharedBook("ayse");
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::tr}) {
+        AppLocale::instance().setLanguage(language);
+        for (const int width : {1200, 400}) {
+            SCOPED_TRACE(width);
+            auto window = hostWindow(width);
+            NoteEditor editor(*book, QStringLiteral("P"), std::nullopt, window.get());
+            editor.show();
+            QCoreApplication::processEvents();
+            QWidget* content = keyed<QScrollArea>(&editor, "note-dialog-content")->widget();
+            for (QPushButton* chip : content->findChildren<QPushButton*>()) {
+                if (!chip->property("chip").toBool()) continue;
+                SCOPED_TRACE(chip->text().toStdString());
+                // Never narrower than its label ("Informatio", "Nonconform" were cut), never past the edge.
+                EXPECT_GE(chip->width(), chip->sizeHint().width());
+                EXPECT_LE(chip->mapTo(content, QPoint(chip->width(), 0)).x(), content->width());
+            }
+        }
+    }
+    AppLocale::instance().setLanguage(AppLanguage::tr);
 }
 
 TEST_F(NoteEditorShared, SomebodyElsesNoteOffersNoPrivateChoice) {

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <l10n/app_locale.h>
+
 #include "notes_panel_fixture.h"
 
 namespace qv::test {
@@ -269,6 +271,31 @@ TEST_F(NotesPanelShared, OthersNotesAreNewUntilThePanelCloses) {
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value());
     EXPECT_EQ(ayse->unseen(), 0);
+}
+
+TEST_F(NotesPanelShared, EveryFilterChipIsInSightInBothLanguagesAndWidths) {
+    auto book = sharedBook("ayse");
+    book->create(kPipe, NoteKind::issue, 2, NoteVisibility::firm, "", "Flanş sızdırıyor");
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::tr}) {
+        AppLocale::instance().setLanguage(language);
+        for (const int width : {900, 520}) {
+            SCOPED_TRACE(width);
+            auto window = hostWindow(width);
+            NotesPanel panel(*book, std::nullopt, std::nullopt, labels(), window.get());
+            panel.show();
+            QCoreApplication::processEvents();
+            for (NoteFilter f : kNoteFilters) {
+                auto* chip = keyed<QPushButton>(&panel, (std::string("notes-filter-") + name(f)).c_str());
+                SCOPED_TRACE(chip->text().toStdString());
+                ASSERT_TRUE(chip->isVisible());
+                // Whole ("New 0" lay off the right edge in English) and inside the panel.
+                EXPECT_GE(chip->width(), chip->sizeHint().width());
+                const QRect inPanel(chip->mapTo(&panel, QPoint(0, 0)), chip->size());
+                EXPECT_TRUE(panel.rect().contains(inPanel));
+            }
+        }
+    }
+    AppLocale::instance().setLanguage(AppLanguage::tr);
 }
 
 TEST_F(NotesPanelShared, RefusedChangesShowOnceUntilClosedAndFailuresShowWaitingChanges) {

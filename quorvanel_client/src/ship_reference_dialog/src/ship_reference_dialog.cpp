@@ -62,6 +62,7 @@ ShipReferenceDialog::ShipReferenceDialog(std::optional<BoundsMm> boundsMm, BowAx
 
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("reference-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -147,15 +148,18 @@ ShipReferenceDialog::ShipReferenceDialog(std::optional<BoundsMm> boundsMm, BowAx
     longitudinal_ =
         field("reference-longitudinal", "Boyuna hat aralığı (mm; yoksa 0)", _number(start.longitudinalMm));
 
-    errorLabel_ = new QLabel(content);
+    column->addStretch(1);
+
+    // The message stands under the scrolling fields, just above the buttons: inside the scrolled
+    // content it could lie out of sight on a low window, and "Kaydet" would seem to do nothing.
+    errorLabel_ = new QLabel(this);
     errorLabel_->setObjectName(QStringLiteral("reference-error"));
     errorLabel_->setWordWrap(true);
     QPalette palette = errorLabel_->palette();
     palette.setColor(QPalette::WindowText, colors_.error);
     errorLabel_->setPalette(palette);
     errorLabel_->hide();
-    column->addWidget(errorLabel_);
-    column->addStretch(1);
+    outer->addWidget(errorLabel_);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);

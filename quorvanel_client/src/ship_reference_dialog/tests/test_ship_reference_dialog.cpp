@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "ship_reference_dialog/ship_reference_dialog.h"
@@ -164,6 +165,26 @@ TEST_F(ReferenceDialog, AnErrorGoesOnceTheFieldsAreRight) {
     ASSERT_TRUE(dialog->savedReference());
     EXPECT_EQ(dialog->savedReference()->frame0Mm, 100);
     EXPECT_FALSE(dialog->errorText());
+}
+
+TEST_F(ReferenceDialog, TheMessageIsBroughtIntoViewOnALowWindow) {
+    // With the calibration and fill rows the fields are taller than a 330-pixel content area.
+    open(std::nullopt, partAt95000(BowAxis::plusX), partAt95000(BowAxis::plusX));
+    dialog->resize(460, 400);
+    QApplication::processEvents();
+    auto* scroll = find<QScrollArea>("reference-scroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->widget()->height(), scroll->viewport()->height());
+    type("reference-zones", "abc");
+    click("reference-save");
+    QLabel* message = find<QLabel>("reference-error");
+    ASSERT_TRUE(message->isVisible());
+    // In the dialog's visible area, whatever the fields' scroll position, and above "Kaydet".
+    const QRect inDialog(message->mapTo(dialog.get(), QPoint(0, 0)), message->size());
+    EXPECT_TRUE(dialog->rect().contains(inDialog));
+    EXPECT_FALSE(scroll->isAncestorOf(message));
+    EXPECT_LE(inDialog.bottom(), find<QPushButton>("reference-save")->mapTo(dialog.get(), QPoint(0, 0)).y());
+    EXPECT_FALSE(message->visibleRegion().isEmpty());
 }
 
 TEST_F(ReferenceDialog, CalibrationPutsFrame0WhereTheSelectedPartsFrameSays) {

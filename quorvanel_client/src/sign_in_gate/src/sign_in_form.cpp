@@ -118,13 +118,15 @@ SignInForm::SignInForm(SessionController& controller, QString deviceLine,
     submit_ = new QPushButton(fields_);
     submit_->setObjectName(QStringLiteral("login-submit"));
     submit_->setDefault(true);
+    submit_->setProperty("buttonStyle", QStringLiteral("filled"));
     connect(submit_, &QPushButton::clicked, this, &SignInForm::submit);
     fieldLayout->addWidget(submit_);
     retry_ = new QPushButton(fields_);
     retry_->setObjectName(QStringLiteral("login-retry"));
-    retry_->setFlat(true);
+    // A text button at the start of the line, not a second full-width action beside "Giriş yap".
+    retry_->setProperty("buttonStyle", QStringLiteral("text"));
     connect(retry_, &QPushButton::clicked, this, [this] { run_(controller_.start()); });
-    fieldLayout->addWidget(retry_);
+    fieldLayout->addWidget(retry_, 0, Qt::AlignLeft);
     layout->addWidget(fields_);
 
     notice_ = plainLabel(column, "login-notice");

@@ -185,6 +185,12 @@ TEST_F(SignInGateTest, UnreachableServerShowsTheSentenceTheStoredAccountAndARetr
     auto* retry = visible<QPushButton>(*gate, "login-retry");
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), QStringLiteral("Yeniden dene"));
+    // "Giriş yap" is the filled main action; "Yeniden dene" a text button, not a second full-width one.
+    auto* submit = visible<QPushButton>(*gate, "login-submit");
+    ASSERT_NE(submit, nullptr);
+    EXPECT_EQ(submit->property("buttonStyle").toString(), QStringLiteral("filled"));
+    EXPECT_EQ(retry->property("buttonStyle").toString(), QStringLiteral("text"));
+    EXPECT_LT(retry->width(), submit->width() / 2);
 
     // Slow again: the busy state is seen, then the answer comes in time.
     ScriptedReply slow;

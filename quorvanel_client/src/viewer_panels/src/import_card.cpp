@@ -1,5 +1,6 @@
 #include "viewer_panels/import_card.h"
 
+#include <elided_text/elided_label.h>
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <model_import/import_job.h>
@@ -30,9 +31,10 @@ ImportCard::ImportCard(PanelColors colors, QWidget* parent) : QFrame(parent), co
     auto* progressColumn = new QVBoxLayout(progress_);
     progressColumn->setContentsMargins(12, 8, 12, 10);
     auto* top = new QHBoxLayout;
-    importing_ = new QLabel;
-    importing_->setTextFormat(Qt::PlainText);
-    importing_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Sized from the whole "İçe aktarılıyor: …" line, so the card grows with it up to its 380 pixels;
+    // past that the line is cut with "…".
+    importing_ = new ElidedLabel;
+    importing_->setObjectName(QStringLiteral("import-title"));
     top->addWidget(importing_, 1);
     cancel_ = new QPushButton;
     cancel_->setObjectName(QStringLiteral("import-cancel"));
@@ -102,9 +104,7 @@ void ImportCard::refresh() {
     error_->setVisible(!running && inputs_.message.has_value());
     if (running) {
         const QString text = qv::tr(QStringLiteral("İçe aktarılıyor: ") + inputs_.sourceName);
-        importing_->setText(
-            importing_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(80, importing_->width())));
-        importing_->setToolTip(text);
+        importing_->setFullText(text);
         cancel_->setText(qv::tr("İptal"));
         const ImportJob* job = job_.data();
         const ImportProgress progress = job ? job->progress() : ImportProgress{};

@@ -4,6 +4,9 @@
 #include <l10n/tr.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -129,26 +132,15 @@ void LayerTileDelegate::paintLayer(QPainter* painter, const QStyleOptionViewItem
         icon(expanded ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"), colors_.muted, 18)
             .paint(painter, area);
     }
-    // The check box: a rounded square, filled with a tick while the layer is shown.
+    // The check box, drawn by the application's style like every other check box of the program.
     const bool shown = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    const QRectF box(rects.checkBox.center().x() - kCheckIndicator / 2.0 + 0.5,
-                     rects.checkBox.center().y() - kCheckIndicator / 2.0 + 0.5, kCheckIndicator - 1,
-                     kCheckIndicator - 1);
-    QPainterPath boxPath;
-    boxPath.addRoundedRect(box, 4, 4);
-    if (shown) {
-        painter->fillPath(boxPath, colors_.primary);
-        QPen tick(colors_.onPrimary, 2.0);
-        tick.setCapStyle(Qt::RoundCap);
-        tick.setJoinStyle(Qt::RoundJoin);
-        painter->setPen(tick);
-        const QPointF c = box.center();
-        painter->drawPolyline(
-            QPolygonF{c + QPointF(-4.5, 0.2), c + QPointF(-1.3, 3.4), c + QPointF(4.8, -3.3)});
-    } else {
-        painter->setPen(QPen(colors_.outline, 1.5));
-        painter->drawPath(boxPath);
-    }
+    QStyleOptionButton box;
+    box.rect = QRect(rects.checkBox.center().x() - kCheckIndicator / 2 + 1,
+                     rects.checkBox.center().y() - kCheckIndicator / 2 + 1, kCheckIndicator, kCheckIndicator);
+    box.state = QStyle::State_Enabled | (shown ? QStyle::State_On : QStyle::State_Off);
+    box.palette = option.palette;
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
     painter->fillRect(rects.swatch, index.data(Qt::DecorationRole).value<QColor>());
 
     QRect name = rects.name;

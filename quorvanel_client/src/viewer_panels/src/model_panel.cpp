@@ -1,5 +1,6 @@
 #include "viewer_panels/model_panel.h"
 
+#include <elided_text/elided_label.h>
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <model_import/model_library.h>
@@ -119,7 +120,9 @@ ModelPanel::ModelPanel(PanelColors colors, QWidget* parent) : QWidget(parent), c
     block->addWidget(modelList_);
     listDivider_ = divider();
     block->addWidget(listDivider_);
-    modelTitle_ = plainLabel("model-title", false);
+    // A long title is cut with "…" to the panel's width, the whole title in its tool tip.
+    modelTitle_ = new ElidedLabel;
+    modelTitle_->setObjectName(QStringLiteral("model-title"));
     QFont modelFont = modelTitle_->font();
     modelFont.setBold(true);
     modelTitle_->setFont(modelFont);
@@ -236,8 +239,7 @@ void ModelPanel::refresh() {
     bottomStretch_->setVisible(!withModel);
     if (withModel) {
         refreshRows();
-        modelTitle_->setText(ModelLibrary::modelTitle(package->fileName()));
-        modelTitle_->setToolTip(modelTitle_->text());
+        modelTitle_->setFullText(ModelLibrary::modelTitle(package->fileName()));
         QString summary = QStringLiteral("%1 nesne").arg(package->summary().objectCount);
         if (const auto& size = package->sizeMm()) summary += QStringLiteral(" · ") + metresText(*size);
         summary_->setText(qv::tr(summary));

@@ -1,5 +1,6 @@
 #include "viewer_panels/model_row.h"
 
+#include <elided_text/elided_label.h>
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 
@@ -32,8 +33,7 @@ ModelRow::ModelRow(PanelColors colors, QWidget* parent) : QFrame(parent), colors
     shown_ = new RowCheckBox;
     shown_->setFixedSize(32, 32);
     row->addWidget(shown_);
-    title_ = new QLabel;
-    title_->setTextFormat(Qt::PlainText);
+    title_ = new ElidedLabel;
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(title_, 1);
     remove_ = new QToolButton;
@@ -62,13 +62,15 @@ void ModelRow::setRow(int index, const QString& title, bool shown, bool active, 
     QFont font = title_->font();
     font.setBold(active);
     title_->setFont(font);
+    // The colour is set as a style sheet of the label: the application's style sheet repolishes
+    // labels and would paint over a palette colour.
+    const QColor titleColour = shown ? colors_.text : colors_.disabled;
     QPalette palette = title_->palette();
-    palette.setColor(QPalette::WindowText, shown ? colors_.text : colors_.disabled);
+    palette.setColor(QPalette::WindowText, titleColour);
     title_->setPalette(palette);
+    title_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(titleColour.name(QColor::HexArgb)));
     // The title is cut with an ellipsis to the width it gets.
-    title_->setProperty("fullText", title);
-    title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(40, title_->width())));
-    title_->setToolTip(title);
+    title_->setFullText(title);
     setProperty("active", active);
     setStyleSheet(active ? QStringLiteral("qv--ModelRow { background: %1; border-radius: 6px; }")
                                .arg(colors_.selectedRow.name(QColor::HexArgb))

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "viewer_panels/import_card.h"
+#include "elided_text/elided_label.h"
 #include "viewer_panels/model_panel.h"
 #include "viewer_panels/warnings.h"
 
@@ -389,6 +390,31 @@ TEST_F(ImportCardTest, ARunningImportShowsItsStageTimeAndCancels) {
     auto* bar = card.findChild<QProgressBar*>();
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 0);  // no total yet: the bar runs without a value
+
+    // The card sizes itself from the whole title line: a longer source name makes it wider, up to 380
+    // pixels; laid out at its hint the line shows whole, and past 380 it is cut with "…".
+    auto* title = card.findChild<ElidedLabel*>(QStringLiteral("import-title"));
+    ASSERT_NE(title, nullptr);
+    const int shortHint = card.sizeHint().width();
+    in.sourceName = QStringLiteral("gemi_blok_B12_rev3.3dm");
+    card.setInputs(in);
+    QApplication::processEvents();  // the new hint climbs the layouts
+    const int mediumHint = card.sizeHint().width();
+    EXPECT_GT(mediumHint, shortHint);
+    EXPECT_LE(mediumHint, 380);
+    card.resize(mediumHint, card.sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_EQ(title->text(), QStringLiteral("İçe aktarılıyor: gemi_blok_B12_rev3.3dm"));
+    in.sourceName = QStringLiteral("tersane_2026_gemi_blok_B12_B13_B14_birlesik_revizyon_7_son_hali.3dm");
+    card.setInputs(in);
+    QApplication::processEvents();
+    EXPECT_GE(card.sizeHint().width(), 380);
+    card.resize(std::min(card.sizeHint().width(), card.maximumWidth()), card.sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_EQ(card.width(), 380);
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("İçe aktarılıyor: tersane_")));
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(title->fullText(), QStringLiteral("İçe aktarılıyor: ") + in.sourceName);
 
     QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("import-cancel")), Qt::LeftButton);
     ImportJob* job = running->job();

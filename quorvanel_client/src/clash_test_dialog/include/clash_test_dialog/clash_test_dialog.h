@@ -41,6 +41,7 @@ struct ClashTestDialogColors {
     QColor muted{0x9a, 0xa0, 0xa6};
     QColor error{0xf2, 0xb8, 0xb5};
     QColor outline{0x44, 0x47, 0x4e};
+    QColor text{0xe6, 0xeb, 0xf2};  // icons beside texts
 };
 
 // The clash test dialog: the layers of side A and side B (or of the first and the second model), the
@@ -85,6 +86,8 @@ private:
 
 // Item data role of a layer row's key.
 inline constexpr int kClashTestRowKeyRole = Qt::UserRole + 1;
+// Size of the icons on the mode buttons, the run button and in the search fields.
+inline constexpr int kClashTestIconSize = 18;
 
 // Shows the dialog modally over `parent` for a test of `first`'s layers against `second`'s (the same
 // package object for a test inside one model), starting from `start`. Yields the confirmed test settings, or

@@ -22,6 +22,8 @@ class QFrame;
 
 namespace qv {
 
+class ElidedButton;
+
 class SessionController;
 
 // What the viewer gives the company models dialog.
@@ -119,7 +121,7 @@ private:
     QFrame* divider_;
     QLabel* publishing_;
     QProgressBar* publishBar_;
-    QPushButton* publishButton_;
+    ElidedButton* publishButton_;
     QPushButton* close_;
 };
 

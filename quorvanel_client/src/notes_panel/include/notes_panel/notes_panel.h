@@ -194,7 +194,7 @@ private:
     QLabel* partChipText_ = nullptr;
     QToolButton* partChipRemove_ = nullptr;
     QLineEdit* searchField_ = nullptr;
-    QScrollArea* chipScroll_ = nullptr;
+    QWidget* chipRow_ = nullptr;
     std::map<NoteFilter, QPushButton*> chips_;
     NoteTileList* list_ = nullptr;
     QWidget* empty_ = nullptr;

@@ -14,6 +14,8 @@ class QToolButton;
 
 namespace qv {
 
+class ElidedLabel;
+
 class LibraryImport;
 class ImportJob;
 
@@ -53,7 +55,7 @@ private:
     ImportCardInputs inputs_;
     QPointer<ImportJob> job_;
     QWidget* progress_;
-    QLabel* importing_;
+    ElidedLabel* importing_;
     QPushButton* cancel_;
     QProgressBar* bar_;
     QLabel* stage_;

@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+class ElidedLabel;
+
 class SceneModel;
 class SessionController;
 class Warnings;
@@ -107,7 +109,7 @@ private:
     QVBoxLayout* rowsLayout_;
     std::vector<ModelRow*> rows_;
     QWidget* listDivider_;
-    QLabel* modelTitle_;
+    ElidedLabel* modelTitle_;
     QLabel* summary_;
     Warnings* warnings_;
     QWidget* tabs_;

@@ -9,6 +9,8 @@ class QToolButton;
 
 namespace qv {
 
+class ElidedLabel;
+
 // The colours the panel's widgets draw with, from the app's theme.
 struct PanelColors {
     QColor text;
@@ -49,7 +51,7 @@ private:
     PanelColors colors_;
     Actions actions_;
     QCheckBox* shown_;
-    QLabel* title_;
+    ElidedLabel* title_;
     QToolButton* remove_;
 };
 
