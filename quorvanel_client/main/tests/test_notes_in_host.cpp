@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -49,8 +50,10 @@ bool either(const QString& text, const char* turkish, const char* english) {
 }
 
 QString labelOf(QWidget* root, const char* key) {
-    auto* label = shownChild<QLabel>(root, key);
-    return label ? label->text() : QString();
+    if (auto* label = shownChild<QLabel>(root, key)) return label->text();
+    // What users wrote shows in wrapping text views.
+    if (auto* text = shownChild<QTextEdit>(root, key)) return text->toPlainText();
+    return QString();
 }
 
 // Writes a note in the shown note editor and saves it.
