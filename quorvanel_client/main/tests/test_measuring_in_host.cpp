@@ -130,7 +130,7 @@ TEST(MeasuringInHost, ADistanceBetweenTwoCornersIsShownAndKeptAfterARestart) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("plaka"));
     writePlatePackage(folder);
-    const QRegularExpression loaded(QStringLiteral("^plaka\\.3dm · 1 (nesne|objects)"));
+    const QRegularExpression loaded(QStringLiteral("^plaka\\.3dm · 1 (nesne|object)$"));
     qv::test::AppSignIn signIn;
     {
         quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {folder.toStdString()}},
