@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <elided_text/elided_label.h>
 #include <object_properties/object_properties_view.h>
 #include <object_properties/property_line.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace qv {
 namespace {
@@ -95,38 +97,42 @@ TEST(PropertyLine, MutedLabelThenTheValueOnOneElidedLine) {
     panel.setAutoFillBackground(true);
     const QString value = QStringLiteral("Çok uzun bir değer: köşebent L 100x100x10, kaynaklı, astar ve iki kat boya");
     auto* line = new PropertyLine({QStringLiteral("Katman"), value}, &panel);
-    const int labelWidth = line->fontMetrics().horizontalAdvance(line->labelText());
     EXPECT_EQ(line->labelText(), QStringLiteral("Katman: "));
-    EXPECT_EQ(line->sizeHint().height(), line->fontMetrics().height());
+    EXPECT_EQ(line->accessibleName(), QStringLiteral("Katman: ") + value);
+    const int oneLine = line->sizeHint().height();
+    EXPECT_LT(oneLine, 2 * line->fontMetrics().height());
+    panel.show();
 
+    const int labelWidth = line->labelPart()->sizeHint().width();
     for (const int width : {line->sizeHint().width(), labelWidth + 60}) {
         SCOPED_TRACE(width);
-        line->setGeometry(0, 0, width, line->sizeHint().height());
-        panel.resize(width, line->height());
-        panel.show();
+        panel.resize(width, oneLine);
+        line->setGeometry(0, 0, width, oneLine);
         QCoreApplication::processEvents();
         const bool fits = width >= line->sizeHint().width();
-        // One line whatever the width: the height stays that of one line of the font.
-        EXPECT_EQ(line->height(), line->fontMetrics().height());
-        EXPECT_EQ(line->shownLabel(), QStringLiteral("Katman: "));
-        EXPECT_EQ(line->shownValue() == value, fits);
-        EXPECT_EQ(line->shownValue().endsWith(QStringLiteral("…")), !fits);
-        EXPECT_EQ(line->toolTip(), fits ? QString() : value);
+        // The label whole and first, the value after it on the same line, cut when it does not fit.
+        EXPECT_EQ(line->labelPart()->text(), QStringLiteral("Katman: "));
+        EXPECT_EQ(line->labelPart()->geometry().top(), line->valuePart()->geometry().top());
+        EXPECT_LE(line->labelPart()->geometry().right(), line->valuePart()->geometry().left());
+        EXPECT_EQ(line->valuePart()->text() == value, fits);
+        EXPECT_EQ(line->valuePart()->text().endsWith(QStringLiteral("…")), !fits);
+        EXPECT_EQ(line->valuePart()->toolTip(),
+                  fits ? QString() : Qt::convertFromPlainText(value, Qt::WhiteSpaceNormal));
 
         const QImage grab = panel.grab().toImage();
+        const int split = line->valuePart()->geometry().left();
         // The label in the muted colour only, the value in the normal colour only.
-        EXPECT_GT(pixelsNear(grab, 0, labelWidth, QColor(255, 40, 40)), 10);
-        EXPECT_EQ(pixelsNear(grab, 0, labelWidth, QColor(40, 255, 40)), 0);
-        EXPECT_GT(pixelsNear(grab, labelWidth, width, QColor(40, 255, 40)), 10);
-        EXPECT_EQ(pixelsNear(grab, labelWidth, width, QColor(255, 40, 40)), 0);
+        EXPECT_GT(pixelsNear(grab, 0, split, QColor(255, 40, 40)), 10);
+        EXPECT_EQ(pixelsNear(grab, 0, split, QColor(40, 255, 40)), 0);
+        EXPECT_GT(pixelsNear(grab, split, width, QColor(40, 255, 40)), 10);
+        EXPECT_EQ(pixelsNear(grab, split, width, QColor(255, 40, 40)), 0);
     }
 
-    // A key wider than the line: the label is cut, and the tool tip carries the whole line.
-    line->setGeometry(0, 0, labelWidth / 2, line->height());
+    // A key wider than the line: the label is cut too, and its tool tip holds it whole.
+    line->setGeometry(0, 0, labelWidth / 2, oneLine);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(line->shownLabel().endsWith(QStringLiteral("…")));
-    EXPECT_TRUE(line->shownValue().isEmpty());
-    EXPECT_EQ(line->toolTip(), QStringLiteral("Katman: ") + value);
+    EXPECT_TRUE(line->labelPart()->text().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(line->labelPart()->toolTip(), Qt::convertFromPlainText(QStringLiteral("Katman: "), Qt::WhiteSpaceNormal));
 }
 
 TEST(ObjectPropertiesView, LongRowsStayOneLineInANarrowPanel) {
@@ -139,12 +145,13 @@ TEST(ObjectPropertiesView, LongRowsStayOneLineInANarrowPanel) {
     EXPECT_LE(view.width(), 280);
     for (PropertyLine* line : view.findChildren<PropertyLine*>()) {
         SCOPED_TRACE(line->text().toStdString());
-        EXPECT_EQ(line->height(), line->fontMetrics().height());
+        EXPECT_LT(line->height(), 2 * line->fontMetrics().height());
         EXPECT_LE(line->mapTo(&view, QPoint(line->width(), 0)).x(), 280);
     }
     auto* notes = view.findChild<PropertyLine*>(QStringLiteral("object-row-1"));
     ASSERT_NE(notes, nullptr);
-    EXPECT_EQ(notes->toolTip(), QString(400, QLatin1Char('x')));
+    EXPECT_TRUE(notes->valuePart()->text().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(notes->valuePart()->toolTip(), Qt::convertFromPlainText(QString(400, QLatin1Char('x')), Qt::WhiteSpaceNormal));
 }
 
 }  // namespace

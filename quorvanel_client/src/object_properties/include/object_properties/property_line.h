@@ -6,11 +6,12 @@
 
 namespace qv {
 
+class ElidedLabel;
+
 // One property row on one line of small text: the translated label and ": " in the muted text colour
-// (the palette's placeholder colour), then the translated value in the normal text colour. A value
-// that does not fit is elided with "…" and the whole value becomes the tool tip; when even the label
-// does not fit, the label is elided and the tool tip holds the whole line. Drawn as plain text (keys
-// and values come from model files). The size hint is that of the whole line.
+// (the palette's placeholder colour), then the translated value in the normal text colour. Both are
+// plain text cut with "…" when the line is too narrow (the value first, as the longer one), each with
+// its whole text in its tool tip. The size hint is that of the whole line.
 class PropertyLine : public QWidget {
     Q_OBJECT
 public:
@@ -23,25 +24,18 @@ public:
     QString valueText() const;
     // The whole line: labelText() then valueText().
     QString text() const { return labelText() + valueText(); }
-    // The label and the value as drawn at the current width.
-    QString shownLabel() const { return shownLabel_; }
-    QString shownValue() const { return shownValue_; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    ElidedLabel* labelPart() const { return label_; }
+    ElidedLabel* valuePart() const { return value_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    // Elides for the current width and font, and sets the tool tip and the accessible name.
-    void fit();
+    void retranslate();
 
     PropertyRow row_;
-    QString shownLabel_;
-    QString shownValue_;
+    ElidedLabel* label_;
+    ElidedLabel* value_;
 };
 
 }  // namespace qv
