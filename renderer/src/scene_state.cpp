@@ -15,6 +15,15 @@ void reserveForAppend(std::vector<T>& values, std::size_t extra) {
     if (needed > values.capacity()) values.reserve(std::max(needed, 2 * values.capacity()));
 }
 
+// The same for a chunk's vertex and index arrays, whose growth stops at what a chunk may hold
+// (`limit`): doubling past it would leave a filled chunk with up to twice the memory its geometry needs,
+// and a large model is nearly all filled chunks.
+template <class T>
+void reserveForChunkAppend(std::vector<T>& values, std::size_t extra, std::size_t limit) {
+    const std::size_t needed = values.size() + extra;
+    if (needed > values.capacity()) values.reserve(std::max(needed, std::min(2 * values.capacity(), limit)));
+}
+
 void unite(FloatBox& box, const FloatBox& other) {
     for (int axis = 0; axis < 3; ++axis) {
         box.min[axis] = std::min(box.min[axis], other.min[axis]);
@@ -86,9 +95,9 @@ void SceneState::addObject(uint32_t id, const float* xyz, uint32_t vertexCount, 
     const uint32_t chunkNumber = uint32_t(chunks.size() - 1);
     MeshChunk& chunk = chunks.back();
     try {
-        reserveForAppend(chunk.positions, 3 * std::size_t(vertexCount));
-        reserveForAppend(chunk.colours, 4 * std::size_t(vertexCount));
-        reserveForAppend(chunk.indices, indexCount);
+        reserveForChunkAppend(chunk.positions, 3 * std::size_t(vertexCount), 3 * std::size_t(kMaxChunkVertices));
+        reserveForChunkAppend(chunk.colours, 4 * std::size_t(vertexCount), 4 * std::size_t(kMaxChunkVertices));
+        reserveForChunkAppend(chunk.indices, indexCount, kMaxChunkIndices);
         reserveForAppend(chunk.objects, 1);
         reserveForAppend(dirtyChunks, 1);
         idMap.emplace(id, ObjectLocation{chunkNumber, uint32_t(chunk.objects.size())});

@@ -1,7 +1,7 @@
 #pragma once
 
-// The timing trace of package loads (embedding/timing_trace.h), render thread only: the start of a
-// load, the first finished frame that shows some of its geometry, its end with how much of the time
+// The timing trace of package loads (embedding/timing_trace.h), render thread only: every frame with
+// its duration, the start of a load, the first finished frame that shows some of its geometry, its end with how much of the time
 // went into frames, and the first still frame after it completed (the camera has framed the model).
 // Without the trace switched on, the marks are set but nothing is written.
 
@@ -41,7 +41,12 @@ public:
                       static_cast<unsigned long long>(frames - frames_at_start_), frame_ms - frame_ms_at_start_);
         embedding::TraceTiming("loaded", detail);
     }
-    void FrameDone(bool animating) {
+    void FrameDone(bool animating, double frame_ms) {
+        if (embedding::TimingTraceOn()) {
+            char detail[48];
+            std::snprintf(detail, sizeof detail, "ms=%.1f", frame_ms);
+            embedding::TraceTiming("frame", detail);
+        }
         if (geometry_pending_) {
             geometry_pending_ = false;
             embedding::TraceTiming("first-geometry-frame");

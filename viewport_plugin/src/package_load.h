@@ -46,6 +46,12 @@ struct LoadJob {
 // renders again.
 inline constexpr int64_t kLoadSliceNs = 8'000'000;
 
+// While a load runs, the frames that show its progress get at most a quarter of the render thread's
+// time: after a frame, the load runs for three times that frame's duration before the next one. With
+// a large model on a software rasteriser a frame costs far more than a slice, and a frame after every
+// slice made the frames, not the reading, what a load waited for.
+inline constexpr double kLoadTimePerFrameTime = 3.0;
+
 // Records whose red, green and blue bytes are all below this are drawn in kDarkColourReplacement:
 // near-black parts would be invisible against the dark viewport background.
 inline constexpr uint8_t kDarkColourLimit = 48;

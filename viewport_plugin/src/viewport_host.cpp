@@ -74,16 +74,24 @@ void ViewportHost::RenderLoop(std::function<void(bool)> ready, std::function<voi
             lock.unlock();
             for (auto& task : taken) task(renderer);
             if (!taken.empty()) redraw = true;
-            // A load advances by one slice per pass, and every slice is followed by a frame.
+            // A load advances by one slice per pass. While it runs, a frame (for its progress, a task
+            // or an animation) waits until frames would not take more than their share of the load's
+            // time; a pick or query still gets the frame that answers it, and the passes of the first
+            // slice (the model shows early) and of the load's end always draw.
+            bool loading = false;
+            bool first_slice = false;
             if (active_load_) {
+                first_slice = active_load_->next == 0;
                 StepLoad(renderer);
-                redraw = true;
+                loading = active_load_ != nullptr;
+                if (!loading) redraw = true;
             }
             taken.clear();
-            if (redraw || !pending_picks_.empty() || !pending_queries_.empty()) {
+            const bool requests = !pending_picks_.empty() || !pending_queries_.empty();
+            if (requests || (loading ? first_slice || LoadFrameDue() : redraw)) {
                 RenderFrame(renderer);
                 redraw = api_->animating(renderer) != 0;
-                load_trace_.FrameDone(redraw);
+                load_trace_.FrameDone(redraw, last_frame_ms_.load());
                 frame_available();
             }
             lock.lock();
@@ -107,12 +115,18 @@ void ViewportHost::RenderLoop(std::function<void(bool)> ready, std::function<voi
     frame_available = nullptr;
 }
 
+bool ViewportHost::LoadFrameDue() const {
+    const auto since_last = std::chrono::steady_clock::now() - last_frame_end_;
+    return std::chrono::duration<double, std::milli>(since_last).count() >=
+           kLoadTimePerFrameTime * last_frame_ms_.load();
+}
+
 void ViewportHost::RenderFrame(KvRenderer* renderer) {
     const auto start = std::chrono::steady_clock::now();
     back_.resize(size_t(frame_width_) * frame_height_ * 4);
     const int result = api_->render_and_read(renderer, back_.data(), back_.size());
-    const double elapsed_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    last_frame_end_ = std::chrono::steady_clock::now();
+    const double elapsed_ms = std::chrono::duration<double, std::milli>(last_frame_end_ - start).count();
     if (result == 0) {
         frame_semaphore_.acquire();
         std::swap(back_, front_);

@@ -10,6 +10,7 @@
 // waits for the UI thread.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -99,6 +100,9 @@ public:
 private:
     void RenderLoop(std::function<void(bool)> ready, std::function<void()> frame_available);
     void RenderFrame(KvRenderer* renderer);
+    // Whether a pass during a load draws a frame (unless a request waits for one): only once the load
+    // has had kLoadTimePerFrameTime times as long as the last frame took since that frame ended.
+    bool LoadFrameDue() const;
     std::deque<Task> TakeTasks();
     static void OnPick(uint32_t id, void* user);
     // Package loading, render thread only.
@@ -121,6 +125,7 @@ private:
     std::unordered_set<PendingPick*> pending_picks_;
     std::unordered_set<PendingQuery*> pending_queries_;
     std::unique_ptr<LoadJob> active_load_;
+    std::chrono::steady_clock::time_point last_frame_end_{};
     LoadTraceMarks load_trace_;
 
     // The front buffer and its size, guarded by the semaphore.

@@ -77,6 +77,8 @@ int RenderAndRead(KvRenderer* r, void* pixels, size_t bytes) {
         control().changed.wait(lock, [] { return control().render_open; });
     }
     ++control().renders;
+    if (int delay = control().render_delay_us.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
     if (bytes < size_t(F(r)->width) * F(r)->height * 4) return 1;
     std::memset(pixels, 0x40, bytes);
     if (!control().withhold_picks.load()) {
@@ -366,6 +368,7 @@ void Reset() {
     c.renders = 0;
     c.fail_add_at = 0;
     c.add_delay_us = 0;
+    c.render_delay_us = 0;
     c.adds = 0;
     c.refuse_queries = 0;
     {

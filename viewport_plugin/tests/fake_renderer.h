@@ -33,7 +33,8 @@ struct Control {
     // add_mesh answers 4 (out of memory) on this call (1-based); 0 never.
     std::atomic<int> fail_add_at{0};
     std::atomic<int> adds{0};
-    std::atomic<int> add_delay_us{0};  // each add_mesh takes this long
+    std::atomic<int> add_delay_us{0};     // each add_mesh takes this long
+    std::atomic<int> render_delay_us{0};  // each frame takes this long
     // Steers the renderer-answered queries: refuse (1) or answer.
     std::atomic<int> refuse_queries{0};
 };

@@ -361,6 +361,25 @@ TEST_F(PackageLoadTest, ALongLoadAdvancesInSlicesWithFramesBetween) {
     EXPECT_GE(CountLines("frame_all"), 2u);
 }
 
+TEST_F(PackageLoadTest, FramesThatCostMoreThanSlicesGetAQuarterOfTheLoad) {
+    // 300 ms of adds in 8 ms slices, and frames of 20 ms: a frame after every slice would take more
+    // than two thirds of the time. The load still shows progress between its first and last frame.
+    fake::control().add_delay_us = 1000;
+    fake::control().render_delay_us = 20000;
+    const int renders_before = fake::control().renders.load();
+    const quorvanel::FrameStats before = host.FrameStats();
+    const LoadResult result = Load(host, Write("slow-frames", Row(300)));
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.objects, 300u);
+    EXPECT_EQ(fake::Objects().size(), 300u);
+    const quorvanel::FrameStats after = host.FrameStats();
+    const double frame_ms =
+        after.average_frame_ms * double(after.frames) - before.average_frame_ms * double(before.frames);
+    EXPECT_LT(frame_ms, 0.45 * result.load_ms) << "frames " << after.frames - before.frames;
+    EXPECT_GE(fake::control().renders.load() - renders_before, 3) << "first slice, progress, end";
+    EXPECT_EQ(CountLines("frame_all"), 2u) << "after the first slice and at the end";
+}
+
 TEST_F(PackageLoadTest, TaskPostedDuringALoadRunsBeforeItEnds) {
     fake::control().add_delay_us = 2000;
     std::promise<LoadResult> done;

@@ -65,6 +65,7 @@ std::optional<double> statusMb(pid_t pid, const std::string& field) {
 
 struct Run {
     std::map<std::string, double> at;  // event -> ms on CLOCK_MONOTONIC
+    std::map<std::string, double> mbAt;  // event -> resident memory when the bench saw it, MB
     std::string loadedDetail;
     double peakMb = 0;
     double finalMb = 0;
@@ -135,7 +136,7 @@ Run runOnce(const Options& options, const std::string& ship) {
                     std::string tag, event;
                     double ms = 0;
                     if (words >> tag >> event >> ms && tag == "quenmoor-timing") {
-                        run.at.try_emplace(event, ms);
+                        if (run.at.try_emplace(event, ms).second) run.mbAt[event] = statusMb(pid, "VmRSS").value_or(0);
                         if (event == "loaded") std::getline(words >> std::ws, run.loadedDetail);
                     } else {
                         otherLines.push_back(line);
@@ -257,6 +258,8 @@ int main(int argc, char** argv) {
     Figure loadFrameMs{"time in those frames", "ms", {}};
     Figure peak{"peak resident memory", "MB", {}};
     Figure final{"resident memory once shown", "MB", {}};
+    Figure atOpen{"resident memory at the open's start", "MB", {}};
+    Figure atLoaded{"resident memory when every mesh was loaded", "MB", {}};
     int failed = 0;
     for (int i = 0; i < options.runs; ++i) {
         const Run run = runOnce(options, ship);
@@ -288,11 +291,15 @@ int main(int argc, char** argv) {
         }
         peak.values.push_back(run.peakMb);
         final.values.push_back(run.finalMb);
+        if (run.mbAt.count("open-start") && run.mbAt.count("loaded")) {
+            atOpen.values.push_back(run.mbAt.at("open-start"));
+            atLoaded.values.push_back(run.mbAt.at("loaded"));
+        }
     }
     std::printf("load average after: %s\n", loadAverage().c_str());
     std::printf("%d of %d runs; times after the app started the open:\n", options.runs - failed, options.runs);
     for (const Figure* f : {&fromStart, &packageRead, &loadStart, &firstGeometry, &loaded, &framed, &summary,
-                            &loadFrames, &loadFrameMs, &peak, &final})
+                            &loadFrames, &loadFrameMs, &atOpen, &atLoaded, &peak, &final})
         printFigure(*f);
     if (!temp.empty()) fs::remove_all(temp);
     return failed == options.runs ? 1 : 0;

@@ -30,6 +30,8 @@ constexpr float4 kClearColour{0.1f, 0.12f, 0.15f, 1.0f};
 // Multisampling as the view asks for it; Mesa's software driver without post-processing draws the
 // same pixels with it as without.
 constexpr uint8_t kSampleCount = 4;
+// Bytes of buffer copies handed to the engine in one go before it is made to consume them.
+constexpr size_t kUploadBatchBytes = size_t(32) << 20;
 // Smallest half extent of a renderable's box per axis, so flat objects are not culled away.
 constexpr float kMinHalfExtent = 1e-4f;
 
@@ -303,11 +305,21 @@ void flushDirtyChunks(GpuState& gpu, SceneState& scene) {
     for (RenderableGpu& retired : scene.retiredRenderables) releaseRenderable(gpu, retired);
     scene.retiredRenderables.clear();
 
+    size_t handedOver = 0;  // bytes of copies the engine has not consumed yet
     for (const uint32_t chunkNumber : scene.dirtyChunks) {
         MeshChunk& chunk = scene.chunks[chunkNumber];
         chunk.queued = false;
         const size_t vertexCount = chunk.vertexCount();
         const size_t indexCount = chunk.indices.size();
+        // The engine frees each copy once it has uploaded it. Letting it catch up every few chunks
+        // keeps the copies of a large batch (a whole model's chunks after a load) from all being alive
+        // at once; the heap then reuses the same memory for the next ones instead of growing by the
+        // size of the model.
+        if (handedOver >= kUploadBatchBytes) {
+            gpu.engine->flushAndWait();
+            handedOver = 0;
+        }
+        handedOver += vertexCount * 16 + indexCount * 4;
         if (chunk.geometryDirty) {
             releaseRenderable(gpu, chunk.gpu);
             void* positions = copyBuffer(chunk.positions.data(), vertexCount * 12);
