@@ -102,10 +102,11 @@ TEST(ContextMenuInHost, RightClickAPartAndReadItsPropertiesWithItsLocation) {
     auto* name = box->findChild<QLabel*>(QStringLiteral("selection-label"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), lines.front());
-    auto* firstRow = box->findChild<QLabel*>(QStringLiteral("object-row-0"));
+    // A row is one line, its label and value apart; its accessible name reads it whole.
+    auto* firstRow = box->findChild<QWidget*>(QStringLiteral("object-row-0"));
     ASSERT_NE(firstRow, nullptr);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Posta|Frame): FR ")).match(firstRow->text()).hasMatch())
-        << firstRow->text().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Posta|Frame): FR ")).match(firstRow->accessibleName()).hasMatch())
+        << firstRow->accessibleName().toStdString();
     EXPECT_NE(box->findChild<QPushButton*>(QStringLiteral("object-zoom")), nullptr);
     // The box takes the room its rows need, up to 40 % of the panel.
     auto* area = window.findChild<QScrollArea*>(QStringLiteral("selection-panel"));
