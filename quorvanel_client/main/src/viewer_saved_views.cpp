@@ -153,31 +153,13 @@ QCoro::Task<> ViewerScreenState::deleteView(SavedView view) {
 }
 
 void ViewerScreenState::loadViews(const std::optional<QString>& folder) {
-    unreadViewsFile_.reset();
+    // Views of a newer format, or ones the reader refuses, are marked by it: the first rewrite keeps
+    // a copy of the file.
     views_ = folder ? ModelNotes::loadViews(*folder) : std::vector<SavedView>();
-    if (!folder) return;
-    const QString file = *folder + QLatin1Char('/') + QString::fromLatin1(kViewsFileName);
-    if (!QFileInfo(file).isFile()) return;
-    // Views of a newer format, or ones this reader refuses, would be lost with the first rewrite.
-    const nlohmann::ordered_json records =
-        ModelNotes::read(*folder, QString::fromLatin1(kViewsFileName), "views");
-    if (records.empty() || records.size() != views_.size()) unreadViewsFile_ = file;
 }
 
 void ViewerScreenState::writeViews() {
     if (!notesFolder_) return;
-    if (unreadViewsFile_) {
-        // The first free name of "views.json.eski", "views.json.eski2", …; without one the file stays
-        // and nothing is written: the views live in memory only.
-        bool kept = !QFileInfo::exists(*unreadViewsFile_);
-        for (int n = 1; !kept && n <= 100; ++n) {
-            const QString aside =
-                *unreadViewsFile_ + QStringLiteral(".eski") + (n > 1 ? QString::number(n) : QString());
-            if (!QFileInfo::exists(aside)) kept = QFile::rename(*unreadViewsFile_, aside);
-        }
-        if (!kept) return;
-        unreadViewsFile_.reset();
-    }
     // The outcome is not reported: the views stay in memory and the next change writes them all.
     ModelNotes::saveViews(*notesFolder_, views_);
 }

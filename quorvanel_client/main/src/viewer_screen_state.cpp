@@ -1,7 +1,9 @@
 #include "main/viewer_screen_state.h"
 
 #include <app_data/background_writes.h>
+#include <app_data/lost_file_aside.h>
 #include <guide/guide_page.h>
+#include <l10n/tr.h>
 #include <model_import/import_failure.h>
 #include <model_package/package_error.h>
 #include <viewport/viewer_message.h>
@@ -21,6 +23,8 @@ bool isModelFile(const QString& path) {
     return path.endsWith(QLatin1String(".quenmoor"), Qt::CaseInsensitive) ||
            path.endsWith(QLatin1String(".quorvanel"), Qt::CaseInsensitive);
 }
+
+constexpr std::chrono::seconds kSetAsideMessageShown{8};
 
 bool isImportSource(const QString& path) {
     return path.endsWith(QLatin1String(".3dm"), Qt::CaseInsensitive) ||
@@ -52,6 +56,16 @@ ViewerScreenState::ViewerScreenState(std::optional<QString> initialPath, ViewerS
     : QObject(parent), services_(std::move(services)), initialPath_(std::move(initialPath)) {
     statsTimer_.setInterval(services_.statsInterval);
     connect(&statsTimer_, &QTimer::timeout, this, [this] { detail::runDetached(pollStats()); });
+    // A model's file that held more than was read is copied aside by its first rewrite (which may run
+    // on a writer thread); the user learns once which file that was.
+    connect(&LostFileNotices::instance(), &LostFileNotices::setAside, this,
+            [this](const QString& path, const QString& aside) {
+                if (!alive() || !services_.showMessage) return;
+                services_.showMessage(qv::tr(QStringLiteral("%1 tam okunamadı; üzerine yazılmadan önce %2 "
+                                                            "olarak saklandı.")
+                                                 .arg(QFileInfo(path).fileName(), QFileInfo(aside).fileName())),
+                                      kSetAsideMessageShown);
+            });
 }
 
 ViewerScreenState::~ViewerScreenState() {

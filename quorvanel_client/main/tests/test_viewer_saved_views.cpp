@@ -33,9 +33,12 @@ QByteArray readAll(const QString& path) {
 class SavedViews : public ViewerFixture {
 protected:
     SavedViews() {
-        adjustServices = [](ViewerServices& services) {
+        adjustServices = [this](ViewerServices& services) {
             // The real part naming, so that part trees are built and kept as in the program.
             services.folderFiles = std::make_shared<PlaceholderModelFolderFiles>();
+            services.showMessage = [this](const QString& text, std::chrono::milliseconds) {
+                messages.push_back(text);
+            };
         };
         const auto base = channel->responder;
         // The camera query (kind 7) answers the pose the plug-in holds; with six values it sets it.
@@ -72,6 +75,7 @@ protected:
         ASSERT_TRUE(state->activeModel()) << state->loadError().value_or(QString()).toStdString();
     }
     std::shared_ptr<SceneModel> model() const { return state->activeModel(); }
+    QStringList messages;  // the snack bar's texts
     QString viewsFile(const QString& folder) const {
         return folder + QLatin1Char('/') + QString::fromLatin1(kViewsFileName);
     }
@@ -381,6 +385,7 @@ TEST_F(SavedViews, ABadViewsFileOpensWithoutHarm) {
         file.write(row.bytes);
         file.close();
         state.reset();
+        messages.clear();
         open(folder);
         EXPECT_EQ(state->views().size(), row.views);
         EXPECT_EQ(state->notesFolder(), folder);
@@ -392,6 +397,10 @@ TEST_F(SavedViews, ABadViewsFileOpensWithoutHarm) {
         const QString aside = viewsFile(folder) + QStringLiteral(".eski");
         EXPECT_EQ(readAll(aside), row.bytes);
         EXPECT_FALSE(QFile::exists(aside + QStringLiteral("2")));
+        // The user learns once which file was kept (among the other messages of opening).
+        EXPECT_EQ(messages.filter(QStringLiteral("views.json")), QStringList{QStringLiteral(
+                                "views.json tam okunamadı; üzerine yazılmadan önce views.json.eski olarak "
+                                "saklandı.")});
         EXPECT_EQ(ModelNotes::loadViews(folder), state->views());
         ASSERT_TRUE(QFile::remove(aside));
     }

@@ -642,9 +642,6 @@ private:
     std::uint64_t measureEpoch_ = 0;
 
     std::vector<SavedView> views_;
-    // The loaded views.json when it held something the reader could not take (another format, broken
-    // JSON, refused entries): set aside under another name before it is first replaced.
-    std::optional<QString> unreadViewsFile_;
     QPointer<QWidget> captureKey_;
 
     // Bow records and ship references per open model, kept from their first use; plate normals per

@@ -1,6 +1,6 @@
 #include "clash_review/clash_review.h"
 
-#include <app_data/safe_file_write.h>
+#include <app_data/lost_file_aside.h>
 #include <model_files/model_file_io.h>
 
 #include <QDir>
@@ -22,13 +22,25 @@ ClashReview ClashReview::load(const QString& folder) {
     review.folder_ = folder;
     const std::optional<nlohmann::ordered_json> file = readModelFileObject(review.filePath());
     if (!file) return review;
+    // Anything refused below would be gone after the first rewrite, which therefore keeps a copy.
     const auto dismissed = file->find("dismissed");
-    if (dismissed == file->end() || !dismissed->is_object()) return review;
+    if (dismissed == file->end() || !dismissed->is_object()) {
+        markReadWithLoss(review.filePath());
+        return review;
+    }
+    bool skipped = false;
     for (const auto& [scope, keys] : dismissed->items()) {
-        if (!keys.is_array()) continue;
+        if (!keys.is_array()) {
+            skipped = true;
+            continue;
+        }
         Scope entry{QString::fromStdString(scope), {}};
-        for (const auto& key : keys)
-            if (key.is_string()) entry.keys.insert(QString::fromStdString(key.get<std::string>()));
+        for (const auto& key : keys) {
+            if (key.is_string())
+                entry.keys.insert(QString::fromStdString(key.get<std::string>()));
+            else
+                skipped = true;
+        }
         // A scope named twice in the text (the JSON reader keeps both) counts once, as its last entry.
         auto known = std::find_if(review.scopes_.begin(), review.scopes_.end(),
                                   [&](const Scope& s) { return s.name == entry.name; });
@@ -38,6 +50,7 @@ ClashReview ClashReview::load(const QString& folder) {
             review.scopes_.push_back(std::move(entry));
         }
     }
+    if (skipped) markReadWithLoss(review.filePath());
     return review;
 }
 
@@ -76,7 +89,7 @@ void ClashReview::write() const {
     }
     const nlohmann::ordered_json file{{"format", 1}, {"dismissed", std::move(dismissed)}};
     // A failure leaves the old file whole; the change then lasts until the model is closed.
-    writeFileReplacing(filePath(), encodeModelFile(file));
+    replaceKeepingLost(filePath(), encodeModelFile(file));
 }
 
 }  // namespace qv

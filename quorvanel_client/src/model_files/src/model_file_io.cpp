@@ -1,3 +1,4 @@
+#include <app_data/lost_file_aside.h>
 #include <json_input/nesting_limit.h>
 #include <model_files/model_file_io.h>
 
@@ -7,19 +8,21 @@
 
 namespace qv {
 
-std::optional<nlohmann::ordered_json> readModelFileObject(const QString& path) {
-    const QFileInfo info(path);
-    // Only regular files: opening a planted pipe would block the UI thread, a device never ends.
-    if (!info.isFile() || info.size() > kModelFileByteLimit) {
+namespace {
+
+// The object of a format-1 file at `path` (a regular file), or none.
+std::optional<nlohmann::ordered_json> decodeModelFile(const QString& path, qint64 size) {
+    if (size > kModelFileByteLimit) {
         return std::nullopt;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    // Read at most one byte past the limit, in case the file grew since it was measured.
-    const QByteArray bytes = file.read(kModelFileByteLimit + 1);
-    if (bytes.size() > kModelFileByteLimit || file.error() != QFileDevice::NoError) {
+    // The size measured, plus one byte to notice a file that grew since: it is being written by
+    // someone else and counts as unreadable.
+    const QByteArray bytes = file.read(size + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > size) {
         return std::nullopt;
     }
     auto json = kv::json::parse_limited_or_discarded(std::string_view(bytes.constData(), bytes.size()));
@@ -29,6 +32,22 @@ std::optional<nlohmann::ordered_json> readModelFileObject(const QString& path) {
     const auto format = json.find("format");
     if (format == json.end() || !format->is_number() || *format != 1) {
         return std::nullopt;
+    }
+    return json;
+}
+
+}  // namespace
+
+std::optional<nlohmann::ordered_json> readModelFileObject(const QString& path) {
+    const QFileInfo info(path);
+    // Only regular files: opening a planted pipe would block the UI thread, a device never ends.
+    if (!info.isFile()) {
+        return std::nullopt;
+    }
+    std::optional<nlohmann::ordered_json> json = decodeModelFile(path, info.size());
+    if (!json) {
+        // Whatever it holds is not read: its first rewrite keeps a copy.
+        markReadWithLoss(path);
     }
     return json;
 }

@@ -1,11 +1,9 @@
 #include <app_data/background_writes.h>
-#include <app_data/safe_file_write.h>
+#include <app_data/lost_file_aside.h>
 #include <model_files/model_file_io.h>
 #include <model_files/model_notes.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <nlohmann/json.hpp>
 
 namespace qv {
@@ -35,6 +33,8 @@ Json ModelNotes::read(const QString& folder, const QString& fileName, const char
     }
     const auto list = object->find(key);
     if (list == object->end() || !list->is_array()) {
+        // A file of this format without its list was not written by this program.
+        markReadWithLoss(filePath(folder, fileName));
         return Json::array();
     }
     return *list;
@@ -47,24 +47,27 @@ bool ModelNotes::write(const QString& folder, const QString& fileName, const cha
     const QString path = filePath(folder, fileName);
     if (!list.is_array() || list.empty()) {
         // A symlink counts as the file itself: remove the link, never what it points to.
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink()) {
-            return true;
-        }
-        return QFile::remove(path);
+        return removeKeepingLost(path);
     }
     Json content = Json::object();
     content["format"] = 1;
     content[key] = list;
-    return writeFileReplacing(path, encodeModelFile(content));
+    return replaceKeepingLost(path, encodeModelFile(content));
 }
 
 std::vector<MeasurementPtr> ModelNotes::loadMeasurements(const QString& folder) {
+    const QString fileName = QString::fromLatin1(kMeasurementsFileName);
     std::vector<MeasurementPtr> measurements;
-    for (const Json& record : read(folder, QString::fromLatin1(kMeasurementsFileName), kMeasurementsKey)) {
+    bool skipped = false;
+    for (const Json& record : read(folder, fileName, kMeasurementsKey)) {
         if (std::optional<Measurement> measurement = Measurement::fromJson(record)) {
             measurements.push_back(std::make_shared<const Measurement>(std::move(*measurement)));
+        } else {
+            skipped = true;
         }
+    }
+    if (skipped) {
+        markReadWithLoss(filePath(folder, fileName));
     }
     return measurements;
 }
@@ -80,11 +83,18 @@ bool ModelNotes::saveMeasurements(const QString& folder, const std::vector<Measu
 }
 
 std::vector<SavedView> ModelNotes::loadViews(const QString& folder) {
+    const QString fileName = QString::fromLatin1(kViewsFileName);
     std::vector<SavedView> views;
-    for (const Json& record : read(folder, QString::fromLatin1(kViewsFileName), kViewsKey)) {
+    bool skipped = false;
+    for (const Json& record : read(folder, fileName, kViewsKey)) {
         if (std::optional<SavedView> view = SavedView::fromJson(record)) {
             views.push_back(std::move(*view));
+        } else {
+            skipped = true;
         }
+    }
+    if (skipped) {
+        markReadWithLoss(filePath(folder, fileName));
     }
     return views;
 }

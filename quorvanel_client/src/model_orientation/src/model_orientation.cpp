@@ -1,6 +1,6 @@
 #include "model_orientation/model_orientation.h"
 
-#include <app_data/safe_file_write.h>
+#include <app_data/lost_file_aside.h>
 #include <model_files/model_file_io.h>
 
 #include <QDir>
@@ -17,6 +17,10 @@ ModelOrientation ModelOrientation::load(const QString& folder)
         const auto bow = object->find("bow");
         if (bow != object->end() && bow->is_string())
             orientation.bow_ = bowAxisByName(bow->get_ref<const std::string&>());
+        // A bow this program does not know (a newer one's, a hand-edited one) is kept by the first
+        // rewrite's copy.
+        if (!orientation.bow_)
+            markReadWithLoss(orientation.file_);
     }
     return orientation;
 }
@@ -28,7 +32,7 @@ void ModelOrientation::setBow(BowAxis axis)
     content["format"] = 1;
     content["bow"] = std::string(name(axis));
     // Replaced safely, so a crash mid-write cannot lose the previous bow.
-    writeFileReplacing(file_, encodeModelFile(content));
+    replaceKeepingLost(file_, encodeModelFile(content));
 }
 
 } // namespace qv

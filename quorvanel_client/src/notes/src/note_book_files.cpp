@@ -1,6 +1,7 @@
 // The notes book's files in the model folder: the cache notes-cache.json (read at construction,
 // replaced after every change), the aside caches of other users, and the legacy notes.json.
-#include <app_data/safe_file_write.h>
+#include <app_data/lost_file_aside.h>
+#include <json_input/nesting_limit.h>
 
 #include <fstream>
 #include <sstream>
@@ -20,14 +21,15 @@ namespace {
 constexpr const char* kCacheName = "notes-cache.json";
 constexpr const char* kLegacyName = "notes.json";
 
-// The decoded file, or none when it is missing, unreadable or not JSON.
+// The decoded file, or none when it is missing, unreadable, not JSON or nested beyond the shared limit
+// (the file may come with a model someone else exported).
 std::optional<ordered_json> readJsonFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) return std::nullopt;
-    ordered_json value = ordered_json::parse(bytes.str(), nullptr, false);
+    ordered_json value = kv::json::parse_limited_or_discarded(bytes.str());
     if (value.is_discarded()) return std::nullopt;
     return value;
 }
@@ -56,13 +58,17 @@ void NoteBook::load() {
     if (folder_) {
         const fs::path cachePath = *folder_ / kCacheName;
         bool read = false;
-        if (const auto cache = readCacheFile(cachePath); cache && cache->isCache()) {
+        const auto cache = readCacheFile(cachePath);
+        if (cache && cache->isCache()) {
             const auto model = cache->model();
             const auto owner = cache->owner();
             if (model == model_ && owner == owner_) {
-                readCache(*cache);
+                if (readCache(*cache)) markReadWithLoss(qtPath(cachePath));
                 read = true;
-            } else if (model && owner && cache->hasUnsentWork()) {
+            } else if (!model || !owner) {
+                // Nobody's cache: what it holds would be replaced by this book's first save.
+                markReadWithLoss(qtPath(cachePath));
+            } else if (cache->hasUnsentWork()) {
                 // Another user's (or model's) changes that never reached the server: keep them where
                 // that user's book will look, instead of letting this book's first save replace them.
                 const fs::path aside = *folder_ / asideCacheName(*owner, *model);
@@ -70,12 +76,16 @@ void NoteBook::load() {
                 fs::rename(cachePath, aside, error);
                 if (error) cacheBlocked_ = true;
             }
+        } else {
+            // Unreadable, too deep, of another format: it may hold unsent notes, so the first save
+            // keeps a copy.
+            markReadWithLoss(qtPath(cachePath));
         }
         if (!read) {
             const fs::path aside = *folder_ / asideCacheName(owner_, model_);
             if (const auto cache = readCacheFile(aside);
                 cache && cache->isCache() && cache->model() == model_ && cache->owner() == owner_) {
-                readCache(*cache);
+                if (readCache(*cache)) markReadWithLoss(qtPath(aside));
                 ownAside_ = aside;
             }
         }
@@ -84,7 +94,7 @@ void NoteBook::load() {
     adoptLegacy();
 }
 
-void NoteBook::readCache(const detail::CacheDocument& cache) {
+bool NoteBook::readCache(const detail::CacheDocument& cache) {
     detail::CacheContent content = cache.read();
     baseNotes_ = std::move(content.notes);
     outbox_ = std::move(content.outbox);
@@ -93,6 +103,7 @@ void NoteBook::readCache(const detail::CacheDocument& cache) {
     seen_ = content.seen;
     synced_ = content.synced;
     if (shared() && content.level) level_ = *content.level;
+    return content.dropped;
 }
 
 void NoteBook::adoptLegacy() {
@@ -146,22 +157,20 @@ bool NoteBook::save() {
     if (!folder_) return true;
     if (cacheBlocked_) return false;
     const fs::path cachePath = *folder_ / kCacheName;
+    // A cache read with something lost is copied aside before it is replaced or removed.
     if (baseNotes_.empty() && outbox_.empty() && !synced_) {
-        std::error_code error;
-        fs::remove(cachePath, error);
-        if (error) return false;
+        if (!removeKeepingLost(qtPath(cachePath))) return false;
         if (ownAside_) {
-            fs::remove(*ownAside_, error);
+            removeKeepingLost(qtPath(*ownAside_));
             ownAside_.reset();
         }
         return true;
     }
     const std::string text =
         detail::encodeCache(model_, owner_, level_, since_, seen_, synced_, baseNotes_, outbox_, people_);
-    if (!writeFileReplacing(qtPath(cachePath), QByteArray::fromStdString(text))) return false;
+    if (!replaceKeepingLost(qtPath(cachePath), QByteArray::fromStdString(text))) return false;
     if (ownAside_) {
-        std::error_code ignored;
-        fs::remove(*ownAside_, ignored);
+        removeKeepingLost(qtPath(*ownAside_));
         ownAside_.reset();
     }
     return true;

@@ -4,9 +4,13 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <json_input/nesting_limit.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "note_reading.h"
 
@@ -83,6 +87,24 @@ ordered_json toNlohmann(const rapidjson::Value& v) {
     return nullptr;
 }
 
+// True when no array or object in `root` opens a level deeper than the shared limit. Walked with a
+// list of its own rather than by recursion: the document may be nested without bound.
+bool nestsWithinLimit(const rapidjson::Value& root) {
+    std::vector<std::pair<const rapidjson::Value*, std::size_t>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!value->IsArray() && !value->IsObject()) continue;
+        if (depth > kv::json::kMaxNestingDepth) return false;
+        if (value->IsArray()) {
+            for (const auto& element : value->GetArray()) pending.emplace_back(&element, depth + 1);
+        } else {
+            for (const auto& member : value->GetObject()) pending.emplace_back(&member.value, depth + 1);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 struct CacheDocument::Impl {
@@ -99,6 +121,9 @@ std::optional<CacheDocument> CacheDocument::parse(const std::string& bytes) {
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
     impl->document.Parse<kFlags>(bytes.data(), bytes.size());
     if (impl->document.HasParseError()) return std::nullopt;
+    // RapidJSON reads any depth without recursing, but the outbox operations are copied, compared
+    // and printed as nlohmann values, which recurse once per level.
+    if (!nestsWithinLimit(impl->document)) return std::nullopt;
     return CacheDocument(std::move(impl));
 }
 
@@ -126,20 +151,29 @@ CacheContent CacheDocument::read() const {
     const rapidjson::Value& cache = impl_->document;
     CacheContent content;
     if (const auto* notes = RapidValues::member(cache, "notes"); notes && notes->IsArray())
-        for (const auto& entry : notes->GetArray())
+        for (const auto& entry : notes->GetArray()) {
             if (auto note = readNote<RapidValues>(entry))
                 content.notes.insert_or_assign(note->id, std::move(*note));
+            else
+                content.dropped = true;
+        }
     if (const auto* outbox = RapidValues::member(cache, "outbox"); outbox && outbox->IsArray())
-        for (const auto& entry : outbox->GetArray())
+        for (const auto& entry : outbox->GetArray()) {
             if (entry.IsObject() && readHasText<RapidValues>(entry, "id") &&
                 readHasText<RapidValues>(entry, "op"))
                 content.outbox.push_back(toNlohmann(entry));
+            else
+                content.dropped = true;
+        }
     if (const auto* people = RapidValues::member(cache, "people"); people && people->IsArray())
-        for (const auto& entry : people->GetArray())
+        for (const auto& entry : people->GetArray()) {
             if (entry.IsObject() && readHasText<RapidValues>(entry, "username") &&
                 readHasText<RapidValues>(entry, "name"))
                 content.people.push_back({RapidValues::text(*RapidValues::member(entry, "username")),
                                           RapidValues::text(*RapidValues::member(entry, "name"))});
+            else
+                content.dropped = true;
+        }
     // A counter that does not read as a whole number counts as 0: the next sync then fetches
     // everything again instead of the cache (and its outbox) being thrown away.
     content.since = readWholeMember<RapidValues>(cache, "since").value_or(0);

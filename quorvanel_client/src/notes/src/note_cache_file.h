@@ -26,11 +26,12 @@ struct CacheContent {
     std::int64_t seen = 0;
     bool synced = false;
     std::optional<NoteLevel> level;  // none when the member is absent
+    bool dropped = false;            // a note, operation or person was refused
 };
 
 class CacheDocument {
 public:
-    // None when `bytes` is not JSON (or not UTF-8).
+    // None when `bytes` is not JSON (or not UTF-8), or nests deeper than the shared JSON limit.
     static std::optional<CacheDocument> parse(const std::string& bytes);
 
     CacheDocument(CacheDocument&&) noexcept;

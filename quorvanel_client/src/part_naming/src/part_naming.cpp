@@ -1,7 +1,7 @@
 #include "part_naming/part_naming.h"
 
 #include <app_data/background_writes.h>
-#include <app_data/safe_file_write.h>
+#include <app_data/lost_file_aside.h>
 #include <model_files/model_file_io.h>
 #include <model_package/layer_grouping.h>
 #include <model_package/model_package.h>
@@ -83,8 +83,9 @@ void writeNow(const QString& folder, const Json& entries) {
         content["format"] = 1;
     }
     for (const auto& [key, value] : entries.items()) content[key] = value;
-    // Replaced whole: a crash while writing must not lose the tree, the name and the modes.
-    writeFileReplacing(PartNaming::file(folder), encodeModelFile(content));
+    // Replaced whole: a crash while writing must not lose the tree, the name and the modes. A file
+    // that did not read (another format, broken) is copied aside first.
+    replaceKeepingLost(PartNaming::file(folder), encodeModelFile(content));
 }
 
 // Writes of naming.json run on the background writer, one at a time, in the order asked: a safe

@@ -1,4 +1,4 @@
-#include <app_data/safe_file_write.h>
+#include <app_data/lost_file_aside.h>
 #include <model_files/model_file_io.h>
 #include <ship_reference/ship_reference.h>
 
@@ -144,8 +144,17 @@ std::optional<ShipReference> ShipReference::fromJson(const Json& value) {
 
 std::optional<ShipReference> ShipReference::load(const QString& folder) {
     // The one strict reader of per-model files: regular files within the size limit, format 1.
-    const std::optional<Json> value = readModelFileObject(QDir(folder).filePath(fileName()));
-    return value ? fromJson(*value) : std::nullopt;
+    const QString path = QDir(folder).filePath(fileName());
+    const std::optional<Json> value = readModelFileObject(path);
+    if (!value) {
+        return std::nullopt;
+    }
+    std::optional<ShipReference> reference = fromJson(*value);
+    if (!reference) {
+        // Refused whole: the first save keeps a copy of what the file held.
+        markReadWithLoss(path);
+    }
+    return reference;
 }
 
 bool ShipReference::save(const QString& folder) const {
@@ -155,7 +164,7 @@ bool ShipReference::save(const QString& folder) const {
     if (!fromJson(value)) {
         return false;
     }
-    return writeFileReplacing(QDir(folder).filePath(fileName()), encodeModelFile(value));
+    return replaceKeepingLost(QDir(folder).filePath(fileName()), encodeModelFile(value));
 }
 
 }  // namespace qv

@@ -15,8 +15,9 @@ inline constexpr char kViewsFileName[] = "views.json";
 // The measurements and saved views kept in a model's folder (the open model's own package folder),
 // each as {"format": 1, key: [records]} without indentation. Reading is strict and quiet: a missing,
 // unreadable or malformed file is an empty list, records the reader refuses are skipped, nothing is
-// reported and nothing is written. Writing replaces the file whole (writeFileReplacing), or deletes it
-// when the list is empty; the folder must exist. Reading first waits for the writes handed to the
+// reported and nothing is written. A file read with anything lost is marked (markReadWithLoss), so its
+// first rewrite keeps a copy. Writing replaces the file whole (replaceKeepingLost), or deletes it when
+// the list is empty; the folder must exist. Reading first waits for the writes handed to the
 // background writer (the viewer saves measurements there). No instance state; synchronous, any thread.
 class ModelNotes {
 public:

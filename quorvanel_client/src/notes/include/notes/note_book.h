@@ -157,7 +157,8 @@ private:
     struct Run;
 
     void load();
-    void readCache(const detail::CacheDocument& cache);
+    // True when something in the cache was refused.
+    bool readCache(const detail::CacheDocument& cache);
     void adoptLegacy();
     bool save();
     void rebuild();
