@@ -11,11 +11,15 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -68,10 +72,24 @@ QWidget* warningRow(const char* name) {
     return row;
 }
 
-void setRowText(QWidget* row, const std::optional<QString>& text) {
+void setRowText(QWidget* row, const std::optional<QString>& text, const std::vector<ModelFolder>& folders = {}) {
     row->setVisible(text.has_value());
-    if (auto* label = row->findChild<QLabel*>(row->objectName() + QStringLiteral("-text")))
-        label->setText(text.value_or(QString()));
+    if (auto* label = row->findChild<QLabel*>(row->objectName() + QStringLiteral("-text"))) {
+        // Whole paths make the message run over many lines: it shows them short and wraps whole,
+        // the message as written in its tool tip.
+        const QString full = text.value_or(QString());
+        const QString shown = shortenedPaths(full, folders);
+        label->setText(shown);
+        label->setToolTip(shown != full ? Qt::convertFromPlainText(full, Qt::WhiteSpaceNormal) : QString());
+    }
+}
+
+// The open models' folders with their titles, for shortening paths in messages.
+std::vector<ModelFolder> modelFolders(const ViewerScreenState& state) {
+    std::vector<ModelFolder> folders;
+    for (const auto& model : state.openScene().models())
+        folders.push_back({model->path(), ModelLibrary::modelTitle(model->package()->fileName())});
+    return folders;
 }
 
 QString titleOf(const SceneModel& model) {
@@ -93,6 +111,32 @@ bool sameListInputs(const ClashListInputs& a, const ClashListInputs& b) {
 }
 
 }  // namespace
+
+QString shortenedPaths(const QString& text, const std::vector<ModelFolder>& folders) {
+    // Two or more path components after a slash (or a drive letter and a backslash); a colon ends a
+    // path, as in "file: message".
+    static const QRegularExpression path(QStringLiteral(R"((?:(?<![A-Za-z])[A-Za-z]:)?(?:[/\\][^\s"'<>|:/\\]+){2,}[/\\]?)"));
+    QString out;
+    qsizetype at = 0;
+    QRegularExpressionMatchIterator it = path.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += text.mid(at, match.capturedStart() - at);
+        const QString found = QDir::cleanPath(QString(match.captured()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        QString shown = QFileInfo(found).fileName();
+        for (const ModelFolder& folder : folders) {
+            const QString root = QDir::cleanPath(QString(folder.path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+            if (!root.isEmpty() && (found == root || found.startsWith(root + QLatin1Char('/')))) {
+                shown = folder.title;
+                break;
+            }
+        }
+        out += shown.isEmpty() ? match.captured() : shown;
+        at = match.capturedEnd();
+    }
+    out += text.mid(at);
+    return out;
+}
 
 QString clashTestLabelText(const std::vector<ClashRule>& rules) {
     QString text = QStringLiteral("Sizin testiniz: %1 kural").arg(rules.size());
@@ -387,9 +431,11 @@ void ClashTab::refresh() {
                                        .arg(layerListText(result->report.firstLayers()),
                                             layerListText(result->report.secondLayers()))));
     const std::optional<QString> crossError = cross ? state.crossClashError() : std::nullopt;
-    setRowText(crossError_, crossError ? std::optional<QString>(qv::tr(
-                                             QStringLiteral("Çakışmalar aranamadı: %1").arg(*crossError)))
-                                       : std::nullopt);
+    const std::vector<ModelFolder> folders = modelFolders(state);
+    setRowText(crossError_,
+               crossError ? std::optional<QString>(qv::tr(QStringLiteral("Çakışmalar aranamadı: %1").arg(*crossError)))
+                          : std::nullopt,
+               folders);
     crossSummary_->setVisible(crossResult);
     crossNote_->setVisible(crossResult);
     if (crossResult) {
@@ -399,9 +445,10 @@ void ClashTab::refresh() {
 
     // Inside one model: the test's failure, the user's test, the report or its read error.
     const std::optional<QString> testError = cross ? std::nullopt : state.modelTestError();
-    setRowText(testError_, testError ? std::optional<QString>(
-                                           qv::tr(QStringLiteral("Test çalıştırılamadı: %1").arg(*testError)))
-                                     : std::nullopt);
+    setRowText(testError_,
+               testError ? std::optional<QString>(qv::tr(QStringLiteral("Test çalıştırılamadı: %1").arg(*testError)))
+                         : std::nullopt,
+               folders);
     const bool custom = !cross && state.customClashTest() && report.has_value();
     testLabel_->setVisible(custom);
     if (custom) testLabel_->setText(qv::tr(clashTestLabelText(report->rules())));
@@ -409,7 +456,8 @@ void ClashTab::refresh() {
     setRowText(reportError_,
                reportError ? std::optional<QString>(
                                  qv::tr(QStringLiteral("Çakışma raporu okunamadı: %1").arg(*reportError)))
-                           : std::nullopt);
+                           : std::nullopt,
+               folders);
     summary_->setVisible(!cross && !reportError && active);
     if (!cross)
         summary_->setText(report ? qv::tr(clashSummaryText(report->summary()))

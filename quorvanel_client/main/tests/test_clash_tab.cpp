@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTextDocumentFragment>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -129,6 +130,29 @@ TEST(ClashTabTexts, TestLabelAndSummary) {
               QStringLiteral("3 delip geçme · 1 açıklık ihlali · 1200 nesne sınandı"));
 }
 
+TEST(ClashTabTexts, PathsInMessagesReadAsTheModelOrTheFileName) {
+    const std::vector<ModelFolder> folders{{QStringLiteral("/home/ayse/.local/share/Quenmoor/models/a1b2"),
+                                            QStringLiteral("gemi_blok_B12")}};
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"kvclash: /home/ayse/.local/share/Quenmoor/models/a1b2/meshes/parts.bin: okunamadı",
+         "kvclash: gemi_blok_B12: okunamadı"},
+        {"error while loading shared libraries: /usr/lib/x86_64-linux-gnu/libkv_clash.so.1: cannot open",
+         "error while loading shared libraries: libkv_clash.so.1: cannot open"},
+        {"C:\\Program Files\\x.dll yok", "C:\\Program Files\\x.dll yok"},  // one component before a blank
+        {"D:\\modeller\\b12\\parca.bin eksik", "parca.bin eksik"},
+        {"/home/ayse/.local/share/Quenmoor/models/a1b2", "gemi_blok_B12"},
+        {"dosya:/tmp/x/y.json bozuk", "dosya:y.json bozuk"},
+        {"yol yok, /tek bileşen", "yol yok, /tek bileşen"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(shortenedPaths(QString::fromUtf8(row.text), folders), QString::fromUtf8(row.shown));
+    }
+}
+
 TEST_F(ClashTabTest, OwnReportRowsAndATapSelectsAndFramesTheClash) {
     const QString folder = writeLayered(temp.filePath(QStringLiteral("gemi")), 7);
     {
@@ -242,6 +266,21 @@ TEST_F(ClashTabTest, UserTestRunsShowsItsLabelFailsAndGoesBack) {
     ASSERT_TRUE(waitUntil([&] { return shown("clash-test-error"); }));
     EXPECT_EQ(text("clash-test-error"), QStringLiteral("Test çalıştırılamadı: Çakışma aracı çöktü."));
     EXPECT_EQ(rows()->rowCount(), 2);
+    // A message with whole paths names the model and the file instead; the tool tip keeps it whole.
+    const QString message = QStringLiteral("kvclash: ") + folder +
+                            QStringLiteral("/meshes.bin okunamadı; /usr/lib/x86_64-linux-gnu/libkv.so.1 yok");
+    runner->raise = [message] { throw ImportFailure(message, false); };
+    click("clash-test-setup");
+    const QString title = ModelLibrary::modelTitle(ModelPackage::load(folder)->fileName());
+    const QString shortened = QStringLiteral("Test çalıştırılamadı: kvclash: ") + title +
+                              QStringLiteral(" okunamadı; libkv.so.1 yok");
+    ASSERT_TRUE(waitUntil([&] { return text("clash-test-error") == shortened; }))
+        << text("clash-test-error").toStdString();
+    auto* errorText = tab->findChild<QLabel*>(QStringLiteral("clash-test-error-text"));
+    ASSERT_NE(errorText, nullptr);
+    EXPECT_TRUE(errorText->wordWrap());
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(errorText->toolTip()).toPlainText(),
+              QStringLiteral("Test çalıştırılamadı: ") + message);
 
     // Back to the package's analysis: no label, no reset, the empty report.
     runner->raise = nullptr;

@@ -28,6 +28,17 @@ class ViewerScreen;
 class ViewerScreenState;
 class Warnings;
 
+// An open model's package folder and its title.
+struct ModelFolder {
+    QString path;
+    QString title;
+};
+
+// `text` with every file path in it shortened: a path inside one of `folders` reads as that model's
+// title, any other as its last component (file name). Messages of the clash program name files by
+// whole paths, which run over many lines in the panel.
+QString shortenedPaths(const QString& text, const std::vector<ModelFolder>& folders);
+
 // "Sizin testiniz: {} kural" with the rule count, then " · asgari açıklık {} mm" with the first
 // rule's clearance in whole millimetres when it is above 0, else " · delip geçme" (Turkish).
 QString clashTestLabelText(const std::vector<ClashRule>& rules);
