@@ -12,6 +12,7 @@
 #include "main/app_support_folder.h"
 #include "main/app_theme.h"
 #include "main/license_registry.h"
+#include "main/accessible_names.h"
 #include "main/quorvanel_app.h"
 
 EMBEDDING_APP_ENTRY(context) {
@@ -24,7 +25,9 @@ EMBEDDING_APP_ENTRY(context) {
         std::fprintf(stderr, "quenmoor app: settings not loaded: %s\n", error.what());
     }
     qv::registerToolkitLicenses();
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qv::applyQuorVanelTheme(*application);
+        qv::installAccessibleNames(*application);
+    }
     context->SetRootWidget(qv::makeQuorVanelApp(*context, qv::initialPathOf(context->arguments())));
 }

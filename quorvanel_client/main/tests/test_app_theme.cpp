@@ -3,7 +3,10 @@
 
 #include <viewer_panels/model_row.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QImage>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <QVBoxLayout>
 
+#include "main/accessible_names.h"
 #include "main/app_theme.h"
 
 namespace qv {
@@ -237,6 +241,37 @@ TEST_F(Theme, ButtonKindsPaintTheirBackgrounds) {
     EXPECT_EQ(image.pixelColor(inside).rgb(), c.pageBackground.rgb());
     // Its label is in the primary colour.
     EXPECT_TRUE(holds(image, QRect(text->mapTo(&window, QPoint(0, 0)), text->size()), c.primary, 12));
+}
+
+TEST(AccessibleNames, IconButtonsAreNamedByTheirToolTipsAndOwnNamesStay) {
+    installAccessibleNames(*qApp);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* icon = new QToolButton;
+    icon->setToolTip(QStringLiteral("Yenile"));
+    auto* worded = new QPushButton(QStringLiteral("Kapat"));
+    worded->setToolTip(QStringLiteral("Pencereyi kapat"));
+    auto* own = new QToolButton;
+    own->setAccessibleName(QStringLiteral("Kendi adı"));
+    own->setToolTip(QStringLiteral("İpucu"));
+    auto* rich = new QToolButton;
+    rich->setToolTip(QStringLiteral("<p>Model <b>aç</b></p>"));
+    auto* search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Katman ara (6)"));
+    for (QWidget* w : std::initializer_list<QWidget*>{icon, worded, own, rich, search}) column->addWidget(w);
+    window.show();
+    QApplication::processEvents();
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    EXPECT_EQ(name(icon), QStringLiteral("Yenile"));
+    EXPECT_EQ(name(worded), QStringLiteral("Kapat"));
+    EXPECT_EQ(name(own), QStringLiteral("Kendi adı"));
+    EXPECT_EQ(name(rich), QStringLiteral("Model aç"));
+    EXPECT_EQ(name(search), QStringLiteral("Katman ara (6)"));
+    // A new tool tip (the other language) renames the button; the widget's own name still stays.
+    icon->setToolTip(QStringLiteral("Refresh"));
+    own->setToolTip(QStringLiteral("Hint"));
+    EXPECT_EQ(name(icon), QStringLiteral("Refresh"));
+    EXPECT_EQ(name(own), QStringLiteral("Kendi adı"));
 }
 
 }  // namespace

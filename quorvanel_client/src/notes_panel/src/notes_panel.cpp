@@ -609,6 +609,8 @@ void NotesPanel::rebuildHeader(const std::optional<Note>& open) {
         const int n = count(NoteFilter::all);
         title_->setText(n ? qv::tr(QStringLiteral("Notlar (%1)").arg(n)) : qv::tr("Notlar"));
     }
+    // The window's title too, by which desktops and assistive technology name the dialog.
+    setWindowTitle(title_->text());
     syncLine_->setVisible(!open || wide_);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const char* icon = "phone_android";

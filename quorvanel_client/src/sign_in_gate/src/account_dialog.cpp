@@ -5,6 +5,7 @@
 #include <l10n/tr.h>
 
 #include <QCoroSignal>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,10 +39,11 @@ void colour(QLabel* label, const QColor& c) {
 AccountDialog::AccountDialog(SessionController& controller, QWidget* parent)
     : QDialog(parent), controller_(&controller) {
     setObjectName(QStringLiteral("account-dialog"));
-    // A popup closes when the user clicks outside it, and takes all input while it is open.
-    setWindowFlags(Qt::Popup);
+    // An ordinary dialog window, so assistive technology lists it among the program's windows (a
+    // popup window is left out there). It behaves as a popup through outsideInput: a press on another
+    // window of the program closes it, and no other window takes input while it is open.
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setModal(true);
+    setModal(false);
     setStyleSheet(QStringLiteral("QDialog#account-dialog { border: 1px solid palette(mid); }"));
 
     auto* layout = new QVBoxLayout(this);
@@ -211,6 +213,44 @@ QCoro::Task<> AccountDialog::change() {
         newPassword_->clear();
     }
     refresh();
+}
+
+bool AccountDialog::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget || !isVisible()) break;
+            // The dialog's own widgets, and menus and other popups opened from it, work as usual.
+            for (QWidget* up = widget; up; up = up->parentWidget())
+                if (up == this) return QDialog::eventFilter(watched, event);
+            if (widget->window()->windowType() == Qt::Popup || widget->window()->windowType() == Qt::ToolTip)
+                return QDialog::eventFilter(watched, event);
+            // Another window of the program: a press there closes the dialog, like a click beside a
+            // popup; nothing reaches that window meanwhile.
+            if (event->type() == QEvent::MouseButtonPress) reject();
+            return true;
+        }
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AccountDialog::showEvent(QShowEvent* event) {
+    qApp->installEventFilter(this);
+    QDialog::showEvent(event);
+    activateWindow();
+}
+
+void AccountDialog::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
 }
 
 void AccountDialog::changeEvent(QEvent* event) {

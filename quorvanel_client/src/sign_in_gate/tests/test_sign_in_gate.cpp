@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -262,6 +263,45 @@ TEST_F(SignInGateTest, AccountDialogShowsTheAccountChangesThePasswordAndSignsOut
     ASSERT_TRUE(waitUntil([&] { return visible<QWidget>(*gate, "viewer-child"); }));
     EXPECT_EQ(childrenMade, 2);
     EXPECT_NE(gate->child(), nullptr);
+}
+
+TEST_F(SignInGateTest, TheAccountDialogIsAWindowForAssistiveToolsAndAPressOutsideClosesIt) {
+    auto gate = makeGate();
+    signIn(*gate);
+    auto* button = gate->findChild<AccountButton*>(QStringLiteral("account-open"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<AccountDialog> dialog;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = gate->window()->findChild<AccountDialog*>(QStringLiteral("account-dialog"));
+        return dialog && dialog->isVisible();
+    }));
+    // A window of its own that the accessibility tree lists among the program's windows (popup
+    // windows are left out of it), with its buttons named.
+    EXPECT_NE(dialog->windowType(), Qt::Popup);
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    bool listed = false;
+    for (int i = 0; i < application->childCount(); ++i)
+        if (QAccessibleInterface* child = application->child(i); child && child->object() == dialog.data())
+            listed = true;
+    EXPECT_TRUE(listed);
+    QAccessibleInterface* signOut =
+        QAccessible::queryAccessibleInterface(visible<QPushButton>(*dialog, "account-signout"));
+    ASSERT_NE(signOut, nullptr);
+    EXPECT_EQ(signOut->role(), QAccessible::Button);
+    EXPECT_EQ(signOut->text(QAccessible::Name), QStringLiteral("Çıkış yap"));
+
+    // A press on the main window closes the dialog and does not reach the window: the account button
+    // under it does not open a second dialog.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+    QCoreApplication::processEvents();
+    int open = 0;
+    for (AccountDialog* d : gate->window()->findChildren<AccountDialog*>())
+        if (d->isVisible()) ++open;
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(gate->controller()->state(), SessionState::active);
 }
 
 TEST_F(SignInGateTest, SetUpFailureIsShownInsteadOfTheForm) {
