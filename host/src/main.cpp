@@ -1,5 +1,7 @@
 // quorvanel_client: opens the main window, starts the engine with the app from the data folder beside
 // the program, registers the plug-ins and runs the event loop until the window is closed.
+// A termination signal (SIGTERM, SIGINT, SIGHUP) closes the window as a user would, then the program
+// ends as after any close.
 // Exit code 0 after the window closed; 1 when there is no display to open the window on, when the
 // window or the engine could not be created, or when the app failed to start.
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 
 #include "app_window.h"
+#include "close_on_signal.h"
 #include "display_check.h"
 #include "host_plugins.h"
 #include "program_arguments.h"
@@ -65,6 +68,9 @@ int main(int argc, char** argv) {
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")).toStdString();
 
     quorvanel_host::AppWindow window(project, &quorvanel_host::RegisterHostPlugins);
+    // From here a signal is read by the event loop; one that comes while the app starts closes the
+    // window as soon as the loop runs.
+    quorvanel_host::SignalCloser signal_closer([&window] { window.close(); });
     // The app's entry point has printed why it failed; with no window to show, the program ends.
     window.SetStartFailureCallback([] { QCoreApplication::exit(1); });
     if (!window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1280, 720))) {

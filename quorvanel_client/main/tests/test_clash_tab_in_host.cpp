@@ -25,8 +25,9 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
-#include "in_host_menu.h"
+#include "in_host_clash_dialog.h"
 #include "in_host_main.h"
+#include "in_host_menu.h"
 #include "main/clash_list.h"
 
 namespace {
@@ -34,12 +35,10 @@ namespace {
 using qv::ClashListModel;
 using qv::test::changedShare;
 using qv::test::kStageData;
+using qv::test::pickClashTestLayer;
 using qv::test::runUntil;
 using qv::test::statusLine;
 using qv::test::waitFor;
-
-// Item data role of a layer row's key in the test dialog's lists.
-constexpr int kDialogRowKeyRole = Qt::UserRole + 1;
 
 QString libraryFolder() {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/models");
@@ -122,30 +121,6 @@ private:
     QWidget& window_;
 };
 
-// Finds a layer by its name in the side's search field, as a person would, and ticks its row.
-bool pickLayer(QDialog& dialog, const QString& side, const QString& path) {
-    const QString prefix = QStringLiteral("clash-test-") + side;
-    auto* search = dialog.findChild<QLineEdit*>(prefix + QStringLiteral("-search"));
-    auto* list = dialog.findChild<QListView*>(prefix + QStringLiteral("-list"));
-    if (!search || !list) return false;
-    search->clear();
-    // Typed up to its first letter outside ASCII (the test's key events know only ASCII).
-    const QString name = path.section(QStringLiteral("::"), -1);
-    qsizetype ascii = 0;
-    while (ascii < name.size() && name[ascii].unicode() < 128) ++ascii;
-    QTest::keyClicks(search, name.left(ascii));
-    const QString key = prefix + QStringLiteral("-") + path;
-    for (int row = 0; row < list->model()->rowCount(); ++row) {
-        const QModelIndex at = list->model()->index(row, 0);
-        if (at.data(kDialogRowKeyRole).toString() != key) continue;
-        list->scrollTo(at);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
-        search->clear();
-        return true;
-    }
-    return false;
-}
-
 // The program speaks the system's language: a text is right in either.
 bool either(const QString& text, const QString& turkish, const QString& english) {
     return text == turkish || text == english;
@@ -205,10 +180,10 @@ TEST(ClashTabInHost, ReviewTheSampleRunATestFlyToAClashAndSearchBetweenModels) {
         QDialog* dialog = findShown<QDialog>(QStringLiteral("clash-test-dialog"));
         if (!dialog) return;
         fill.stop();
-        EXPECT_TRUE(pickLayer(*dialog, QStringLiteral("a"), QStringLiteral("Tekne::Postalar")));
-        EXPECT_TRUE(pickLayer(*dialog, QStringLiteral("a"), QStringLiteral("Boru::Yangın")));
-        EXPECT_TRUE(pickLayer(*dialog, QStringLiteral("b"), QStringLiteral("Boru::Balast")));
-        EXPECT_TRUE(pickLayer(*dialog, QStringLiteral("b"), QStringLiteral("Donatım::Pompalar")));
+        EXPECT_TRUE(pickClashTestLayer(*dialog, QStringLiteral("a"), QStringLiteral("Tekne::Postalar")));
+        EXPECT_TRUE(pickClashTestLayer(*dialog, QStringLiteral("a"), QStringLiteral("Boru::Yangın")));
+        EXPECT_TRUE(pickClashTestLayer(*dialog, QStringLiteral("b"), QStringLiteral("Boru::Balast")));
+        EXPECT_TRUE(pickClashTestLayer(*dialog, QStringLiteral("b"), QStringLiteral("Donatım::Pompalar")));
         QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("clash-test-clearance")),
                           Qt::LeftButton);
         auto* clearance = dialog->findChild<QLineEdit*>(QStringLiteral("clash-test-clearance-mm"));
