@@ -1,4 +1,5 @@
 // Selection, visibility, framing, section cuts and the floor-grid box of the viewer screen.
+#include <l10n/tr.h>
 #include <model_package/model_package.h>
 #include <qcoro/qcorotimer.h>
 
@@ -22,13 +23,19 @@ constexpr std::size_t kFrameYieldEvery = 4000;
 // Above this many parts a focused layer is framed but not highlighted.
 constexpr std::size_t kMaxFocusHighlight = 20000;
 
-// A record that cannot be read counts as absent: no exception may leave a viewport callback or a
-// command, and a broken record must not stop the others from counting.
+// How long the snack bar shows that a picked part could not be read.
+constexpr auto kReadFailureShown = 6s;
+
+// A record that cannot be read counts as absent, and the reason goes to the snack bar: no exception
+// may leave a viewport callback or a command, yet a model whose files went away (its folder deleted
+// while it is open) must not make clicks silently do nothing.
 template <typename Read>
-std::optional<ModelObject> readOrAbsent(Read&& read) {
+std::optional<ModelObject> readOrAbsent(Read&& read, const ViewerServices& services) {
     try {
         return read();
     } catch (...) {
+        if (services.showMessage)
+            services.showMessage(qv::tr(viewerErrorText(std::current_exception())), kReadFailureShown);
         return std::nullopt;
     }
 }
@@ -316,8 +323,9 @@ void ViewerScreenState::onSelectionChanged(SceneId picked) {
     // A tap that removed the picked part from a multi-selection leaves the last remaining one primary.
     const SceneId primary = (pickedHighlighted || highlighted.empty()) ? picked : highlighted.back();
     selectedModel_ = openScene_.modelOf(primary);
-    selectedObject_ = selectedModel_ ? readOrAbsent([&] { return selectedModel_->objectBySceneId(primary); })
-                                     : std::nullopt;
+    selectedObject_ = selectedModel_
+                          ? readOrAbsent([&] { return selectedModel_->objectBySceneId(primary); }, services_)
+                          : std::nullopt;
     selectedIds_.clear();
     if (highlighted.size() > 1) selectedIds_.assign(highlighted.begin(), highlighted.end());
     focusedLayer_.reset();
@@ -341,7 +349,7 @@ void ViewerScreenState::pivotTo(const std::optional<ModelObject>& object) {
 QCoro::Task<> ViewerScreenState::selectPart(int renderId) {
     const std::shared_ptr<SceneModel> model = activeModel_;
     if (!alive() || !model || !controller_) co_return;
-    const auto object = readOrAbsent([&] { return model->package()->objectByRenderId(renderId); });
+    const auto object = readOrAbsent([&] { return model->package()->objectByRenderId(renderId); }, services_);
     if (!object) co_return;
     QPointer<ViewerScreenState> self(this);
     QPointer<QuorVanelViewportController> controller = controller_;
