@@ -1,5 +1,7 @@
-// quorvanel_client: opens the main window, starts the engine with the app from the data folder beside
-// the program, registers the plug-ins and runs the event loop until the window is closed.
+// quorvanel_client: runs the installed update in its place when there is a newer one (see
+// release_start.h); otherwise opens the main window, starts the engine with the app from the data
+// folder beside the program, registers the plug-ins and runs the event loop until the window is
+// closed.
 // A termination signal (SIGTERM, SIGINT, SIGHUP) closes the window as a user would, then the program
 // ends as after any close.
 // Exit code 0 after the window closed; 1 when there is no display to open the window on, when the
@@ -17,6 +19,7 @@
 #include "display_check.h"
 #include "host_plugins.h"
 #include "program_arguments.h"
+#include "release_start.h"
 
 namespace {
 
@@ -38,6 +41,8 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 }  // namespace
 
 int main(int argc, char** argv) {
+    quorvanel_host::RunInstalledReleaseInstead(argc, argv);
+
     // glibc's default trimming and per-thread arenas make the software rasteriser randomly several times
     // slower: one arena, large blocks kept in the heap, and the heap trimmed only past 1 GiB.
     mallopt(M_ARENA_MAX, 1);

@@ -1,26 +1,15 @@
 #include "main/app_support_folder.h"
 
+#include <app_data/support_location.h>
+
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <mutex>
 
 namespace qv {
 
-namespace {
-
-// Qt's application-data location for the organisation and application "Quenmoor", the names of the
-// host's version block; spelled out so that a host or test with other names still finds the same folder.
-QString supportLocationFor() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) return QString();
-    return base + QStringLiteral("/Quenmoor/Quenmoor");
-}
-
-}  // namespace
-
 QString appSupportLocation() {
-    return supportLocationFor();
+    return supportFolderLocation();
 }
 
 std::optional<QString> oldAppDataFolder() {
@@ -57,7 +46,7 @@ QString appSupportDirectory() {
     static QString folder;
     static bool created = false;
     std::call_once(once, [] {
-        folder = supportLocationFor();
+        folder = supportFolderLocation();
         created = !folder.isEmpty() && QDir().mkpath(folder);
         if (created) {
             if (const auto old = oldAppDataFolder()) adoptOldAppData(*old, folder);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "main/viewer_services.h"
+#include "updater/release_version.h"
 
 namespace embedding {
 class AppContext;
@@ -14,9 +15,6 @@ class AppContext;
 namespace qv {
 
 class Updater;
-
-// The version the app reports (to the company server at sign-in, to the updater).
-inline constexpr const char* kAppVersion = "0.1.14";
 
 // The services of the running app: the viewport over the engine's messenger, the sample from the
 // asset folder, the import tool beside the program, the host's file dialogs, and the stand-ins of

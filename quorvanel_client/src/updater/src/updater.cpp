@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <cstdio>
 #include <memory>
 
 #include "http_get.h"
@@ -93,6 +94,11 @@ Updater::Updater(QUrl versionFile, QString currentVersion, std::array<std::uint8
             return QProcess::startDetached(program, arguments);
         };
     if (!options_.exit) options_.exit = [](int code) { QCoreApplication::exit(code); };
+    if (!options_.log)
+        options_.log = [](const std::string& line) {
+            std::fprintf(stderr, "quenmoor app: update check: %s\n", line.c_str());
+            std::fflush(stderr);
+        };
 }
 
 QCoro::Task<std::optional<UpdateInfo>> Updater::check() {
@@ -106,9 +112,22 @@ QCoro::Task<std::optional<UpdateInfo>> Updater::check() {
         signatureFile.setPath(versionFile_.path() + QStringLiteral(".sig"));
         QCoro::Task<std::optional<QByteArray>> fetchSignature = fetchSmall(signatureFile, limits);
         const std::optional<QByteArray> signature = co_await std::move(fetchSignature);
-        if (!signature || !signatureHolds(*content, *signature, releaseKey_)) co_return std::nullopt;
+        const std::string address = versionFile_.toDisplayString().toStdString();
+        if (!signature) {
+            options_.log("no signature could be read for " + address + "; nothing is offered");
+            co_return std::nullopt;
+        }
+        if (!signatureHolds(*content, *signature, releaseKey_)) {
+            options_.log("the signature of " + address +
+                         " does not verify with the release key; nothing is offered");
+            co_return std::nullopt;
+        }
         std::optional<UpdateInfo> info = UpdateInfo::parse(*content, versionFile_);
-        if (!info || !isNewer(info->version)) co_return std::nullopt;
+        if (!info) {
+            options_.log(address + " is signed but not a valid version file; nothing is offered");
+            co_return std::nullopt;
+        }
+        if (!isNewer(info->version)) co_return std::nullopt;
         co_return info;
     } catch (const std::exception&) {
         co_return std::nullopt;

@@ -46,6 +46,7 @@ protected:
             return launchWorks;
         };
         options.exit = [this](int code) { exits.push_back(code); };
+        options.log = [this](const std::string& line) { logged.push_back(line); };
         return std::make_unique<Updater>(settings->versionFile(), QStringLiteral("0.1.14"),
                                          settings->releaseKey, options);
     }
@@ -91,6 +92,7 @@ protected:
     bool launchWorks = true;
     std::vector<std::pair<QString, QStringList>> launched;
     std::vector<int> exits;
+    std::vector<std::string> logged;
 };
 
 TEST_F(UpdaterTest, CheckOffersASignedNewerRelease) {
@@ -109,6 +111,8 @@ TEST_F(UpdaterTest, CheckOffersNothingWithoutAValidSignatureOrANewerVersion) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
+        // The one log line's telling part; none when the check stays silent.
+        const char* logged;
     };
     const Case cases[] = {
         {"signature missing",
@@ -117,37 +121,57 @@ TEST_F(UpdaterTest, CheckOffersNothingWithoutAValidSignatureOrANewerVersion) {
              missing.status = 404;
              missing.body = "";
              server.http().script("/indir/surum.json.sig", missing);
-         }},
-        {"signed by another key", [&] { server.setSignature(server.signWithForeignKey(text)); }},
+         },
+         "no signature could be read for "},
+        {"signed by another key", [&] { server.setSignature(server.signWithForeignKey(text)); },
+         " does not verify with the release key"},
         {"one byte changed",
          [&] {
              server.setFile("/indir/surum.json", changed);
              server.setSignature(server.sign(text));
-         }},
-        {"signature not Base64", [&] { server.setSignature("bu bir imza değil"); }},
-        {"same version", [&] { server.publish("0.1.14.0", goodPackage()); }},
+         },
+         " does not verify with the release key"},
+        {"signature not Base64", [&] { server.setSignature("bu bir imza değil"); },
+         " does not verify with the release key"},
+        {"signed but not a version file", [&] { server.setVersionFile(R"({"version": "0.1.15"})"); },
+         " is signed but not a valid version file"},
+        {"same version", [&] { server.publish("0.1.14.0", goodPackage()); }, nullptr},
         {"version file 404",
          [&] {
              ScriptedReply missing;
              missing.status = 404;
              missing.body = "{}";
              server.http().script("/indir/surum.json", missing);
-         }},
+         },
+         nullptr},
         {"version file cut off",
          [&] {
              ScriptedReply dropped;
              dropped.closeAbruptly = true;
              // Qt sends a GET again once when the connection drops before an answer.
              for (int i = 0; i < 3; ++i) server.http().script("/indir/surum.json", dropped);
-         }},
+         },
+         nullptr},
     };
+    const std::string address =
+        server.baseAddress().resolved(QUrl("indir/surum.json")).toString().toStdString();
     for (const Case& c : cases) {
         server.publish("0.1.15", goodPackage());
         c.arrange();
+        logged.clear();
         EXPECT_FALSE(check()) << c.name;
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(logged.empty()) << c.name << ": " << (logged.empty() ? "" : logged.front());
+            continue;
+        }
+        ASSERT_EQ(logged.size(), 1u) << c.name;
+        EXPECT_NE(logged.front().find(c.logged), std::string::npos) << c.name << ": " << logged.front();
+        EXPECT_NE(logged.front().find(address), std::string::npos) << c.name << ": " << logged.front();
     }
     server.publish("0.1.15", goodPackage());
+    logged.clear();
     EXPECT_TRUE(check()) << "the server is served again";
+    EXPECT_TRUE(logged.empty()) << "an offer logs nothing";
 }
 
 TEST_F(UpdaterTest, AVersionFileOrSignatureOverTheCapOffersNothing) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "updater/release_version.h"
+
 namespace qv {
 
 // The content of a valid version file: the release it offers. An immutable value.
@@ -30,12 +32,5 @@ struct UpdateInfo {
     // text came from.
     static std::optional<UpdateInfo> parse(const QByteArray& text, const QUrl& versionFile);
 };
-
-// The numbers of a version text (trimmed, split at "."): 1 to 4 non-negative integers, or none.
-std::optional<std::vector<std::uint64_t>> parseVersion(const QString& text);
-
-// True when `candidate` names a later version than `current`; missing places count as 0, and a
-// text that is not a version is never newer.
-bool isNewerVersion(const QString& candidate, const QString& current);
 
 }  // namespace qv

@@ -49,6 +49,10 @@ struct UpdaterOptions {
     std::function<bool(const QString& program, const QStringList& arguments)> launch;
     // Ends the program with `code`.
     std::function<void(int code)> exit;
+    // Takes one line for the program's log (standard error by default): why a version file that
+    // arrived offers nothing (a signature that is missing or does not verify, a file that is not
+    // valid), so that an administrator can find a forged or broken update server.
+    std::function<void(const std::string& line)> log;
 };
 
 // Keeps the program current from a signed release server (see UpdateSettings).
@@ -73,7 +77,8 @@ public:
 
     // The newer release, or none when there is none or anything went wrong on the way (no answer,
     // a status other than 200, a time-out, a file or signature over 65,536 bytes, a signature that
-    // does not verify, a version file that is not valid). Never throws.
+    // does not verify, a version file that is not valid). A version file that arrived but offers
+    // nothing for want of a good signature or a valid content gives one log line. Never throws.
     virtual QCoro::Task<std::optional<UpdateInfo>> check();
 
     // Downloads the package of `info` into the private download folder, hashing it as it arrives,
