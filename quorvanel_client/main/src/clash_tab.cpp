@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -34,24 +33,6 @@
 namespace qv {
 
 namespace {
-
-// A row of a spinner and a text: the bar runs without end while the work lasts.
-QWidget* runningRow(const char* name) {
-    auto* row = new QWidget;
-    row->setObjectName(QLatin1String(name));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(8);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(36, 6);
-    layout->addWidget(spinner);
-    auto* text = plainLabel("", false);
-    text->setObjectName(QLatin1String(name) + QStringLiteral("-text"));
-    layout->addWidget(text, 1);
-    return row;
-}
 
 // A row of a warning icon and a wrapped text.
 QWidget* warningRow(const char* name) {

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -96,6 +97,8 @@ ModelPanel::ModelPanel(PanelColors colors, QWidget* parent) : QWidget(parent), c
     column->addWidget(loadError_);
     noModel_ = plainLabel("no-model");
     column->addWidget(noModel_);
+    loadingBar_ = busyBar("model-loading");
+    column->addWidget(loadingBar_);
 
     // The model block.
     modelBlock_ = new QWidget;
@@ -230,6 +233,8 @@ void ModelPanel::refresh() {
     loadError_->setVisible(in.loadError.has_value());
     if (in.loadError) loadError_->setText(qv::tr(QStringLiteral("Model açılamadı:\n") + *in.loadError));
     noModel_->setVisible(!in.loadError && !package);
+    // While a model opens, the bar under the loading line runs so the panel shows work under way.
+    loadingBar_->setVisible(!in.loadError && !package && in.loading);
     if (!in.loadError && !package)
         noModel_->setText(in.loading ? qv::tr("Model yükleniyor…")
                                      : qv::tr("Açık model yok. Klasör simgesiyle bir model açın."));

@@ -140,12 +140,14 @@ TEST_F(PanelTest, WithoutAModelOnlyTheHeaderAndOneLineShow) {
     panel->setInputs(in);
     EXPECT_TRUE(shown(*panel, "no-model"));
     EXPECT_EQ(text(*panel, "no-model"), QStringLiteral("Model yükleniyor…"));
+    EXPECT_TRUE(shown(*panel, "model-loading")) << "the busy bar runs while the model opens";
     for (const char* absent : {"load-error", "model-block", "tab-layers", "tab-clashes", "selection-panel"})
         EXPECT_FALSE(shown(*panel, absent)) << absent;
 
     in.loading = false;
     panel->setInputs(in);
     EXPECT_EQ(text(*panel, "no-model"), QStringLiteral("Açık model yok. Klasör simgesiyle bir model açın."));
+    EXPECT_FALSE(shown(*panel, "model-loading"));
 
     // Buttons: open runs its callback; absent callbacks hide theirs; no session, no account button.
     QTest::mouseClick(find(*panel, "open-model"), Qt::LeftButton);
@@ -171,10 +173,11 @@ TEST_F(PanelTest, ALoadErrorReplacesTheModelBlock) {
     panel->setInputs(in);
     ASSERT_TRUE(shown(*panel, "model-block"));
     in.loadError = QStringLiteral("bozuk paket");
+    in.loading = true;  // an error ends the loading line and its bar even while the flag is still set
     panel->setInputs(in);
     EXPECT_TRUE(shown(*panel, "load-error"));
     EXPECT_EQ(text(*panel, "load-error"), QStringLiteral("Model açılamadı:\nbozuk paket"));
-    for (const char* absent : {"no-model", "model-block", "tab-layers", "selection-panel"})
+    for (const char* absent : {"no-model", "model-block", "tab-layers", "selection-panel", "model-loading"})
         EXPECT_FALSE(shown(*panel, absent)) << absent;
 }
 

@@ -10,6 +10,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -103,6 +104,7 @@ private:
     QToolButton* about_;
     QLabel* loadError_;
     QLabel* noModel_;
+    QProgressBar* loadingBar_;
     QWidget* modelBlock_;
     QLabel* modelsHeading_;
     QScrollArea* modelList_;
