@@ -2,6 +2,7 @@
 // viewport calls each command sends over a scripted channel, on packages made for each case.
 #include <model_package/model_package.h>
 
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <numbers>
@@ -58,7 +59,8 @@ protected:
     // The floor grids sent to the viewport so far (a clear sends no values).
     std::size_t gridsSent() const {
         std::size_t count = 0;
-        for (const auto& call : describeFrom(*channel, 0)) count += call.rfind("query 6 ", 0) == 0 && call.size() > 8;
+        for (const auto& call : describeFrom(*channel, 0))
+            count += call.rfind("query 6 ", 0) == 0 && call.size() > 8;
         return count;
     }
 
@@ -503,7 +505,8 @@ TEST_F(Selection, GridSwitchedOffWithoutModelsOnlyFlipsTheFlag) {
     ASSERT_TRUE(state->gridBoxMm());  // the box is kept for when the grid is switched on
     run(state->setGridVisible(true));
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(state->floorGridKey(), FloorGrid::around(state->gridBoxMm()->min, state->gridBoxMm()->max)->key());
+    EXPECT_EQ(state->floorGridKey(),
+              FloorGrid::around(state->gridBoxMm()->min, state->gridBoxMm()->max)->key());
 }
 
 TEST_F(Selection, ChangingTheActiveModelDropsTheFocusedLayer) {
@@ -537,6 +540,12 @@ TEST_F(Selection, RemovingAModelDropsItsPartsFromTheSelection) {
 }
 
 TEST_F(Selection, UnreadableRecordsAndNonFiniteBoxesCountAsAbsent) {
+    std::vector<QString> messages;
+    adjustServices = [&](ViewerServices& services) {
+        services.showMessage = [&](const QString& text, std::chrono::milliseconds) {
+            messages.push_back(text);
+        };
+    };
     FixturePackage package = sixParts();
     package.objects[2].boundsMm = std::array<double, 6>{-1e308, 0, 0, 1e308, 1000, 1000};
     PackageFiles files = buildPackageFiles(package);
@@ -553,20 +562,50 @@ TEST_F(Selection, UnreadableRecordsAndNonFiniteBoxesCountAsAbsent) {
     tapSelect({4}, 4);  // the viewport still draws it
     EXPECT_FALSE(state->selectedObject());
     EXPECT_EQ(since(), (Calls{"highlight 4 on", "setPivot none"}));
+    // Why nothing is selected goes to the snack bar, once.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("objects.jsonl içindeki 3. nesne okunamadı: ")))
+        << messages[0].toStdString();
 
     tapSelect({3}, 3);  // a box spanning beyond the doubles gives no pivot
     EXPECT_TRUE(state->selectedObject());
     EXPECT_EQ(since().back(), "setPivot none");
+    EXPECT_EQ(messages.size(), 1u) << "a readable part says nothing";
 
     mark();
     run(state->selectPart(4));
     EXPECT_EQ(since(), Calls{});
+    EXPECT_EQ(messages.size(), 2u);
 
     // Layer 0 holds parts 1–4: only parts 1 and 2 have a usable box.
     mark();
     run(state->focusLayer(0));
     EXPECT_EQ(since(), (Calls{"highlight 1 on", "highlight 2 on", "highlight 4 on",
                               "frameSphere 1 0.5 0.5 r1.34722", "setPivot 1 0.5 0.5"}));
+}
+
+TEST_F(Selection, APartOfAModelWhoseFolderWentAwaySaysWhyItIsNotSelected) {
+    std::vector<QString> messages;
+    adjustServices = [&](ViewerServices& services) {
+        services.showMessage = [&](const QString& text, std::chrono::milliseconds) {
+            messages.push_back(text);
+        };
+    };
+    open(sixParts());
+    const QString folder = state->activeModel()->path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    tapSelect({2}, 2);
+    EXPECT_FALSE(state->selectedObject());
+    ASSERT_EQ(messages.size(), 1u);
+    // The reason after the colon is the system's own text.
+    EXPECT_TRUE(messages[0].startsWith(folder + QStringLiteral("/objects.jsonl okunamadı: ")))
+        << messages[0].toStdString();
+
+    // The screen goes on: a pick on empty space clears the selection as ever.
+    tapSelect({}, 0);
+    EXPECT_FALSE(state->selectedObject());
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 }  // namespace
