@@ -1,7 +1,8 @@
 // The real program, signed in, ended by SIGTERM as a log-out or `kill` ends it: the host's signal
 // closer closes the window as a user would, so an import in progress stops its (stand-in) import
 // tool, a clash test in progress stops its (stand-in, slow) clash program and removes its temporary
-// folder, and the event loop ends with 0. Each test ends the application's event loop: run one per
+// folder, and the event loop ends with 0. A signal that comes while a dialog runs its own loop closes
+// the dialog first, then the window. Each test ends the application's event loop: run one per
 // process (the build registers them so).
 #include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
@@ -63,6 +64,45 @@ QStringList clashFolders(const QString& temp) {
     return QDir(temp).entryList({QStringLiteral("quorvanel-clash-*")}, QDir::AllEntries | QDir::Hidden);
 }
 
+// The clash test dialog when it is shown.
+QDialog* shownClashTestDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (top->objectName() == QStringLiteral("clash-test-dialog")) return qobject_cast<QDialog*>(top);
+        if (auto* inside = top->findChild<QDialog*>(QStringLiteral("clash-test-dialog"));
+            inside && inside->isVisible())
+            return inside;
+    }
+    return nullptr;
+}
+
+// Signs in on the sample, shows the clash tab and returns its "Test ayarla" button (null when it does
+// not show).
+QAbstractButton* openClashTab(quorvanel_host::AppWindow& window, qv::test::AppSignIn& signIn) {
+    if (!window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1100, 760))) {
+        ADD_FAILURE() << window.ErrorText();
+        return nullptr;
+    }
+    if (!signIn.signIn(window)) {
+        ADD_FAILURE() << signIn.failure();
+        return nullptr;
+    }
+    const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
+    if (!runUntil([&] { return loaded.match(qv::test::statusLine(window)).hasMatch(); }) ||
+        !qv::test::closeGuideIfShown(window))
+        return nullptr;
+    auto* clashesTab = window.findChild<QAbstractButton*>(QStringLiteral("tab-clashes"));
+    if (!clashesTab) return nullptr;
+    QTest::mouseClick(clashesTab, Qt::LeftButton);
+    QAbstractButton* setup = nullptr;
+    runUntil([&] {
+        for (auto* button : window.findChildren<QAbstractButton*>(QStringLiteral("clash-test-setup")))
+            if (button->isVisible()) setup = button;
+        return setup != nullptr;
+    });
+    return setup;
+}
+
 // Sends SIGTERM to this process and runs the event loop as the program's main does; its exit code
 // (99 when the window was not closed within a minute).
 int terminateAndRun(quorvanel_host::AppWindow& window) {
@@ -119,35 +159,14 @@ TEST(SignalCloseInHost, SigtermDuringAClashTestStopsTheClashProgramAndRemovesIts
     qv::test::AppSignIn signIn;
     quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
                                      &quorvanel_host::RegisterHostPlugins);
-    ASSERT_TRUE(window.OpenWindow(QStringLiteral("Quenmoor"), QPoint(10, 10), QSize(1100, 760)))
-        << window.ErrorText();
-    ASSERT_TRUE(signIn.signIn(window)) << signIn.failure();
-    const QRegularExpression loaded(QStringLiteral("^gemi_blok_B12\\.3dm · \\d+ (nesne|objects)"));
-    ASSERT_TRUE(runUntil([&] { return loaded.match(qv::test::statusLine(window)).hasMatch(); }));
-    ASSERT_TRUE(qv::test::closeGuideIfShown(window));
-
-    auto* clashesTab = window.findChild<QAbstractButton*>(QStringLiteral("tab-clashes"));
-    ASSERT_NE(clashesTab, nullptr);
-    QTest::mouseClick(clashesTab, Qt::LeftButton);
-    QAbstractButton* setup = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        for (auto* button : window.findChildren<QAbstractButton*>(QStringLiteral("clash-test-setup")))
-            if (button->isVisible()) setup = button;
-        return setup != nullptr;
-    }));
+    QAbstractButton* setup = openClashTab(window, signIn);
+    ASSERT_NE(setup, nullptr);
     // The dialog runs its own loop, so it is filled in from a timer inside that loop.
     bool started = false;
     QTimer fill;
     fill.setInterval(100);
     QObject::connect(&fill, &QTimer::timeout, [&] {
-        QDialog* dialog = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible()) continue;
-            if (top->objectName() == QStringLiteral("clash-test-dialog")) dialog = qobject_cast<QDialog*>(top);
-            if (auto* inside = top->findChild<QDialog*>(QStringLiteral("clash-test-dialog"));
-                inside && inside->isVisible())
-                dialog = inside;
-        }
+        QDialog* dialog = shownClashTestDialog();
         if (!dialog) return;
         fill.stop();
         EXPECT_TRUE(
@@ -160,7 +179,9 @@ TEST(SignalCloseInHost, SigtermDuringAClashTestStopsTheClashProgramAndRemovesIts
     });
     fill.start();
     QTest::mouseClick(setup, Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return started; })) << (qv::test::saveScreenshot(window, QStringLiteral("signal-clash-setup.png")), "the test dialog did not open");
+    ASSERT_TRUE(runUntil([&] { return started; }))
+        << (qv::test::saveScreenshot(window, QStringLiteral("signal-clash-setup.png")),
+            "the test dialog did not open");
     std::optional<pid_t> tool;
     ASSERT_TRUE(runUntil([&] {
         tool = childNamed(QStringLiteral("sleep"));
@@ -175,6 +196,37 @@ TEST(SignalCloseInHost, SigtermDuringAClashTestStopsTheClashProgramAndRemovesIts
         qputenv("TMPDIR", oldTemp);
     EXPECT_TRUE(gone(*tool)) << "the clash program is left running";
     EXPECT_EQ(clashFolders(temp.path()), QStringList()) << "the clash run's temporary folder is left";
+}
+
+TEST(SignalCloseInHost, SigtermWhileADialogRunsItsOwnLoopClosesTheDialogThenTheWindow) {
+    qv::test::AppSignIn signIn;
+    quorvanel_host::AppWindow window(embedding::EngineProject{kStageData, {}},
+                                     &quorvanel_host::RegisterHostPlugins);
+    QAbstractButton* setup = openClashTab(window, signIn);
+    ASSERT_NE(setup, nullptr);
+
+    // The dialog is opened from the program's main loop, as a user opens it, and the signal comes
+    // while the dialog's own loop runs inside it.
+    window.SetQuitOnClose(true);
+    quorvanel_host::SignalCloser closer([&window] { window.close(); });
+    bool sawDialog = false;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!shownClashTestDialog()) return;
+        watch.stop();
+        sawDialog = true;
+        ::kill(::getpid(), SIGTERM);
+    });
+    watch.start();
+    QTimer::singleShot(0, setup, [setup] { QTest::mouseClick(setup, Qt::LeftButton); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(shownClashTestDialog(), nullptr);
 }
 
 }  // namespace
