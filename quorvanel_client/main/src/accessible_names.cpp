@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTextDocumentFragment>
 #include <QVariant>
 
@@ -35,9 +37,18 @@ protected:
         const QEvent::Type type = event->type();
         if (type != QEvent::Show && type != QEvent::ToolTipChange && type != QEvent::Polish) return false;
         if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
-            if (button->text().isEmpty()) give(button, plainText(button->toolTip()));
+            if (!button->text().isEmpty()) return false;
+            QString name = plainText(button->toolTip());
+            // The icon of a text field's own action (a search glass) is named after the field.
+            if (auto* field = qobject_cast<QLineEdit*>(button->parentWidget()); field && name.isEmpty())
+                name = field->placeholderText();
+            give(button, name);
         } else if (auto* field = qobject_cast<QLineEdit*>(watched)) {
             if (!field->placeholderText().isEmpty()) give(field, field->placeholderText());
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched)) {
+            if (!plain->placeholderText().isEmpty()) give(plain, plain->placeholderText());
+        } else if (auto* rich = qobject_cast<QTextEdit*>(watched)) {
+            if (!rich->placeholderText().isEmpty()) give(rich, rich->placeholderText());
         }
         return false;
     }

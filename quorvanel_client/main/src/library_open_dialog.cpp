@@ -105,6 +105,9 @@ public:
     void setTexts(const QString& title, const QString& subtitle) {
         title_->setText(title);
         subtitle_->setText(subtitle);
+        // The tile's labels are its name and description for assistive technology.
+        setAccessibleName(title);
+        setAccessibleDescription(subtitle);
     }
     void addTrailing(QWidget* widget) { trailing_->addWidget(widget, 0, Qt::AlignVCenter); }
     // Also readable as the property "highlighted".
