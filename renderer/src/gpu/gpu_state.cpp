@@ -31,7 +31,7 @@ constexpr float4 kClearColour{0.1f, 0.12f, 0.15f, 1.0f};
 // same pixels with it as without.
 constexpr uint8_t kSampleCount = 4;
 // Bytes of buffer copies handed to the engine in one go before it is made to consume them.
-constexpr size_t kUploadBatchBytes = size_t(32) << 20;
+constexpr size_t kUploadBatchBytes = size_t(8) << 20;
 // Smallest half extent of a renderable's box per axis, so flat objects are not culled away.
 constexpr float kMinHalfExtent = 1e-4f;
 
