@@ -129,7 +129,7 @@ TEST(ClashTexts, EnglishRows) {
     EXPECT_EQ(warnings,
               (std::vector<std::string>{
                   "3 objects were left out of the clash analysis because they have no mesh.",
-                  "1 SubD objects were left out of the analysis because they only have a coarse mesh.",
+                  "1 SubD object was left out of the analysis because it only has a coarse mesh.",
                   "2 objects have incomplete meshes; clashes on the missing faces are not seen.",
                   "4 hidden objects were left out of the analysis."}));
 }
