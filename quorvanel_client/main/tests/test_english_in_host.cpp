@@ -1,7 +1,8 @@
 // The real program in English on a generated EBMX ship, as an English-speaking person uses it: the
-// viewer, the properties of a sloped bilge plate and the shell expansion of that one plate. No text
-// outside model data (part and layer names, the file's name) holds a Turkish letter, the plate's
-// location reads in ship terms in English, and the expansion's title counts one plate.
+// viewer, the properties of a sloped bilge plate, the shell expansion of that one plate and a
+// face-to-face distance. No text outside model data (part and layer names, the file's name) holds a
+// Turkish letter, the plate's location reads in ship terms in English, the expansion's title counts
+// one plate and the measure bar names the measured faces in English.
 #include <company_test_server/app_sign_in.h>
 #include <gtest/gtest.h>
 #include <l10n/app_locale.h>
@@ -98,18 +99,27 @@ TEST(EnglishInHost, TheViewerASlopedPlatesPropertiesAndItsShellExpansionReadInEn
     qv::test::waitFor(*viewport, [](const QImage&) { return true; });
     std::optional<QPoint> onPlate;
     QStringList picked;
+    // Another shell plate, for a face-to-face measurement later.
+    std::optional<QPoint> otherPlate;
     // Right of the side panel, left of the rail.
-    for (int row = 0; row < 8 && !onPlate; ++row)
-        for (int column = 0; column < 14 && !onPlate; ++column) {
+    for (int row = 0; row < 8 && !(onPlate && otherPlate); ++row)
+        for (int column = 0; column < 14 && !(onPlate && otherPlate); ++column) {
             const QPoint at(viewport->width() * (33 + column * 4) / 100, viewport->height() * (10 + row * 11) / 100);
             const int was = state->selectedObject() ? state->selectedObject()->renderId : 0;
             QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
             runUntil([&] { return state->selectedObject() && state->selectedObject()->renderId != was; }, 1500);
             if (!state->selectedObject()) continue;
             picked << state->selectedObject()->name;
-            if (bilgePlate(state->selectedObject()->name)) onPlate = at;
+            if (bilgePlate(state->selectedObject()->name)) {
+                if (!onPlate) onPlate = at;
+            } else if (state->selectedObject()->name.startsWith(QStringLiteral("Kabuk "))) {
+                otherPlate = at;
+            }
         }
     ASSERT_TRUE(onPlate) << picked.join(QStringLiteral(" | ")).toStdString();
+    // The bilge plate selected again.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, *onPlate);
+    ASSERT_TRUE(runUntil([&] { return state->selectedObject() && bilgePlate(state->selectedObject()->name); }));
     // The card may be built anew while the selection settles: take it once it has.
     runUntil([] { return false; }, 500);
     QPointer<QWidget> properties = shownChild<QWidget>(window, QStringLiteral("object-properties"));
@@ -167,6 +177,30 @@ TEST(EnglishInHost, TheViewerASlopedPlatesPropertiesAndItsShellExpansionReadInEn
     QPointer<QWidget> pageAlive(page);
     QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("drawing-close")), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return pageAlive.isNull(); }));
+
+    // A face-to-face distance between the bilge plate and another shell plate: the bar's rows read
+    // "Measured: surface ↔ surface", with no Turkish letter.
+    ASSERT_TRUE(otherPlate) << picked.join(QStringLiteral(" | ")).toStdString();
+    QPointer<QToolButton> distanceTool = shownChild<QToolButton>(window, QStringLiteral("measure-distance"));
+    ASSERT_NE(distanceTool, nullptr);
+    distanceTool->click();
+    QPointer<QToolButton> faces = shownChild<QToolButton>(window, QStringLiteral("pick-plane"));
+    ASSERT_NE(faces, nullptr);
+    faces->click();
+    qv::test::waitFor(*viewport, [](const QImage&) { return true; });
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, *onPlate);
+    runUntil([] { return false; }, 1000);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, *otherPlate);
+    QPointer<QLabel> details;
+    ASSERT_TRUE(runUntil([&] {
+        details = window.findChild<QLabel*>(QStringLiteral("measure-details"));
+        return details && details->isVisible() && details->text().contains(QStringLiteral("Measured"));
+    }));
+    runUntil([] { return false; }, 500);
+    qv::test::saveScreenshot(window, "english-face-to-face.png");
+    EXPECT_TRUE(details->text().contains(QStringLiteral("surface&nbsp;↔&nbsp;surface"))) << details->text().toStdString();
+    EXPECT_FALSE(holdsTurkish(details->text())) << details->text().toStdString();
+    EXPECT_TRUE(turkishTexts(window, cardData).isEmpty()) << turkishTexts(window, cardData).join(u'\n').toStdString();
     qv::AppLocale::instance().setLanguage(qv::AppLanguage::tr);
     window.close();
 }
