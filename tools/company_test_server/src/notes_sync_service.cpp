@@ -206,6 +206,11 @@ ordered_json NotesSyncService::sync(const ordered_json& body) {
             results.push_back({{"ok", true}});
             continue;
         }
+        // Deleting a note that is already gone succeeds: a resent batch repeats its delete.
+        if (kind == "delete" && !notes.contains(id) && m["gone"].contains(id)) {
+            results.push_back({{"ok", true}});
+            continue;
+        }
         if (!notes.contains(id) || !sees(caller, notes[id])) {
             refuse(kNotFound);
             continue;
@@ -222,15 +227,22 @@ ordered_json NotesSyncService::sync(const ordered_json& body) {
                 refuse(kOthersChange);
                 continue;
             }
-            if (op.contains("text") && op["text"].is_string()) note["text"] = op["text"];
+            ordered_json edited = note;
+            if (op.contains("text") && op["text"].is_string()) edited["text"] = op["text"];
             if (op.contains("kind"))
-                note["kind"] =
+                edited["kind"] =
                     nameOr(op, "kind", {"info", "issue", "question", "task"}, textOf(note, "kind"));
             if (op.contains("priority"))
-                note["priority"] = priorityOf(op["priority"], note.value("priority", 0));
+                edited["priority"] = priorityOf(op["priority"], note.value("priority", 0));
             if (op.contains("visibility"))
-                note["visibility"] =
+                edited["visibility"] =
                     nameOr(op, "visibility", {"firm", "leads", "private"}, textOf(note, "visibility"));
+            // An edit that changes nothing (a batch resent after a lost reply) leaves no trace.
+            if (edited == note) {
+                results.push_back({{"ok", true}});
+                continue;
+            }
+            note = std::move(edited);
             note["history"].push_back(event(caller, now, "edited", ""));
         } else if (kind == "status") {
             const std::string next = nameOr(op, "status", {"open", "done", "approved"}, status);
@@ -251,6 +263,10 @@ ordered_json NotesSyncService::sync(const ordered_json& body) {
         } else if (kind == "assign") {
             if (!lead && !mine) {
                 refuse(kAssign);
+                continue;
+            }
+            if (textOf(op, "assignee") == textOf(note, "assignee")) {
+                results.push_back({{"ok", true}});
                 continue;
             }
             note["assignee"] = textOf(op, "assignee");

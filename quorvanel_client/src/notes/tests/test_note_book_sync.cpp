@@ -306,6 +306,46 @@ TEST_F(NoteBookSync, AnEditOfANoteDeletedOnTheServerChangesNothingLocally) {
     EXPECT_EQ(ayse->rejected(), (std::vector<std::string>{"Not bulunamadı (silinmiş olabilir)."}));
 }
 
+TEST_F(NoteBookSync, ABatchResentAfterItsReplyWasLostChangesNothingTwice) {
+    auto ayse = sharedBook("ayse");
+    const std::string kept = ayse->create(kObject, NoteKind::info, 0, NoteVisibility::firm, "", "ilk");
+    const std::string dropped = ayse->create(kObject, NoteKind::info, 0, NoteVisibility::firm, "", "sil");
+    syncNow(*ayse);
+    offline = true;
+    ayse->edit(*ayse->byId(kept), NoteKind::task, 1, "düzeltildi", NoteVisibility::firm);
+    ayse->assign(*ayse->byId(kept), "mehmet");
+    ayse->setStatus(*ayse->byId(kept), NoteStatus::done);
+    ayse->remove(*ayse->byId(dropped));
+    ASSERT_EQ(ayse->outbox().size(), 4u);
+    offline = false;
+
+    // The server carries the batch out, but its reply comes after the client stopped waiting.
+    ScriptedReply late;
+    late.delayBeforeHeaders = 4000ms;
+    server.script("/v1/notes/sync", late);
+    syncNow(*ayse);
+    ASSERT_EQ(ayse->outbox().size(), 4u);
+    ASSERT_FALSE(notesService.notes(kModel).contains(dropped));
+    const ordered_json applied = notesService.notes(kModel)[kept];
+    const std::int64_t revision = notesService.revision(kModel);
+
+    // The same four operations again: each is answered ok and none is applied a second time.
+    syncNow(*ayse);
+    const ordered_json resent = syncRequests().back()["ops"];
+    ASSERT_EQ(resent.size(), 4u);
+    EXPECT_TRUE(ayse->outbox().empty());
+    EXPECT_TRUE(ayse->rejected().empty());
+    EXPECT_FALSE(ayse->error());
+    EXPECT_EQ(notesService.revision(kModel), revision);
+    EXPECT_EQ(notesService.notes(kModel)[kept], applied);
+    std::vector<std::string> events;
+    for (const ordered_json& e : applied["history"]) events.push_back(e["what"].get<std::string>());
+    EXPECT_EQ(events, (std::vector<std::string>{"created", "edited", "assigned", "status"}));
+    EXPECT_EQ(ayse->byId(kept)->assignee, "mehmet");
+    EXPECT_EQ(ayse->byId(kept)->text, "düzeltildi");
+    EXPECT_FALSE(ayse->byId(dropped));
+}
+
 TEST_F(NoteBookSync, ABlankEditSendsNothing) {
     auto ayse = sharedBook("ayse");
     const std::string id = ayse->create("", NoteKind::info, 0, NoteVisibility::firm, "", "Aynı");

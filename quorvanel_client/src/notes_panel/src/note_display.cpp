@@ -102,7 +102,9 @@ QRgb priorityColour(int priority) {
 }
 
 QString avatarInitials(const QString& name) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    // Unicode white space (no-break space among it), as trimmed() takes it.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     const QStringList pieces = name.trimmed().split(blanks, Qt::SkipEmptyParts);
     if (pieces.isEmpty()) return QStringLiteral("?");
     const auto first = [](const QString& piece) {

@@ -960,9 +960,10 @@ QCoro::Task<> NotesPanel::editNote(Note note) {
     auto editing = showNoteEditor(this, *book_, target(note.object), note);
     const std::optional<NoteEditorResult> result = co_await std::move(editing);
     if (!self || !book_ || !result) co_return;
+    // Both against the note as it was opened: a change a colleague synced meanwhile (a new assignee)
+    // is not reversed by the editor's stale value, only what the user changed is sent.
     book_->edit(note, result->kind, result->priority, result->text, result->visibility);
-    const std::optional<Note> edited = book_->byId(note.id);
-    if (edited && book_->canAssign(*edited)) book_->assign(*edited, result->assignee);
+    if (book_->canAssign(note)) book_->assign(note, result->assignee);
 }
 
 QCoro::Task<> NotesPanel::assignNote(Note note) {

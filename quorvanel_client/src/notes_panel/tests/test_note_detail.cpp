@@ -335,5 +335,56 @@ TEST_F(NoteDetailShared, AssignOffersNobodyAndThePeople) {
     EXPECT_EQ(labelText(&panel, "note-assignee-line"), QStringLiteral("Atanmadı"));
 }
 
+TEST_F(NoteDetailShared, EditKeepsTheAssignmentAColleagueMadeWhileTheEditorWasOpen) {
+    auto ayse = sharedBook("ayse");
+    const std::string id = ayse->create(kPart, NoteKind::task, 0, NoteVisibility::firm, "", "Sök");
+    waitIdle(*ayse);
+    syncNow(*ayse);
+    auto window = hostWindow(900);
+    NotesPanel panel(*ayse, std::nullopt, id, oneLabel(), window.get());
+    panel.show();
+    waitIdle(*ayse);
+    ASSERT_TRUE(triggerMenu(panel, "note-edit"));
+    NoteEditor* editor = openedEditor(&panel);
+    ASSERT_NE(editor, nullptr);
+
+    // While the editor is open, a lead on another computer assigns the note, and Ayşe's book syncs.
+    notesService.setLevel("DEMO", "lale", "lead");
+    auto lale = sharedBook("lale", otherFolder);
+    syncNow(*lale);
+    ASSERT_TRUE(lale->byId(id).has_value());
+    lale->assign(*lale->byId(id), "mehmet");
+    waitIdle(*lale);
+    syncNow(*lale);
+    syncNow(*ayse);
+    ASSERT_EQ(ayse->byId(id)->assignee, "mehmet");
+
+    // Ayşe changes only the text; the editor still holds the assignee the note had when it opened.
+    auto* field = keyed<QPlainTextEdit>(editor, "note-text");
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Sok ve yenile"));
+    click(keyed<QPushButton>(editor, "note-save"));
+    ASSERT_TRUE(waitFor([&] { return ayse->byId(id)->text == "Sok ve yenile"; }));
+    waitIdle(*ayse);
+    syncNow(*ayse);
+
+    // Only the edit was sent; the colleague's assignment stands on the server and in the book.
+    int ayseEdits = 0;
+    for (const ordered_json& body : syncRequests()) {
+        if (body["user"] != "ayse") continue;
+        for (const ordered_json& op : body["ops"]) {
+            EXPECT_NE(op["op"], "assign") << op.dump();
+            ayseEdits += op["op"] == "edit" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(ayseEdits, 1);
+    const ordered_json onServer = notesService.notes(kModel)[id];
+    EXPECT_EQ(onServer["assignee"], "mehmet");
+    EXPECT_EQ(onServer["text"], "Sok ve yenile");
+    EXPECT_EQ(ayse->byId(id)->assignee, "mehmet");
+    EXPECT_EQ(labelText(&panel, "note-assignee-line"),
+              QStringLiteral("Atanan: ") + QString::fromStdString(ayse->nameOf("mehmet")));
+}
+
 }  // namespace
 }  // namespace qv::test

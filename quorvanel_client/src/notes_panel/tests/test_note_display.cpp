@@ -51,6 +51,10 @@ TEST(NoteAvatar, InitialsByUserPerceivedCharacter) {
         {QStringLiteral("ali"), QStringLiteral("A")},
         {QStringLiteral("Ali Veli Can"), QStringLiteral("AV")},
         {QStringLiteral("  ayşe \t kaya  "), QStringLiteral("AK")},
+        // Names split at Unicode white space too: no-break, narrow no-break and ideographic spaces.
+        {QStringLiteral("Ali\u00A0Veli"), QStringLiteral("AV")},
+        {QStringLiteral("\u00A0ali\u202Fveli\u00A0"), QStringLiteral("AV")},
+        {QStringLiteral("Ali\u3000Veli"), QStringLiteral("AV")},
         // Language-neutral upper case: i becomes I, not İ.
         {QStringLiteral("ilker ışık"), QStringLiteral("II")},
         // A letter with a combining accent is one character: both code units stay together.
