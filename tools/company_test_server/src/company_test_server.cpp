@@ -573,6 +573,11 @@ std::string CompanyTestServer::ownAnswer(const ReceivedRequest& request) {
             if (!knownDevice) throw Refusal("not_signed_in", kNotSignedIn);
             throw Refusal("bad_signature", "İsteğin imzası geçersiz.");
         }
+        // A signed request is taken once: the same bytes sent again (a captured delete, say) are
+        // refused. The protocol carries no time stamp, so its nonces are kept as long as the server
+        // runs.
+        if (!request.nonce.empty() && !seenNonces_.insert(request.nonce).second)
+            throw Refusal("replayed", "Bu istek daha önce alındı.");
         const auto handler = handlers_.find(path);
         if (handler == handlers_.end() && !others_) throw Refusal("not_found", "Bu işlem sunucuda yok.");
         const nlohmann::ordered_json reply =

@@ -165,7 +165,10 @@ TestModelStore::TestModelStore(CompanyTestServer& server, std::filesystem::path 
             throw Refusal("bad_request", "İstek okunamadı.");
         std::int64_t replaced = 0;
         for (const Json& entry : server_.section("models"))
-            if (text(entry, "id") == upload.modelId) replaced = number(entry, "size");
+            if (text(entry, "id") == upload.modelId) {
+                mayReplace(owner, entry);
+                replaced = number(entry, "size");
+            }
         if (used() - replaced + upload.size > quota_) throw Refusal("quota", "Firmanın model kotası doldu.");
         const std::string id = hex(randomBytes(16));
         upload.file = folder_ / ("upload-" + id);
@@ -208,6 +211,16 @@ TestModelStore::TestModelStore(CompanyTestServer& server, std::filesystem::path 
             std::filesystem::remove(upload.file);
             throw Refusal("incomplete", "Yüklenen dosya eksik ya da bozuk.");
         }
+        // A colleague may have published under the same id since the upload began.
+        for (const Json& entry : server_.section("models"))
+            if (text(entry, "id") == upload.modelId) {
+                try {
+                    mayReplace(owner, entry);
+                } catch (const Refusal&) {
+                    std::filesystem::remove(upload.file);
+                    throw;
+                }
+            }
         std::filesystem::rename(upload.file, pathOf(upload.modelId));
         Json models = Json::array();
         for (const Json& entry : server_.section("models"))
@@ -234,8 +247,7 @@ TestModelStore::TestModelStore(CompanyTestServer& server, std::filesystem::path 
                 continue;
             }
             found = true;
-            if (owner.account.role != "admin" && text(entry, "by") != owner.account.user)
-                throw Refusal("forbidden", "Bu modeli yalnızca yayınlayan ya da yönetici silebilir.");
+            mayReplace(owner, entry);
         }
         if (!found) throw Refusal("not_found", "Model bulunamadı.");
         std::filesystem::remove(pathOf(id));
@@ -262,6 +274,12 @@ TestModelStore::TestModelStore(CompanyTestServer& server, std::filesystem::path 
 }
 
 TestModelStore::~TestModelStore() = default;
+
+void TestModelStore::mayReplace(const SessionOwner& owner, const Json& entry) {
+    // Publishing under an existing id removes the model as it was, so it takes the delete right.
+    if (owner.account.role != "admin" && text(entry, "by") != owner.account.user)
+        throw Refusal("forbidden", "Bu modeli yalnızca yayınlayan ya da yönetici silebilir.");
+}
 
 std::filesystem::path TestModelStore::pathOf(const std::string& id) const {
     return folder_ / (hex(digest(std::string_view(id))) + ".model");

@@ -91,6 +91,7 @@ UpdateTestServer::UpdateTestServer()
             return reply;
         }
         reply.headers.push_back({"Content-Type", "application/octet-stream"});
+        if (!contentEncoding_.isEmpty()) reply.headers.push_back({"Content-Encoding", contentEncoding_});
         reply.body = file->second;
         return reply;
     });

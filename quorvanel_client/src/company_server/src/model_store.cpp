@@ -289,14 +289,17 @@ QCoro::Task<> CompanyServerClient::publishModel(SessionToken token, QString file
             throw ServerRefusal(answer.contains("error") ? textOf(answer, "error") : "upload",
                                 kUploadRefused);
         if (progress) progress(*have, size);
-        // The server decides where the next chunk starts, but an answer that does not move past what
-        // it acknowledged before is a failed attempt: a server repeating or going back cannot keep
-        // the upload going for ever.
+        // The server decides where the next chunk starts, also before the chunk just sent (it lost
+        // what it held). An answer that does not move past the offset just sent is a failed
+        // attempt; only new ground (past everything acknowledged before) starts the count again, so
+        // a server that keeps repeating or going back cannot keep the upload going for ever, while
+        // one that went back once carries on from there.
+        const std::int64_t sentAt = offset;
         offset = *have;
         if (*have > highest) {
             highest = *have;
             failures = 0;
-        } else {
+        } else if (*have <= sentAt) {
             if (++failures >= kStoreTransferAttempts) throw ServerRefusal("upload", kUploadRefused);
             QCoro::Task<> pause = waitBeforeRetry(transfer, failures);
             co_await std::move(pause);
@@ -422,6 +425,12 @@ QCoro::Task<> CompanyServerClient::downloadModel(SessionToken token, RemoteModel
         co_await std::move(pause);
     }
     manager.reset();
+    // An empty model needs no pass, but its (empty) partial file must exist to be checked and moved.
+    if (size == 0) {
+        const int fd =
+            ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 || ::close(fd) != 0) throw FileSystemError::fromErrno(partial);
+    }
 
     QCoro::Task<FileDigest> digesting = workerTask([partial] { return digestFile(partial, true); });
     const FileDigest digest = co_await std::move(digesting);

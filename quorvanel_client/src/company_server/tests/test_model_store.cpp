@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <model_file/model_file.h>
 
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -189,6 +193,64 @@ TEST_F(ModelStoreTest, ServerChunkSizeAndShortAndBackwardsAnswersDecideTheNextOf
     EXPECT_EQ(server.modelStore().fileOf("gemi-1"), bytes);
 }
 
+TEST_F(ModelStoreTest, AServerThatLostItsPartialUploadIsFollowedBackButNotForEver) {
+    using K = ChunkScript::Kind;
+    struct Row {
+        const char* name;
+        std::vector<ChunkScript> scripts;
+        std::vector<std::int64_t> offsets;
+        std::size_t waits;
+        bool published;
+    };
+    const std::vector<Row> rows = {
+        // Five chunks held, then everything lost: one failed attempt, then the upload starts over.
+        {"forgets everything late",
+         {{K::Own}, {K::Own}, {K::Own}, {K::Own}, {K::Own}, {K::Backwards, 0}},
+         {0, 500, 1000, 1500, 2000, 2500, 0, 500, 1000, 1500, 2000, 2500},
+         1,
+         true},
+        // Going back to 0 after every chunk never gains new ground: five failed attempts end it.
+        {"forgets everything again and again",
+         {{K::Own},
+          {K::Backwards, 0},
+          {K::Own},
+          {K::Backwards, 0},
+          {K::Own},
+          {K::Backwards, 0},
+          {K::Own},
+          {K::Backwards, 0},
+          {K::Own},
+          {K::Backwards, 0}},
+         {0, 500, 0, 500, 0, 500, 0, 500, 0, 500},
+         4,
+         false},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const std::size_t before = chunkOffsets().size();
+        waits.clear();
+        const QByteArray bytes = patterned(3000, static_cast<unsigned>(i + 7));
+        writeAll(file("m"), bytes);
+        server.modelStore().setChunkSize(500);
+        for (const ChunkScript& script : row.scripts) server.modelStore().scriptChunk(script);
+        const std::string id = "geri-" + std::to_string(i);
+        const Failure failure = failureOf([&] { publish(file("m"), id); });
+        const std::vector<std::int64_t> all = chunkOffsets();
+        EXPECT_EQ(std::vector<std::int64_t>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+                  row.offsets);
+        EXPECT_EQ(waits.size(), row.waits);
+        if (row.published) {
+            EXPECT_EQ(failure.kind, "none") << failure.message;
+            EXPECT_EQ(server.modelStore().fileOf(id), bytes);
+        } else {
+            EXPECT_EQ(failure.kind, "refusal");
+            EXPECT_EQ(failure.code, "upload");
+            EXPECT_FALSE(server.modelStore().fileOf(id));
+        }
+    }
+}
+
 TEST_F(ModelStoreTest, StuckAcknowledgementsEndAfterFiveAttempts) {
     writeAll(file("m"), patterned(5000));
     for (int i = 0; i < 6; ++i) server.modelStore().scriptChunk({ChunkScript::Kind::Stuck});
@@ -209,6 +271,14 @@ TEST_F(ModelStoreTest, EmptyFileIsBegunAndFinishedWithoutChunks) {
     EXPECT_TRUE(chunkOffsets().empty());
     EXPECT_EQ(server.requestCount("/v1/models/finish"), 1);
     EXPECT_EQ(listed("gemi-1").size, 0);
+
+    // The empty model downloads as an empty file, without a ticket: there is nothing to fetch.
+    const QString target = file("indirilen.quenmoor");
+    download(listed("gemi-1"), target);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(QFile(target).size(), 0);
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(server.modelStore().ticketsIssued(), 0);
 }
 
 TEST_F(ModelStoreTest, ConnectionFailuresWaitOneThenTwoSecondsAndTheCountStartsAgainPerChunk) {
@@ -323,6 +393,102 @@ TEST_F(ModelStoreTest, DeleteIsForThePublisherAndAdministrators) {
     test::runTask(client.deleteModel(token, "mine"));
     EXPECT_FALSE(server.modelStore().fileOf("mine"));
     EXPECT_TRUE(server.modelStore().fileOf("theirs"));
+}
+
+// Sends `request` to the server again, byte for byte (its signature header included); the answer's body.
+ordered_json resend(const CompanyTestServer& server, const test::ReceivedRequest& request) {
+    QNetworkAccessManager manager;
+    QNetworkRequest again(server.baseAddress().resolved(QUrl(QString::fromLatin1(request.path))));
+    again.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    if (request.signatureHeader) again.setRawHeader("X-KV-Signature", *request.signatureHeader);
+    QNetworkReply* reply = manager.post(again, request.body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10s, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return ordered_json::parse(body.toStdString(), nullptr, false);
+}
+
+TEST_F(ModelStoreTest, ARequestSentAgainByteForByteIsRefused) {
+    writeAll(file("m"), patterned(100));
+    publish(file("m"));
+    test::runTask(client.deleteModel(token, "gemi-1"));
+    const test::ReceivedRequest captured = server.requests().back();
+    ASSERT_EQ(captured.path, "/v1/models/delete");
+    ASSERT_TRUE(captured.signatureValid);
+    publish(file("m"));
+
+    // The captured delete, replayed: refused, and the model published since stays.
+    const ordered_json answer = resend(server, captured);
+    EXPECT_EQ(answer.value("ok", true), false) << answer.dump();
+    EXPECT_EQ(answer.value("error", ""), "replayed");
+    EXPECT_TRUE(server.modelStore().fileOf("gemi-1"));
+    EXPECT_EQ(listed("gemi-1").size, 100);
+    // A fresh request of the same kind still goes through.
+    test::runTask(client.deleteModel(token, "gemi-1"));
+    EXPECT_FALSE(server.modelStore().fileOf("gemi-1"));
+}
+
+TEST_F(ModelStoreTest, PublishingOverAModelIsForItsPublisherAndAdministrators) {
+    test::TestAccount admin;
+    admin.firm = "DEMO";
+    admin.license = "lic-demo";
+    admin.customer = "Demo Tersanesi";
+    admin.user = "yonetici";
+    admin.role = "admin";
+    server.addAccount(admin, kPassword);
+    CompanyServerClient adminClient{
+        DeviceIdentity{std::string(64, 'a'), "admin-host"},
+        DeviceKeyPair::fromSeed(std::array<std::uint8_t, 32>{9}),
+        CompanyServerSettings::fromValues(server.baseAddress().toString().toStdString(),
+                                          server.publicKeyBase64()),
+        "0.1.14",
+        {2000ms, 2000ms, 2000ms}};
+    const SessionToken adminToken = test::runTask(adminClient.login("DEMO", "yonetici", kPassword)).token;
+    const QByteArray bytes = patterned(700, 3);
+    writeAll(file("m"), bytes);
+
+    struct Row {
+        const char* name;
+        const char* by;  // the publisher of the model already under the id
+        bool asAdmin;
+        bool colleagueMidway;  // a colleague publishes under the id after the upload began
+        std::string outcome;   // "none" or the refusal's code
+    };
+    const Row rows[] = {
+        {"own model", "ayse", false, false, "none"},
+        {"a colleague's model", "mert", false, false, "forbidden"},
+        {"a colleague's model, by an administrator", "mert", true, false, "none"},
+        {"a colleague's model published meanwhile", nullptr, false, true, "forbidden"},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string id = "model-" + std::to_string(index++);
+        if (row.by) server.modelStore().put(id, "Eski.quenmoor", "eski", 1, row.by, 100);
+        const CompanyServerClient& who = row.asAdmin ? adminClient : client;
+        const SessionToken& whose = row.asAdmin ? adminToken : token;
+        Failure failure = failureOf([&] {
+            test::runTask(who.publishModel(
+                whose, file("m"), id, "Yeni.quenmoor", 1,
+                [&](std::int64_t done, std::int64_t) {
+                    if (row.colleagueMidway && done == 0)
+                        server.modelStore().put(id, "Onun.quenmoor", "onun", 1, "mert", 100);
+                },
+                transfer));
+        });
+        if (row.outcome == "none") {
+            EXPECT_EQ(failure.kind, "none") << failure.message;
+            EXPECT_EQ(server.modelStore().fileOf(id), bytes);
+        } else {
+            EXPECT_EQ(failure.kind, "refusal");
+            EXPECT_EQ(failure.code, row.outcome);
+            EXPECT_NE(server.modelStore().fileOf(id), bytes);
+            EXPECT_TRUE(server.modelStore().fileOf(id));
+        }
+    }
 }
 
 class ModelDownloadTest : public ModelStoreTest {

@@ -22,6 +22,9 @@ HttpGet::HttpGet(QNetworkAccessManager& manager, const QUrl& url, GetLimits limi
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // The bytes as stored: sizes and digests are of the file itself. Asking for nothing else also
+    // keeps Qt from unpacking a body that a web server labels gzip (many label .tar.gz so).
+    request.setRawHeader("Accept-Encoding", "identity");
     reply_ = manager.get(request);
     // Without a limit Qt would buffer the whole body on its own, whatever its size.
     reply_->setReadBufferSize(4 * kPiece);

@@ -230,6 +230,28 @@ TEST_F(UpdaterTest, DownloadStoresTheCheckedPackagePrivatelyUnderTheTrimmedVersi
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
+TEST_F(UpdaterTest, FilesLabelledGzipArriveAsStoredAndPassTheirChecks) {
+    const QByteArray package = goodPackage();
+    server.publish("0.1.15", package);
+    server.setContentEncoding("gzip");
+    auto updater = makeUpdater();
+    const auto info = test::runTask(updater->check());
+    ASSERT_TRUE(info);
+    const DownloadedUpdate file = test::runTask(updater->download(*info, {}));
+    QFile stored(QString::fromStdString(file.file.string()));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), package);
+    // The version file, its signature and the package were each asked for as stored.
+    std::set<std::string> asked;
+    for (const test::ReceivedRequest& request : server.http().requests()) {
+        asked.insert(request.path.toStdString());
+        const auto encoding = request.headers.find("accept-encoding");
+        ASSERT_NE(encoding, request.headers.end()) << request.path.toStdString();
+        EXPECT_EQ(encoding->second, QByteArray("identity")) << request.path.toStdString();
+    }
+    EXPECT_EQ(asked, (std::set<std::string>{"/indir/surum.json", "/indir/surum.json.sig", kPackagePath}));
+}
+
 TEST_F(UpdaterTest, DownloadFailuresSayWhyAndLeaveNoBadFile) {
     const QByteArray package = goodPackage();
     server.publish("0.1.15", package);

@@ -8,7 +8,7 @@
 // device: "/v1/login" with the "device_key" it carries (the device is then registered with that
 // key), every other path with the key registered for its "device_id" (or, when the options name a
 // trusted client key, with that key). A request whose signature does not verify is refused with
-// "bad_signature".
+// "bad_signature"; one whose nonce the server has seen before, with "replayed".
 //
 // Accounts come from "accounts.json" in the data folder; devices, remember tokens (kept as their
 // SHA-256 only), sessions and the sections other endpoints keep live in "state.json" there, and the
@@ -37,6 +37,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -260,6 +261,7 @@ private:
     std::deque<ScriptedReply> script_;
     std::map<std::string, std::deque<ScriptedReply>> pathScripts_;
     std::vector<ReceivedRequest> requests_;
+    std::set<std::string> seenNonces_;           // of every request whose signature verified
     std::map<QTcpSocket*, QByteArray> pending_;  // bytes of requests not yet complete, per connection
     std::vector<std::unique_ptr<QTcpSocket>> fillers_;
     qint64 streamed_ = 0;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,7 @@ namespace qv::test {
 
 class CompanyTestServer;
 struct ReceivedRequest;
+struct SessionOwner;
 
 // A scripted answer to the next chunk upload.
 struct ChunkScript {
@@ -108,6 +110,9 @@ private:
         std::shared_ptr<void> digest;
     };
 
+    // Throws Refusal "forbidden" unless `owner` may delete (and so replace) the listed model `entry`:
+    // its publisher or an administrator.
+    static void mayReplace(const SessionOwner& owner, const nlohmann::ordered_json& entry);
     std::filesystem::path pathOf(const std::string& id) const;
     std::int64_t used() const;
     void answerChunk(const ReceivedRequest& request, QTcpSocket* socket);

@@ -1,7 +1,8 @@
 #pragma once
 
 // An update server for tests: plain HTTP on 127.0.0.1 at an ephemeral port, on the company test
-// server's HTTP layer (its unsigned routes and scripted replies). It serves "/indir/surum.json", its Base64 Ed25519 signature
+// server's HTTP layer (its unsigned routes and scripted replies). It serves "/indir/surum.json", its Base64
+// Ed25519 signature
 // "/indir/surum.json.sig" (signed with a release key made for each server) and package files in
 // "/indir/". Every other failure (a status, a stall, a dropped connection, more bytes than the
 // version file names) is scripted per path through http().script(path, reply).
@@ -66,6 +67,9 @@ public:
     void setSignature(const QByteArray& signature);
     // Serves `content` at `path`.
     void setFile(const std::string& path, const QByteArray& content);
+    // Labels every file it serves with this Content-Encoding ("" for none), bytes unchanged, as a web
+    // server does that calls .tar.gz files gzip-encoded.
+    void setContentEncoding(const QByteArray& encoding) { contentEncoding_ = encoding; }
 
     // Base64 signature of `content` with the release key, or with a key nobody trusts.
     QByteArray sign(const QByteArray& content) const;
@@ -80,6 +84,7 @@ private:
     std::array<std::uint8_t, 64> secretKey_{};
     std::array<std::uint8_t, 64> foreignSecretKey_{};
     std::map<std::string, QByteArray> files_;
+    QByteArray contentEncoding_;
 };
 
 }  // namespace qv::test
