@@ -91,7 +91,9 @@ private:
         rows->setSpacing(2);
         for (const auto& [kind, mode] : state_->callbacks().pozKinds()) {
             auto* row = new QHBoxLayout();
-            auto* text = new QLabel(kind, rows_);
+            auto* text = new QLabel(rows_);
+            text->setTextFormat(Qt::PlainText);
+            text->setText(kind);
             auto* choice = new QComboBox(rows_);
             choice->setObjectName(QStringLiteral("poz-kind-") + kind);
             choice->setFrame(false);
@@ -292,12 +294,17 @@ void DrawingOptions::refresh(bool phone) {
     compactDepth_->setText(qv::tr(depthLabel(*state_->drawing(), true)));
     poz_->setVisible(!phone);
     poz_->setChecked(state_->showPoz());
-    poz_->setToolTip(qv::tr("Poz numaraları"));
+    // The wide bar's tips say what a click does from the current state; the phone menu keeps its
+    // short fixed entries.
+    poz_->setToolTip(state_->showPoz() ? qv::tr("Poz numaralarını gizle")
+                                       : qv::tr("Poz numaralarını göster"));
     kinds_->setVisible(!phone && c.pozKinds && c.setPozKind && state_->showPoz());
-    kinds_->setToolTip(qv::tr("Poz hangi parçalara yazılsın"));
+    kinds_->setToolTip(qv::tr("Poz numarası hangi parçalara yazılsın?"));
     colours_->setVisible(!phone);
     colours_->setChecked(state_->partColours());
-    colours_->setToolTip(qv::tr("Parçaların kendi rengi"));
+    colours_->setToolTip(state_->partColours()
+                             ? qv::tr("Renkler: parçanın rengi (tersane resmi düzenine dön)")
+                             : qv::tr("Renkler: tersane resmi düzeni (parçanın rengine geç)"));
     more_->setVisible(phone);
     more_->setToolTip(qv::tr("Seçenekler"));
     // The menus fill themselves as they open: an entry is never removed while it is being chosen.

@@ -91,6 +91,7 @@ DrawingToolsBar::DrawingToolsBar(SectionDrawingPageState* state, QHBoxLayout* ap
 
     result_ = new QLabel;
     result_->setObjectName(QStringLiteral("drawing-result"));
+    result_->setTextFormat(Qt::PlainText);
     result_->setStyleSheet(
         QStringLiteral("color: %1; font-size: 22px; font-weight: 600; background: transparent;").arg(kAmber));
     resultColumn->insertWidget(0, result_);

@@ -120,6 +120,7 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     close_ = iconButton("drawing-close", "close", appBar_);
     title_ = new QLabel(appBar_);
     title_->setObjectName(QStringLiteral("drawing-title"));
+    title_->setTextFormat(Qt::PlainText);
     title_->setMinimumWidth(1);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fit_ = iconButton("drawing-fit", "fit_screen", appBar_);
@@ -144,6 +145,7 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     stepBack_ = iconButton("drawing-step-back", "chevron_left", stepBar_);
     stepPlace_ = new QLabel(stepBar_);
     stepPlace_->setObjectName(QStringLiteral("drawing-step-place"));
+    stepPlace_->setTextFormat(Qt::PlainText);
     stepPlace_->setStyleSheet(lightText(QStringLiteral("white"), 13));
     stepForward_ = iconButton("drawing-step-forward", "chevron_right", stepBar_);
     steps->addWidget(stepBack_);
@@ -171,8 +173,10 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     left->setSpacing(2);
     status_ = new QLabel(bottomLeft_);
     status_->setObjectName(QStringLiteral("drawing-status"));
+    status_->setTextFormat(Qt::PlainText);
     sizeNotice_ = new QLabel(bottomLeft_);
     sizeNotice_->setObjectName(QStringLiteral("drawing-size-notice"));
+    sizeNotice_->setTextFormat(Qt::PlainText);
     sizeNotice_->setStyleSheet(lightText(QStringLiteral("#ffa726"), 12));
     left->addWidget(status_);
     left->addWidget(sizeNotice_);
@@ -180,6 +184,8 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
 
     part_ = new QLabel(canvas_);
     part_->setObjectName(QStringLiteral("drawing-part"));
+    // Part names come from the model: shown as written, never read as markup.
+    part_->setTextFormat(Qt::PlainText);
     part_->setAttribute(Qt::WA_TransparentForMouseEvents);
     part_->setStyleSheet(lightText(QStringLiteral("white"), 14));
 

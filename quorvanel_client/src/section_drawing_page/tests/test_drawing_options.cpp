@@ -307,6 +307,38 @@ TEST(DrawingOptions, HiddenBalloonsHideTheKindsButtonAndDisableThePhoneEntry) {
     EXPECT_FALSE(p.state().partColours());
 }
 
+TEST(DrawingOptions, TheWideBarsTipsSayWhatAClickDoesFromTheCurrentState) {
+    Page p(built(300));
+    auto tip = [&](const char* key) {
+        return child<QToolButton>(p.page, QLatin1String(key))->toolTip().toStdString();
+    };
+    struct Row {
+        bool showPoz;
+        bool partColours;
+        std::string poz;
+        std::string colours;
+    };
+    const Row rows[] = {
+        {true, false, "Poz numaralarını gizle", "Renkler: tersane resmi düzeni (parçanın rengine geç)"},
+        {false, true, "Poz numaralarını göster", "Renkler: parçanın rengi (tersane resmi düzenine dön)"},
+        {true, true, "Poz numaralarını gizle", "Renkler: parçanın rengi (tersane resmi düzenine dön)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.poz + " / " + row.colours);
+        // Through the buttons, as a user switches them.
+        if (p.state().showPoz() != row.showPoz)
+            child<QToolButton>(p.page, QStringLiteral("drawing-poz"))->click();
+        if (p.state().partColours() != row.partColours)
+            child<QToolButton>(p.page, QStringLiteral("drawing-colours"))->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(p.state().showPoz(), row.showPoz);
+        ASSERT_EQ(p.state().partColours(), row.partColours);
+        EXPECT_EQ(tip("drawing-poz"), row.poz);
+        EXPECT_EQ(tip("drawing-colours"), row.colours);
+        EXPECT_EQ(tip("drawing-poz-kinds"), "Poz numarası hangi parçalara yazılsın?");
+    }
+}
+
 TEST(DrawingOptions, ThePositionNumberDialogStoresEachChoiceAndAsksForTheRowsAgain) {
     Page p(built(300));
     int repaints = 0;

@@ -181,6 +181,40 @@ TEST(SectionDrawingPage, DragPansHoverKeepsTheLinesLayerAndATapPicks) {
     EXPECT_FALSE(shown(page, "drawing-info"));
 }
 
+TEST(SectionDrawingPage, PartNamesAndPlaneLabelsFromTheModelAreShownAsWritten) {
+    const QString name = QStringLiteral("<i>A</i><b>B</b><img src=\"x.png\">");
+    const QString plane = QStringLiteral("<b>Posta</b> 42");
+    Fakes fakes;
+    SectionDrawingCallbacks c = fakes.callbacks(true);
+    c.nameOf = [name](PartId) { return std::optional<QString>(name); };
+    c.planeLabel = [plane] { return std::optional<QString>(plane); };
+    SectionDrawingPage page(plateDrawing(), std::nullopt, c);
+    page.resize(800, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    sendMouse(page.canvas(), QEvent::MouseMove, page.state()->toScreen(0, 100), Qt::NoButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown(page, "drawing-part"));
+
+    struct Row {
+        const char* key;
+        QString text;
+    };
+    const Row rows[] = {
+        {"drawing-part", name + QStringLiteral(" · boy 1000.0 mm")},
+        {"drawing-step-place", plane},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        auto* label = child<QLabel>(page, row.key);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), row.text);
+        // Drawn as written: every character of the tags takes its room.
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(row.text));
+    }
+}
+
 TEST(SectionDrawingPage, FitButtonRestoresTheFirstView) {
     Fakes fakes;
     SectionDrawingPage page(plateDrawing(), std::nullopt, fakes.callbacks(false));
