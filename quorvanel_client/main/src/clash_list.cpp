@@ -121,7 +121,19 @@ QVariant ClashListModel::data(const QModelIndex& index, int role) const {
             return qv::tr(
                 describeClash(*clash, inputs_->requiredClearance ? inputs_->requiredClearance(*clash) : 0.0));
         case SelectedRole:
-            return clash && inputs_->selected && *inputs_->selected == *clash;
+            return clash && inputs_->selected && *inputs_->selected == std::size_t(row->index);
+        case SelectionLevelRole: {
+            if (!clash || !list_) return 0.0;
+            const auto position = std::size_t(row->index);
+            if (inputs_->selected == position) return list_->fadeLevel();
+            if (list_->fadingOut_ == position) return 1.0 - list_->fadeLevel();
+            return 0.0;
+        }
+        case ButtonKeyRole:
+            if (!group) return {};
+            return inputs_->keyPrefix +
+                   (row->dismissed ? QStringLiteral("-restore-") : QStringLiteral("-dismiss-")) +
+                   QString::number(row->index);
         case PenetrationRole:
             return clash && clash->penetration;
         default:
@@ -203,9 +215,9 @@ public:
             }
         } else {
             const bool selected = index.data(ClashListModel::SelectedRole).toBool();
-            const double fade = list_->fade_ ? list_->fade_->currentValue().toDouble() : 1.0;
             QColor background = colors.secondaryContainer;
-            background.setAlphaF(background.alphaF() * (selected ? fade : 0.0));
+            background.setAlphaF(background.alphaF() *
+                                 index.data(ClashListModel::SelectionLevelRole).toDouble());
             if (background.alpha() > 0) painter->fillRect(option.rect, background);
             // Leading icon: a filled error disc for a penetration, a ruler mark for a clearance clash.
             const bool penetration = index.data(ClashListModel::PenetrationRole).toBool();
@@ -308,6 +320,7 @@ ClashList::ClashList(QWidget* parent) : QWidget(parent) {
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(40);
     chipRow_ = chipScroll;
+    chipRow_->setObjectName(inputs_.keyPrefix + QStringLiteral("-filters"));
     auto* chipHost = new QWidget(chipScroll);
     chips_ = new QHBoxLayout(chipHost);
     chips_->setContentsMargins(8, 0, 8, 0);
@@ -319,6 +332,7 @@ ClashList::ClashList(QWidget* parent) : QWidget(parent) {
     model_->inputs_ = &inputs_;
     model_->groups_ = &groups_;
     model_->expanded_ = &expanded_;
+    model_->list_ = this;
     auto* view = new ClashListView;
     view->setParent(content);
     view->setObjectName(QStringLiteral("clash-list-rows"));
@@ -343,6 +357,7 @@ ClashList::ClashList(QWidget* parent) : QWidget(parent) {
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     connect(fade_, &QVariantAnimation::valueChanged, view_->viewport(), qOverload<>(&QWidget::update));
+    connect(fade_, &QVariantAnimation::finished, this, [this] { fadingOut_.reset(); });
 
     regroup();
 }
@@ -360,16 +375,25 @@ void ClashList::setInputs(ClashListInputs inputs) {
                           inputs.secondPackage == inputs_.secondPackage &&
                           inputs.keyPrefix == inputs_.keyPrefix;
     const bool selectionChanged = inputs.selected != inputs_.selected;
+    const std::optional<std::size_t> before = inputs_.selected;
     inputs_ = std::move(inputs);
     if (selectionChanged) {
+        fadingOut_ = before;
         fade_->stop();
         fade_->start();
     }
+    // Positions of another list mean other clashes: nothing of it fades out here.
+    if (!sameList) fadingOut_.reset();
     if (sameList) {
         redraw();
         return;
     }
     regroup();
+}
+
+double ClashList::fadeLevel() const {
+    // Before any change of selection the animation has not run: the selection shows in full.
+    return fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
 }
 
 void ClashList::regroup() {
@@ -406,6 +430,7 @@ void ClashList::rebuildChips() {
         delete item->widget();
         delete item;
     }
+    chipRow_->setObjectName(inputs_.keyPrefix + QStringLiteral("-filters"));
     const int total = inputs_.clashes ? static_cast<int>(inputs_.clashes->size()) : 0;
     const bool show = total > 0 && clashesClassified(shapeCounts_);
     chipRow_->setVisible(show);

@@ -77,12 +77,13 @@ QString titleOf(const SceneModel& model) {
     return ModelLibrary::modelTitle(model.package()->fileName());
 }
 
-// The clash of `handle` when it is a clash of `clashes`, else none.
-std::optional<Clash> selectedIn(const std::optional<ClashHandle>& handle,
-                                const std::shared_ptr<const std::vector<Clash>>& clashes) {
+// The position of the clash of `handle` when it is a clash of `clashes` (that very one, not an equal
+// one), else none.
+std::optional<std::size_t> selectedIn(const std::optional<ClashHandle>& handle,
+                                      const std::shared_ptr<const std::vector<Clash>>& clashes) {
     if (!handle || !clashes || handle->index() >= clashes->size()) return std::nullopt;
     if (&(*clashes)[handle->index()] != &**handle) return std::nullopt;
-    return **handle;
+    return handle->index();
 }
 
 bool sameListInputs(const ClashListInputs& a, const ClashListInputs& b) {

@@ -4,13 +4,15 @@
 #include <model_package/model_package.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 
 #include "main/clash_list.h"
 #include "package_fixture.h"
@@ -131,7 +133,7 @@ TEST_F(ClashListTest, RegroupsOnlyForANewClashListAndChipsChangeTheFilter) {
     list.setInputs(inputs(clashes));
     const int runs = list.groupingRuns();
     ClashListInputs again = inputs(clashes, {QStringLiteral("K0 ↔ K1")});
-    again.selected = (*clashes)[0];
+    again.selected = 0;
     list.setInputs(again);
     EXPECT_EQ(list.groupingRuns(), runs);
     EXPECT_EQ(list.filter(), ClashShape::other);
@@ -221,7 +223,8 @@ TEST_F(ClashListTest, HeaderChipsAndRowsScrollAsOneList) {
     header->setFixedHeight(260);
     list.addHeaderWidget(header);
     std::vector<Clash> many;
-    for (int i = 0; i < 12; ++i) many.push_back(clashOf(ship.ids[i % 2], ship.ids[2 + i % 2], ClashShape::other));
+    for (int i = 0; i < 12; ++i)
+        many.push_back(clashOf(ship.ids[i % 2], ship.ids[2 + i % 2], ClashShape::other));
     list.setInputs(inputs(std::make_shared<std::vector<Clash>>(many)));
     list.resize(300, 300);
     list.show();
@@ -252,6 +255,111 @@ TEST_F(ClashListTest, HeaderChipsAndRowsScrollAsOneList) {
     QApplication::processEvents();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->maximum(), 0);
+}
+
+TEST_F(ClashListTest, KeysOfTheChipRowAndOfEachGroupsButton) {
+    auto clashes = std::make_shared<std::vector<Clash>>(
+        std::vector<Clash>{clashOf(ship.ids[0], ship.ids[1], ClashShape::other),
+                           clashOf(ship.ids[1], ship.ids[2], ClashShape::end),
+                           clashOf(ship.ids[2], ship.ids[3], ClashShape::other)});
+    const auto buttonKey = [&](const char* row) {
+        return list.rowModel()
+            ->indexOfKey(QString::fromLatin1(row))
+            .data(ClashListModel::ButtonKeyRole)
+            .toString();
+    };
+    for (const QString prefix : {QStringLiteral("clash"), QStringLiteral("cross-clash")}) {
+        SCOPED_TRACE(prefix.toStdString());
+        ClashListInputs in = inputs(clashes, {QStringLiteral("K1 ↔ K2")});
+        in.keyPrefix = prefix;
+        list.setInputs(in);
+        QWidget* row = list.findChild<QWidget*>(prefix + QStringLiteral("-filters"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(row->findChild<QToolButton*>(prefix + QStringLiteral("-filter-all")), nullptr);
+        EXPECT_EQ(buttonKey((prefix + QStringLiteral("-group-0")).toLatin1()),
+                  prefix + QStringLiteral("-dismiss-0"));
+        EXPECT_EQ(buttonKey((prefix + QStringLiteral("-group-2")).toLatin1()),
+                  prefix + QStringLiteral("-dismiss-2"));
+        EXPECT_EQ(buttonKey((prefix + QStringLiteral("-group-1")).toLatin1()),
+                  prefix + QStringLiteral("-restore-1"));
+        // Tiles have no button.
+        EXPECT_FALSE(list.rowModel()
+                         ->indexOfKey(prefix + QStringLiteral("-0"))
+                         .data(ClashListModel::ButtonKeyRole)
+                         .isValid());
+    }
+}
+
+TEST_F(ClashListTest, OfEqualClashesOnlyTheSelectedOneShowsSelected) {
+    // Three clashes alike in every value: the list tells them apart by position, as the viewer does.
+    auto clashes =
+        std::make_shared<std::vector<Clash>>(3, clashOf(ship.ids[0], ship.ids[1], ClashShape::other));
+    ClashListInputs in = inputs(clashes);
+    in.selected = 1;
+    list.setInputs(in);
+    std::vector<bool> selected;
+    for (int i = 0; i < 3; ++i)
+        selected.push_back(list.rowModel()
+                               ->indexOfKey(QStringLiteral("clash-%1").arg(i))
+                               .data(ClashListModel::SelectedRole)
+                               .toBool());
+    EXPECT_EQ(selected, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(ClashListTest, TheSelectedBackgroundFadesInAndOutOver200Ms) {
+    auto clashes = std::make_shared<std::vector<Clash>>(
+        std::vector<Clash>{clashOf(ship.ids[0], ship.ids[1], ClashShape::other),
+                           clashOf(ship.ids[0], ship.ids[1], ClashShape::other)});
+    const auto level = [&](int position) {
+        return list.rowModel()
+            ->indexOfKey(QStringLiteral("clash-%1").arg(position))
+            .data(ClashListModel::SelectionLevelRole)
+            .toDouble();
+    };
+    // Runs the event loop until tile `position` shows `wanted` (at most five seconds).
+    const auto settle = [&](int position, double wanted) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000 && level(position) != wanted)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    const auto select = [&](std::optional<std::size_t> position) {
+        ClashListInputs in = inputs(clashes);
+        in.selected = position;
+        list.setInputs(in);
+    };
+    list.resize(300, 400);
+    list.show();
+    select(std::nullopt);
+    EXPECT_EQ(level(0), 0.0);
+
+    // Selected: the background starts from nothing and comes in full.
+    select(0);
+    EXPECT_EQ(level(0), 0.0);
+    settle(0, 1.0);
+    EXPECT_EQ(level(0), 1.0);
+
+    // Another one selected: the old tile starts in full and fades out while the new one fades in.
+    select(1);
+    EXPECT_EQ(level(0), 1.0);
+    EXPECT_EQ(level(1), 0.0);
+    settle(1, 1.0);
+    EXPECT_EQ(level(0), 0.0);
+    EXPECT_EQ(level(1), 1.0);
+
+    // Deselected: the background goes as gradually as it came.
+    select(std::nullopt);
+    EXPECT_EQ(level(1), 1.0);
+    std::vector<double> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000 && level(1) > 0.0) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        seen.push_back(level(1));
+    }
+    EXPECT_EQ(level(1), 0.0);
+    // Never back up on the way down.
+    EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <qcoro/qcorosignal.h>
 #include <shipgen/package_writer.h>
 #include <shipgen/ship_model.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -205,6 +206,7 @@ TEST_F(Clashes, WhichReportAModelShows) {
     };
     const QByteArray own = "{own}";
     const QByteArray foreign = "{foreign}";
+    const QByteArray pipe = "{pipe}";
     const std::vector<Case> cases = {
         {"no files", std::nullopt, std::nullopt, {}, -1, false, std::nullopt},
         {"analysis", own, std::nullopt, {}, 1, false, std::nullopt},
@@ -222,6 +224,10 @@ TEST_F(Clashes, WhichReportAModelShows) {
          false,
          "Çakışma raporu başka bir modele ait."},
         {"damaged analysis", QByteArray("[1,"), std::nullopt, {}, -1, false, "*"},
+        // A named pipe is refused before it is opened: opening it would wait for a writer for ever.
+        {"a pipe in place of the analysis", pipe, std::nullopt, {}, -1, false, "*"},
+        {"a pipe in place of the test falls back", own, pipe, std::chrono::seconds(10), 1, false,
+         std::nullopt},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -236,9 +242,15 @@ TEST_F(Clashes, WhichReportAModelShows) {
             if (spec == foreign) return modelReport(other, {{}});
             return spec;
         };
-        if (c.clashes) writeFile(folder + QStringLiteral("/clashes.json"), text(*c.clashes));
+        const auto put = [&](const QString& path, const QByteArray& spec) {
+            if (spec == pipe)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+            else
+                writeFile(path, text(spec));
+        };
+        if (c.clashes) put(folder + QStringLiteral("/clashes.json"), *c.clashes);
         if (c.test) {
-            writeFile(folder + QStringLiteral("/clash-test.json"), text(*c.test));
+            put(folder + QStringLiteral("/clash-test.json"), *c.test);
             setModified(folder + QStringLiteral("/manifest.json"), std::chrono::seconds(-100));
             setModified(folder + QStringLiteral("/clash-test.json"), std::chrono::seconds(-100) + c.testAge);
         }
@@ -321,6 +333,19 @@ TEST_F(CrossClashes, DefaultTestIsSavedAndShownAgainAfterReopeningBothModels) {
     EXPECT_EQ(state->dismissedClashGroups(), (QSet<QString>{QStringLiteral("Parçalar ↔ Parçalar")}));
     state->setClashBetweenModels(false);
     EXPECT_TRUE(state->dismissedClashGroups().isEmpty());  // the active model's own scope
+}
+
+TEST_F(CrossClashes, APipeInPlaceOfASavedResultIsNotWaitedFor) {
+    // The active side's saved result is a named pipe with no writer; the partner's is a real one.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(savedFile(b, idA)).constData(), 0600), 0);
+    writeFile(savedFile(a, idB), crossReport(idA, idB, {{idOf(modelA, 1), idOf(modelB, 0), 0}}));
+    const int loads = runner->loads;
+    state->setClashBetweenModels(true);
+    // The pipe is refused at once, so the partner's saved result is read and shown.
+    ASSERT_TRUE(waitUntil([&] { return state->crossClashes().has_value(); }));
+    EXPECT_EQ(runner->loads, loads + 2);
+    EXPECT_EQ(state->crossClashes()->model, modelA);
+    EXPECT_TRUE(runner->crossRuns.empty());
 }
 
 TEST_F(CrossClashes, CustomTestIsNotSaved) {

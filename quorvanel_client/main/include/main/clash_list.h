@@ -28,6 +28,7 @@ class QVariantAnimation;
 namespace qv {
 
 struct LayerGrouping;
+class ClashList;
 
 // What the list shows and what it calls; given again on every change of the tab.
 struct ClashListInputs {
@@ -42,14 +43,18 @@ struct ClashListInputs {
     std::shared_ptr<const ModelPackage> firstPackage;
     std::shared_ptr<const ModelPackage> secondPackage;
     std::function<double(const Clash&)> requiredClearance;
-    std::optional<Clash> selected;
+    // The selected clash as its position in `clashes`: equal clashes are told apart, as the viewer
+    // selects by identity.
+    std::optional<std::size_t> selected;
     std::function<void(const Clash&)> onSelect;
     QSet<QString> dismissed;
     std::function<void(const QString&, bool)> onDismiss;
 };
 
 // The rows of the list. Roles: Qt::DisplayRole the main text, KeyRole the row's key, KindRole the
-// ClashRow::Kind, IndexRole the group position or clash position.
+// ClashRow::Kind, IndexRole the group position or clash position, ButtonKeyRole the key of a group
+// header's dismiss or restore button, SelectionLevelRole how much of the selected background a tile
+// shows now (0 to 1, following the 200 ms fade both ways).
 class ClashListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -64,7 +69,9 @@ public:
         SecondNameRole,
         DescriptionRole,
         SelectedRole,
-        PenetrationRole
+        PenetrationRole,
+        ButtonKeyRole,
+        SelectionLevelRole
     };
 
     explicit ClashListModel(QObject* parent = nullptr);
@@ -81,6 +88,7 @@ private:
     const ClashListInputs* inputs_ = nullptr;
     const std::vector<ClashGroup>* groups_ = nullptr;
     const std::set<int>* expanded_ = nullptr;
+    const ClashList* list_ = nullptr;
     std::vector<ClashRow> rows_;
     void reset(std::vector<ClashRow> rows);
 };
@@ -125,8 +133,10 @@ private:
     std::vector<ClashGroup> groups_;
     std::set<int> expanded_;
     int groupingRuns_ = 0;
-    // The selection fade: 0 to 1 over 200 ms whenever the selected clash changes.
-    std::optional<Clash> fadedSelection_;
+    // The selection fade: 0 to 1 over 200 ms whenever the selected clash changes; the tile selected
+    // before fades out as the new one fades in.
+    double fadeLevel() const;
+    std::optional<std::size_t> fadingOut_;
     QVariantAnimation* fade_ = nullptr;
 
     QScrollArea* scroll_ = nullptr;
@@ -136,6 +146,7 @@ private:
     ClashListModel* model_ = nullptr;
     QListView* view_ = nullptr;
     friend class ClashRowDelegate;
+    friend class ClashListModel;
 };
 
 }  // namespace qv

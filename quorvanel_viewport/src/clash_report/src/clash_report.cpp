@@ -1,8 +1,12 @@
 #include <clash_report/clash_report.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <worker/worker_task.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include "report_reader.h"
 
@@ -138,8 +142,20 @@ bool operator==(const CrossClashReport& a, const CrossClashReport& b) {
 // ---- Reading the file --------------------------------------------------------------------------
 
 QByteArray readClashReportFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) throw ClashReportError(file.errorString());
+    // Opened without waiting and checked before anything is read: opening a named pipe for reading
+    // would wait for a writer for ever, and with it the worker and the program's end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw ClashReportError(qt_error_string(errno));  // the text QFile would give
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw ClashReportError(path + QStringLiteral(": normal bir dosya değil"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ClashReportError(file.errorString());
+    }
     const qint64 size = file.size();
     const auto refuseTooLarge = [](qint64 bytes) {
         const qint64 megabytes = (bytes + (1 << 20) - 1) >> 20;

@@ -136,7 +136,8 @@ Value numberValue(std::string_view text) {
     }
     v.type = Value::Type::real;
     if (std::from_chars(first, last, v.real).ec != std::errc()) {
-        // Out of the double range: what strtod gives (an infinity, or zero for an underflow).
+        // Below the smallest double: what strtod gives (zero, or the nearest subnormal). A number
+        // beyond the largest double never gets here: the JSON reader refuses it as too big.
         v.real = std::strtod(std::string(text).c_str(), nullptr);
     }
     return v;

@@ -4,6 +4,7 @@
 #include <clash_report/number_text.h>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,8 +12,8 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 
 namespace qv {
@@ -385,6 +386,8 @@ TEST(ClashReportParse, TextLevelFaults) {
          replaced("\"exact\":false", "\"exact\":" + deep + std::string(200000, ']')),
          "clashes.json beklenen yapıda değil: clashes[0].exact: mantıksal değer bekleniyordu"},
         {"repeated key: the last one counts", replaced("\"format\":1", "\"format\":2,\"format\":1"), "ok"},
+        {"a number below the smallest double reads as zero",
+         replaced("\"mesh_deviation_mm\":0.0", "\"mesh_deviation_mm\":1e-400"), "ok"},
         {"repeated key: the last one fails", replaced("\"format\":1", "\"format\":1,\"format\":3"),
          "Desteklenmeyen çakışma raporu biçimi: 3"},
         // Faults of the JSON text itself: the reader's own message, wherever they are.
@@ -404,6 +407,12 @@ TEST(ClashReportParse, TextLevelFaults) {
          "Invalid value. (offset " +
              std::to_string(base.find("\"mesh_deviation_mm\"") + std::string("\"extra\":").size() +
                             deep.size()) +
+             ")"},
+        {"a number beyond the largest double",
+         replaced("\"mesh_deviation_mm\":0.0", "\"mesh_deviation_mm\":1e400"),
+         "Number too big to be stored in double. (offset " +
+             std::to_string(base.find("\"mesh_deviation_mm\"") +
+                            std::string("\"mesh_deviation_mm\":").size()) +
              ")"},
         {"a syntax fault after a structure fault", replaced("\"format\":1", "\"format\":2") + ",",
          "The document root must not be followed by other values. (offset " + std::to_string(base.size()) +
@@ -460,9 +469,15 @@ TEST(ClashReportParse, RandomlyDamagedTextsFailCleanly) {
         for (int change = 0, changes = 1 + round % 4; change < changes; ++change) {
             const std::size_t at = std::size_t(random()) % text.size();
             switch (round % 3) {
-                case 0: text[at] = char(byte(random)); break;
-                case 1: text[at] = structural[std::size_t(byte(random)) % std::strlen(structural)]; break;
-                default: text.erase(at, std::min<std::size_t>(text.size() - at, 1 + std::size_t(byte(random)) % 40));
+                case 0:
+                    text[at] = char(byte(random));
+                    break;
+                case 1:
+                    text[at] = structural[std::size_t(byte(random)) % std::strlen(structural)];
+                    break;
+                default:
+                    text.erase(at,
+                               std::min<std::size_t>(text.size() - at, 1 + std::size_t(byte(random)) % 40));
             }
         }
         for (const bool cross : {false, true}) {
@@ -617,6 +632,22 @@ TEST(ClashReportLoad, ReadsParsesAndReportsFaults) {
     const Loaded unreadable = QCoro::waitFor(load(dir.path(), QStringLiteral("folder.json")));
     EXPECT_FALSE(unreadable.report.has_value());
     EXPECT_FALSE(unreadable.error.isEmpty());
+}
+
+TEST(ClashReportLoad, OnlyRegularFilesAreReadAndAPipeIsNotWaitedFor) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("clashes.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("clash-test.json"));
+    QFile::link(pipe, dir.filePath(QStringLiteral("link.json")));
+    for (const char* name : {"clashes.json", "clash-test.json", "link.json"}) {
+        SCOPED_TRACE(name);
+        const Loaded loaded = QCoro::waitFor(load(dir.path(), QString::fromLatin1(name)));
+        EXPECT_FALSE(loaded.report.has_value());
+        EXPECT_EQ(loaded.error,
+                  dir.filePath(QString::fromLatin1(name)) + QStringLiteral(": normal bir dosya değil"));
+    }
+    EXPECT_THROW(readClashReportFile(pipe), ClashReportError);
 }
 
 TEST(ClashReportLoad, ReportOverOneGibibyteIsRefusedBeforeReading) {
