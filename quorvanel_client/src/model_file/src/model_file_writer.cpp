@@ -106,27 +106,28 @@ int createTemporary(const QString& target, QString& path) {
         const int fd =
             ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
-            if (fd < 0) throw FileSystemError::fromErrno(path);
+            if (fd < 0) throw FileSystemError::fromErrno(target);
             return fd;
         }
     }
-    throw FileSystemError::fromErrno(path);
+    throw FileSystemError::fromErrno(target);
 }
 
 void writeContainer(const QString& packageFolder, const QString& target) {
     std::vector<Source> sources;
     const auto take = [&](const QString& name, bool required) {
         const QString path = packageFolder + QLatin1Char('/') + name;
+        // Only a file counts: a folder (or a link to nothing) under a listed name is as if the file
+        // were missing, which skips an optional entry and names a required one.
         struct stat status {};
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-            if (errno != ENOENT) throw FileSystemError::fromErrno(path);
+        const bool present = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+        if (!present && errno != ENOENT && errno != ENOTDIR) throw FileSystemError::fromErrno(path);
+        if (!present || !S_ISREG(status.st_mode)) {
             if (required)
                 throw ImportFailure(QStringLiteral("Model paketi eksik: ") + name + QStringLiteral(" yok."),
                                     false);
             return;
         }
-        if (!S_ISREG(status.st_mode))
-            throw FileSystemError(path + QStringLiteral(": normal bir dosya değil"));
         sources.push_back({name, path, std::uint64_t(status.st_size)});
     };
     for (const QString& name : ModelFile::requiredEntries()) take(name, true);
@@ -143,14 +144,16 @@ void writeContainer(const QString& packageFolder, const QString& target) {
     }
 
     if (beforeBodiesHook) beforeBodiesHook(packageFolder);
+    // The file is written under a temporary name beside the target, but a failure names the target:
+    // that is the file the user chose.
     QString temporary;
     Fd out(createTemporary(target, temporary));
     try {
         if (!writeAll(out.get(), header.constData(), std::size_t(header.size())))
-            throw FileSystemError::fromErrno(temporary);
-        for (const Source& source : sources) copyBody(source, out.get(), temporary);
-        if (::fsync(out.get()) != 0) throw FileSystemError::fromErrno(temporary);
-        if (!out.close()) throw FileSystemError::fromErrno(temporary);
+            throw FileSystemError::fromErrno(target);
+        for (const Source& source : sources) copyBody(source, out.get(), target);
+        if (::fsync(out.get()) != 0) throw FileSystemError::fromErrno(target);
+        if (!out.close()) throw FileSystemError::fromErrno(target);
         if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
             throw FileSystemError::fromErrno(target);
     } catch (...) {

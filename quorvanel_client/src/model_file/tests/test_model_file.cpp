@@ -382,6 +382,69 @@ TEST_F(WriterTest, FailuresNameTheirCauseAndLeaveTheTarget) {
     EXPECT_EQ(leftovers(), QStringList());
 }
 
+TEST_F(WriterTest, OnlyFilesCountUnderTheListedNamesAndFailuresNameTheChosenTarget) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        QString failure;     // "" when the export succeeds
+        QStringList absent;  // entry names the written container must not hold
+    };
+    const auto folderAt = [&](const char* name) {
+        const QString path = package + QLatin1Char('/') + QLatin1String(name);
+        QFile::remove(path);
+        QDir().mkpath(path);
+    };
+    const auto linkToNothingAt = [&](const char* name) {
+        const QString path = package + QLatin1Char('/') + QLatin1String(name);
+        QFile::remove(path);
+        QFile::link(temp.filePath(QStringLiteral("nothing-here")), path);
+    };
+    const Row rows[] = {
+        {"a folder in place of a required file",
+         [&] { folderAt("objects.idx"); },
+         QStringLiteral("Model paketi eksik: objects.idx yok."),
+         {}},
+        {"a link to nothing in place of a required file",
+         [&] { linkToNothingAt("meshes.bin"); },
+         QStringLiteral("Model paketi eksik: meshes.bin yok."),
+         {}},
+        {"a folder in place of an optional file is skipped",
+         [&] { folderAt("views.json"); },
+         QString(),
+         {QStringLiteral("views.json")}},
+        {"a link to nothing in place of an optional file is skipped",
+         [&] { linkToNothingAt("notes.json"); },
+         QString(),
+         {QStringLiteral("notes.json")}},
+        {"an unwritable target is named as chosen",
+         [&] { target = temp.filePath(QStringLiteral("no-such-folder/model.quenmoor")); },
+         QStringLiteral("Model dosyası yazılamadı: ") +
+             temp.filePath(QStringLiteral("no-such-folder/model.quenmoor")) +
+             QStringLiteral(": No such file or directory"),
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A fresh package (views.json among its files) and a previous export at the target.
+        QDir(package).removeRecursively();
+        SetUp();
+        writeFile(package + QStringLiteral("/notes.json"), "{}");
+        row.arrange();
+        if (!row.failure.isEmpty()) {
+            EXPECT_EQ(failureOf(), row.failure);
+            if (QFileInfo::exists(target)) EXPECT_EQ(readFile(target), "previous export");
+        } else {
+            ModelFile::writeNow(package, target);
+            const QByteArray written = readFile(target);
+            EXPECT_TRUE(written.startsWith(QByteArray("QUORVANEL", 10)));
+            EXPECT_TRUE(written.contains("meshes.bin"));
+            for (const QString& name : row.absent)
+                EXPECT_FALSE(written.contains(name.toUtf8())) << name.toStdString();
+        }
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
 TEST(ModelFileNames, RecognisedExtensionsInAnyCase) {
     const std::pair<const char*, bool> rows[] = {
         {"/a/gemi.quenmoor", true}, {"GEMI.QUENMOOR", true}, {"x.Quorvanel", true}, {"x.quenmoor.pdf", false},

@@ -201,7 +201,13 @@ std::optional<LibraryEntry> readEntry(const QString& folder) {
 }
 
 std::vector<LibraryEntry> listFolder(const QString& root) {
-    if (!entryStatus(root)) return {};
+    // A root that is no folder (a plain file, a link to nothing) is no library: nothing to list.
+    struct stat rootStatus {};
+    if (::stat(native(root).constData(), &rootStatus) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        throw FileSystemError::fromErrno(root);
+    }
+    if (!S_ISDIR(rootStatus.st_mode)) return {};
     std::vector<LibraryEntry> entries;
     for (const QString& name : childNames(root)) {
         const QString folder = join(root, name);

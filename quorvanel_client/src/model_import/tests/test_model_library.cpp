@@ -171,6 +171,37 @@ TEST_F(LibraryTest, AMissingOrEmptyRootListsEmptyAndTheFirstImportCreatesIt) {
     EXPECT_EQ(children(root), QStringList{kIdA});  // no work or old folder left
 }
 
+TEST_F(LibraryTest, ARootThatIsNoFolderListsNothing) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Row rows[] = {
+        {"missing", [] {}},
+        {"a plain file",
+         [&] {
+             QFile file(root);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }},
+        {"a link to nothing", [&] { ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("gone")), root)); }},
+        {"a link to a plain file",
+         [&] {
+             QFile file(temp.filePath(QStringLiteral("plain")));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(QFile::link(file.fileName(), root));
+         }},
+    };
+    QDir().mkpath(QFileInfo(root).path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(root);
+        row.arrange();
+        std::vector<LibraryEntry> entries{LibraryEntry{}};
+        EXPECT_NO_THROW(entries = run(library.list()));
+        EXPECT_TRUE(entries.empty());
+    }
+}
+
 TEST_F(LibraryTest, ListsValidModelFoldersNewestFirstAndLeavesOthersOut) {
     QDir().mkpath(root);
     const auto model = [&](const QString& name, const QByteArray& manifestText, int hoursOld) {
