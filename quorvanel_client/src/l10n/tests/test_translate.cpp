@@ -117,6 +117,11 @@ TEST(Translate, AppMessages) {
                  {"index record", "objects.idx bozuk: 12. nesnenin satırı çok uzun",
                   "objects.idx is corrupt: the line of object 12 is too long"},
                  {"layer without group", "Belirtilmemiş", "Unspecified"},
+                 {"a package file that cannot be read, with the system's words",
+                  "/m/p/objects.jsonl okunamadı: No such file or directory",
+                  "/m/p/objects.jsonl could not be read: No such file or directory"},
+                 {"viewer message inside the load sentence", "Görüntüleyici modeli yükleyemedi: bozuk mesh dosyası: boş kayıt",
+                  "The viewer could not load the model: corrupt mesh file: empty record"},
              });
 }
 
