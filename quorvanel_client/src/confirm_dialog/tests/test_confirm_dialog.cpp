@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -61,7 +62,18 @@ TEST(Confirmation, CancelComesFirstAndTheFilledAnswerSecond) {
     EXPECT_LT(no->geometry().right(), yes->geometry().left());
     EXPECT_EQ(yes->property("buttonStyle").toString(), QStringLiteral("filled"));
     EXPECT_FALSE(no->property("buttonStyle").isValid());
-    QTest::mouseClick(yes, Qt::LeftButton);
+    // A window of the program for assistive technology, named by its question, its buttons by their
+    // texts; pressed through the tree like a screen reader would.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* window = nullptr;
+    for (int i = 0; i < application->childCount(); ++i)
+        if (application->child(i)->object() == asked.dialog) window = application->child(i);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Not silinsin mi?"));
+    QAccessibleInterface* answer = QAccessible::queryAccessibleInterface(yes);
+    EXPECT_EQ(answer->text(QAccessible::Name), QStringLiteral("Sil"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(no)->text(QAccessible::Name), QStringLiteral("Vazgeç"));
+    answer->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(runUntil([&] { return asked.answer.has_value(); }));
     EXPECT_TRUE(*asked.answer);
 }
