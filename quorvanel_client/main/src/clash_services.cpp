@@ -14,16 +14,18 @@ namespace {
 class ProgramClashRunner : public ClashRunner {
 public:
     std::optional<QString> findTool() override { return findClashTool(); }
-    QCoro::Task<ClashReport> runModelTest(QString folder, std::optional<QString> savePath, ClashTestSpec spec,
-                                          QString program, ClashRunCancel* cancel) override {
-        return runModelClashTest(std::move(folder), std::move(savePath), std::move(spec), std::move(program),
-                                 cancel);
+    QCoro::Task<ClashReport> runModelTest(QString folder, QString modelId, std::optional<QString> savePath,
+                                          ClashTestSpec spec, QString program, ClashRunCancel* cancel) override {
+        return runModelClashTest(std::move(folder), std::move(modelId), std::move(savePath), std::move(spec),
+                                 std::move(program), cancel);
     }
-    QCoro::Task<CrossClashReport> runCross(QString firstFolder, std::optional<QString> savePath,
-                                           QString secondFolder, ClashTestSpec spec, QString program,
+    QCoro::Task<CrossClashReport> runCross(QString firstFolder, QString firstModelId,
+                                           std::optional<QString> savePath, QString secondFolder,
+                                           QString secondModelId, ClashTestSpec spec, QString program,
                                            ClashRunCancel* cancel) override {
-        return runCrossClash(std::move(firstFolder), std::move(savePath), std::move(secondFolder),
-                             std::move(spec), std::move(program), cancel);
+        return runCrossClash(std::move(firstFolder), std::move(firstModelId), std::move(savePath),
+                             std::move(secondFolder), std::move(secondModelId), std::move(spec),
+                             std::move(program), cancel);
     }
     QCoro::Task<std::optional<CrossClashReport>> loadSaved(QString reportPath,
                                                            QStringList manifestPaths) override {

@@ -384,7 +384,9 @@ QCoro::Task<> ViewerScreenState::runModelTest(ClashTestSpec spec) {
     std::optional<ClashReport> report;
     std::optional<QString> failure;
     try {
-        report = co_await runner->runModelTest(folder, savePath, spec, *tool, &clashCancel_);
+        // The runner keeps the report only once it has read it as this model's.
+        report = co_await runner->runModelTest(folder, model->package()->modelId(), savePath, spec, *tool,
+                                               &clashCancel_);
     } catch (const ImportFailure& f) {
         failure = f.message();
     } catch (...) {
@@ -457,8 +459,9 @@ QCoro::Task<> ViewerScreenState::findCrossClashes(ClashTestSpec spec) {
     std::optional<CrossClashReport> report;
     std::optional<QString> failure;
     try {
-        report =
-            co_await runner->runCross(active->path(), savePath, partner->path(), spec, *tool, &clashCancel_);
+        report = co_await runner->runCross(active->path(), active->package()->modelId(), savePath,
+                                           partner->path(), partner->package()->modelId(), spec, *tool,
+                                           &clashCancel_);
     } catch (const ImportFailure& f) {
         failure = f.message();
     } catch (...) {

@@ -91,29 +91,31 @@ inline void setModified(const QString& path, std::chrono::seconds offset) {
 }
 
 // A clash program that answers with given texts, optionally holding a run until released or
-// cancelled, and writing the saved copy as the real one does.
+// cancelled, and writing the saved copy of a report it could read. (Which reports the real runner
+// refuses is its own tests' matter.)
 class ScriptedClashRunner : public ClashRunner {
 public:
     std::optional<QString> findTool() override { return tool; }
 
-    QCoro::Task<ClashReport> runModelTest(QString folder, std::optional<QString> savePath, ClashTestSpec spec,
-                                          QString, ClashRunCancel* cancel) override {
-        modelRuns.push_back({folder, savePath, spec});
+    QCoro::Task<ClashReport> runModelTest(QString folder, QString modelId, std::optional<QString> savePath,
+                                          ClashTestSpec spec, QString, ClashRunCancel* cancel) override {
+        modelRuns.push_back({folder, savePath, spec, {modelId}});
         lastCancel = cancel;
         co_await wait(cancel);
         if (raise) raise();
-        if (savePath) writeFile(*savePath, modelText);
         ClashReport report = ClashReport::parse(modelText.toStdString());
+        if (savePath) writeFile(*savePath, modelText);
         co_return report;
     }
-    QCoro::Task<CrossClashReport> runCross(QString first, std::optional<QString> savePath, QString second,
-                                           ClashTestSpec spec, QString, ClashRunCancel* cancel) override {
-        crossRuns.push_back({first + QStringLiteral("|") + second, savePath, spec});
+    QCoro::Task<CrossClashReport> runCross(QString first, QString firstModelId, std::optional<QString> savePath,
+                                           QString second, QString secondModelId, ClashTestSpec spec, QString,
+                                           ClashRunCancel* cancel) override {
+        crossRuns.push_back({first + QStringLiteral("|") + second, savePath, spec, {firstModelId, secondModelId}});
         lastCancel = cancel;
         co_await wait(cancel);
         if (raise) raise();
-        if (savePath) writeFile(*savePath, crossText);
         CrossClashReport report = CrossClashReport::parse(crossText.toStdString());
+        if (savePath) writeFile(*savePath, crossText);
         co_return report;
     }
     QCoro::Task<std::optional<CrossClashReport>> loadSaved(QString reportPath,
@@ -126,6 +128,7 @@ public:
         QString folders;
         std::optional<QString> savePath;
         ClashTestSpec spec;
+        QStringList modelIds;  // the ids the report must name
     };
     std::optional<QString> tool = QStringLiteral("/opt/importer/kvclash");
     QByteArray modelText;

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
@@ -301,6 +302,8 @@ TEST_F(CrossClashes, DefaultTestIsSavedAndShownAgainAfterReopeningBothModels) {
     EXPECT_FALSE(state->crossClashRunning());
     ASSERT_EQ(runner->crossRuns.size(), 1u);
     EXPECT_EQ(runner->crossRuns[0].savePath, savedFile(b, idA));
+    // The report must name the active model first and the partner second.
+    EXPECT_EQ(runner->crossRuns[0].modelIds, (QStringList{idB, idA}));
     EXPECT_TRUE(QFileInfo::exists(savedFile(b, idA)));
 
     // Reopened in the other order: the saved report is found under the partner and shown with the
@@ -474,6 +477,7 @@ TEST_F(Clashes, UserTestOfTheModelAndBackToTheAnalysis) {
     ASSERT_EQ(runner->modelRuns.size(), 1u);
     EXPECT_EQ(runner->modelRuns[0].spec, asked);
     EXPECT_EQ(runner->modelRuns[0].savePath, folder + QStringLiteral("/clash-test.json"));
+    EXPECT_EQ(runner->modelRuns[0].modelIds, QStringList{id});
     EXPECT_TRUE(state->customClashTest());
     EXPECT_EQ(state->clashes()->clashes().size(), 3u);
 
@@ -503,6 +507,100 @@ TEST_F(Clashes, UserTestOfTheModelAndBackToTheAnalysis) {
     // Own-report review marks go to the model's folder under "self".
     state->setClashGroupDismissed(QStringLiteral("Parçalar ↔ Parçalar"), true);
     EXPECT_EQ(ClashReview::load(folder).dismissed(QStringLiteral("self")).size(), 1);
+}
+
+// A stand-in clash program: writes `report` (when given) to the path after "--output", then exits with
+// `exitCode`.
+QString writeStandInClashProgram(const QString& folder, const std::optional<QByteArray>& report, int exitCode) {
+    const QString reportSource = folder + QStringLiteral("/report-to-write");
+    const QString program = folder + QStringLiteral("/kvclash");
+    if (report) writeFile(reportSource, *report);
+    QByteArray script = "#!/bin/sh\nout=\"\"\n"
+                        "while [ $# -gt 0 ]; do [ \"$1\" = --output ] && out=\"$2\"; shift; done\n";
+    if (report) script += "cat '" + reportSource.toUtf8() + "' > \"$out\"\n";
+    script += "exit " + QByteArray::number(exitCode) + "\n";
+    writeFile(program, script);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+}
+
+// The user's own test stays in force when a later run fails or brings a report that is not this
+// model's: the saved file is untouched, the error shows, and after a restart the own test is shown.
+TEST_F(Clashes, AFailedOrForeignRunKeepsTheUsersOwnTest) {
+    const QString folder = writeParts(QStringLiteral("kendi"), 41, {{100, 100}, {100, 100}});
+    const QString id = ModelPackage::load(folder)->modelId();
+    const QString other = QStringLiteral("7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d");
+    writeFile(folder + QStringLiteral("/clashes.json"), modelReport(id, {{}}));
+    const QString testFile = folder + QStringLiteral("/clash-test.json");
+    const QByteArray ownTest = modelReport(id, {{}, {}, {}});
+    writeFile(testFile, ownTest);
+    setModified(testFile, std::chrono::seconds(10));
+
+    QTemporaryDir programs;
+    const QByteArray before = qgetenv("QUORVANEL_KVCLASH");
+    const auto restart = [&] {
+        start(std::nullopt);
+        state.reset();
+        ViewerServices services = makeServices();
+        services.clashRunner = makeClashRunner();
+        state = std::make_unique<ViewerScreenState>(folder, std::move(services));
+        run(state->onReady(controller.get()));
+    };
+    struct Row {
+        const char* name;
+        std::optional<QByteArray> report;
+        int exitCode;
+        QString error;  // the start of the error shown
+        bool keptAside;  // the program's report is kept beside the saved test
+    };
+    const Row rows[] = {
+        {"garbage", QByteArray("çöp \x01\x02"), 0, QStringLiteral("Çakışma raporu okunamadı: "), true},
+        {"another model's report", modelReport(other, {{}}), 0,
+         QStringLiteral("Çakışma raporu başka bir modele ait."), true},
+        {"exit 3", std::nullopt, 3, QStringLiteral("Çakışma aracı beklenmedik biçimde durdu (kod 3)."), false},
+        {"exit 3 after a good report", modelReport(id, {{}}), 3,
+         QStringLiteral("Çakışma aracı beklenmedik biçimde durdu (kod 3)."), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(testFile + QStringLiteral(".hatali"));
+        qputenv("QUORVANEL_KVCLASH", writeStandInClashProgram(programs.path(), row.report, row.exitCode).toUtf8());
+        restart();
+        ASSERT_TRUE(state->customClashTest());
+        ASSERT_EQ(state->clashes()->clashes().size(), 3u);
+
+        run(state->runModelTest(ClashTestSpec::defaultSpec()));
+        ASSERT_TRUE(state->modelTestError());
+        EXPECT_TRUE(state->modelTestError()->startsWith(row.error)) << state->modelTestError()->toStdString();
+        EXPECT_TRUE(state->customClashTest());
+        EXPECT_EQ(state->clashes()->clashes().size(), 3u);
+        QFile saved(testFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), ownTest);
+        if (row.keptAside) {
+            QFile aside(testFile + QStringLiteral(".hatali"));
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), *row.report);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(testFile + QStringLiteral(".hatali")));
+        }
+
+        restart();
+        EXPECT_TRUE(state->customClashTest());
+        ASSERT_TRUE(state->clashes());
+        EXPECT_EQ(state->clashes()->clashes().size(), 3u);
+    }
+
+    // A good report of this model replaces the own test.
+    const QByteArray fresh = modelReport(id, {{}, {}});
+    qputenv("QUORVANEL_KVCLASH", writeStandInClashProgram(programs.path(), fresh, 0).toUtf8());
+    run(state->runModelTest(ClashTestSpec::defaultSpec()));
+    EXPECT_FALSE(state->modelTestError());
+    EXPECT_EQ(state->clashes()->clashes().size(), 2u);
+    QFile saved(testFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), fresh);
+    qputenv("QUORVANEL_KVCLASH", before);
 }
 
 TEST_F(CrossClashes, SetupBetweenModelsAsksWithBothPackages) {

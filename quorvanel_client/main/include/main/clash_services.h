@@ -32,11 +32,13 @@ class ClashRunner {
 public:
     virtual ~ClashRunner() = default;
     virtual std::optional<QString> findTool() = 0;
-    virtual QCoro::Task<ClashReport> runModelTest(QString folder, std::optional<QString> savePath,
-                                                  ClashTestSpec spec, QString program,
-                                                  ClashRunCancel* cancel) = 0;
-    virtual QCoro::Task<CrossClashReport> runCross(QString firstFolder, std::optional<QString> savePath,
-                                                   QString secondFolder, ClashTestSpec spec, QString program,
+    // The report must name the given model ids; see runModelClashTest and runCrossClash.
+    virtual QCoro::Task<ClashReport> runModelTest(QString folder, QString modelId,
+                                                  std::optional<QString> savePath, ClashTestSpec spec,
+                                                  QString program, ClashRunCancel* cancel) = 0;
+    virtual QCoro::Task<CrossClashReport> runCross(QString firstFolder, QString firstModelId,
+                                                   std::optional<QString> savePath, QString secondFolder,
+                                                   QString secondModelId, ClashTestSpec spec, QString program,
                                                    ClashRunCancel* cancel) = 0;
     virtual QCoro::Task<std::optional<CrossClashReport>> loadSaved(QString reportPath,
                                                                    QStringList manifestPaths) = 0;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "program_lookup.h"
@@ -141,26 +142,19 @@ void ClashToolRun::onToolEnded(int exitCode, bool crashed) {
 
 namespace {
 
-// Reads the report and keeps the copy; runs on a worker thread with plain values only.
-QByteArray readAndSave(const QString& reportPath, const std::optional<QString>& savePath,
-                       const std::shared_ptr<const std::atomic_bool>& cancelled) {
-    QByteArray text;
+// Reads the report; runs on a worker thread with plain values only.
+QByteArray readReport(const QString& reportPath) {
     try {
-        text = readClashReportFile(reportPath);
+        return readClashReportFile(reportPath);
     } catch (const ClashReportError& error) {
         throw ImportFailure(kReportUnreadable + error.message(), false);
     }
-    // The copy is made before the text is parsed, so a report the app cannot read is still kept.
-    // Replaced through a ".yeni" file: a crash never leaves half a report that later reads as a
-    // format error. A failure to save does not fail the test.
-    if (savePath && !cancelled->load()) writeFileReplacing(*savePath, text);
-    return text;
 }
 
 }  // namespace
 
-QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, std::optional<QString> savePath,
-                                      ClashTestSpec spec, QString program, CancelWatch cancel) {
+QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, ClashTestSpec spec, QString program,
+                                      CancelWatch cancel) {
     if (cancel.requested()) throw clashRunCancelled();
 
     const std::unique_ptr<ClashToolRun> run = ClashToolRun::start(packageFolders, spec, program);
@@ -171,9 +165,7 @@ QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, std::optional<
     auto ending = run->done();
     co_await std::move(ending);
 
-    auto reading = workerTask([reportPath = run->reportPath(), savePath, flag = run->cancelFlag()] {
-        return readAndSave(reportPath, savePath, flag);
-    });
+    auto reading = workerTask([reportPath = run->reportPath()] { return readReport(reportPath); });
     std::optional<QByteArray> text;
     std::optional<ImportFailure> failure;
     try {
@@ -193,42 +185,69 @@ QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, std::optional<
 
 namespace {
 
+const QString kForeignReport = QStringLiteral("Çakışma raporu başka bir modele ait.");
+
+// Where a report that was refused is kept for a look at what the program wrote: beside the saved
+// report, never in its place, so the user's last good test stays in force.
+QString refusedReportPath(const QString& savePath) {
+    return savePath + QStringLiteral(".hatali");
+}
+
+// Parses the report text and checks it names the expected models; a refused report is kept aside
+// (when there is a save path), an accepted one replaces the saved report. Throws ImportFailure.
 template <typename Report>
-QCoro::Task<Report> parseRun(QByteArray text, detail::CancelWatch cancel) {
+QCoro::Task<Report> acceptReport(QByteArray text, std::function<bool(const Report&)> isOwn,
+                                 std::optional<QString> savePath, detail::CancelWatch cancel) {
     std::optional<Report> report;
-    QString formatError;
+    std::optional<ImportFailure> refusal;
     try {
-        auto parsing = Report::parseInWorker(std::move(text));
+        auto parsing = Report::parseInWorker(text);
         report.emplace(co_await std::move(parsing));
     } catch (const ClashFormatError& error) {
-        formatError = error.message();
+        refusal.emplace(detail::kReportUnreadable + error.message(), false);
     }
     if (cancel.requested()) throw detail::clashRunCancelled();
-    if (!report) throw ImportFailure(detail::kReportUnreadable + formatError, false);
+    if (report && !isOwn(*report)) refusal.emplace(kForeignReport, false);
+    // Written on a worker through a ".yeni" file: a crash never leaves half a report that later reads
+    // as a format error. A failure to save does not fail the test.
+    if (savePath) {
+        const QString target = refusal ? refusedReportPath(*savePath) : *savePath;
+        auto saving = workerTask([target, text] { writeFileReplacing(target, text); });
+        co_await std::move(saving);
+    }
+    if (refusal) throw *refusal;
     co_return std::move(*report);
 }
 
 }  // namespace
 
-QCoro::Task<ClashReport> runModelClashTest(QString packageFolder, std::optional<QString> savePath,
-                                           ClashTestSpec spec, QString program, ClashRunCancel* cancel) {
+QCoro::Task<ClashReport> runModelClashTest(QString packageFolder, QString modelId,
+                                           std::optional<QString> savePath, ClashTestSpec spec,
+                                           QString program, ClashRunCancel* cancel) {
     const detail::CancelWatch watch(cancel);
-    auto running = detail::_runClashTool({packageFolder}, std::move(savePath), std::move(spec),
-                                         std::move(program), watch);
+    auto running = detail::_runClashTool({packageFolder}, std::move(spec), std::move(program), watch);
     QByteArray text = co_await std::move(running);
-    auto parsing = parseRun<ClashReport>(std::move(text), watch);
-    co_return co_await std::move(parsing);
+    std::function<bool(const ClashReport&)> isOwn = [modelId](const ClashReport& report) {
+        return report.modelId() == modelId;
+    };
+    auto accepting = acceptReport<ClashReport>(std::move(text), std::move(isOwn), std::move(savePath), watch);
+    co_return co_await std::move(accepting);
 }
 
-QCoro::Task<CrossClashReport> runCrossClash(QString firstFolder, std::optional<QString> savePath,
-                                            QString secondFolder, ClashTestSpec spec, QString program,
+QCoro::Task<CrossClashReport> runCrossClash(QString firstFolder, QString firstModelId,
+                                            std::optional<QString> savePath, QString secondFolder,
+                                            QString secondModelId, ClashTestSpec spec, QString program,
                                             ClashRunCancel* cancel) {
     const detail::CancelWatch watch(cancel);
-    auto running = detail::_runClashTool({firstFolder, secondFolder}, std::move(savePath), std::move(spec),
-                                         std::move(program), watch);
+    auto running = detail::_runClashTool({firstFolder, secondFolder}, std::move(spec), std::move(program), watch);
     QByteArray text = co_await std::move(running);
-    auto parsing = parseRun<CrossClashReport>(std::move(text), watch);
-    co_return co_await std::move(parsing);
+    std::function<bool(const CrossClashReport&)> isOwn = [firstModelId, secondModelId](
+                                                             const CrossClashReport& report) {
+        return report.firstModel() == firstModelId && report.secondModel() == secondModelId;
+    };
+    auto accepting =
+        acceptReport<CrossClashReport>(std::move(text), std::move(isOwn), std::move(savePath), watch);
+    co_return co_await std::move(accepting);
 }
 
 namespace {

@@ -39,8 +39,6 @@ public:
     // being read is not saved.
     void cancel();
     bool cancelled() const { return cancelled_->load(); }
-    // Read by the worker that saves the report: once set, the copy is not made.
-    std::shared_ptr<const std::atomic_bool> cancelFlag() const { return cancelled_; }
 
     bool ended() const { return ended_; }
     qint64 processId() const { return tool_.processId(); }
@@ -94,9 +92,8 @@ private:
 };
 
 // The common body of both tests: runs the program on the package folders, then reads the report text
-// and, when `savePath` is given, keeps a copy of it there (on a worker thread). Yields the text.
-// Throws ImportFailure as runModelClashTest describes.
-QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, std::optional<QString> savePath,
-                                      ClashTestSpec spec, QString program, CancelWatch cancel);
+// (on a worker thread). Yields the text. Throws ImportFailure as runModelClashTest describes.
+QCoro::Task<QByteArray> _runClashTool(QStringList packageFolders, ClashTestSpec spec, QString program,
+                                      CancelWatch cancel);
 
 }  // namespace qv::detail

@@ -34,8 +34,11 @@ QString text(const kv::shipgen::Uuid& id) {
     return QString::fromStdString(id.to_string());
 }
 
+// The model a stand-in's report names unless told otherwise.
+constexpr char kStandInModelId[] = "0f5e3c1a-9b7d-4e2f-8a6c-1d2e3f4a5b6c";
+
 // A valid one-package report as the stand-in writes it.
-std::string smallReport(const char* modelId = "0f5e3c1a-9b7d-4e2f-8a6c-1d2e3f4a5b6c") {
+std::string smallReport(const char* modelId = kStandInModelId) {
     nlohmann::ordered_json summary;
     for (const char* key :
          {"analysed_objects", "hidden_objects", "objects_without_mesh", "approximate_objects",
@@ -94,12 +97,21 @@ struct Outcome {
     std::optional<ImportFailure> failure;
 };
 
+// The model id a run on `folder` must report: the package's own, or the stand-in's for a script.
+QString expectedModelId(const QString& folder) {
+    std::ifstream in((folder + QStringLiteral("/manifest.json")).toStdString());
+    const auto manifest = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+    if (manifest.is_object() && manifest.contains("model_id") && manifest["model_id"].is_string())
+        return QString::fromStdString(manifest["model_id"].get<std::string>());
+    return QString::fromLatin1(kStandInModelId);
+}
+
 QCoro::Task<Outcome<ClashReport>> modelTest(QString folder, std::optional<QString> savePath,
                                             ClashTestSpec spec, QString program,
                                             ClashRunCancel* cancel = nullptr) {
     Outcome<ClashReport> outcome;
     try {
-        auto running = runModelClashTest(folder, savePath, spec, program, cancel);
+        auto running = runModelClashTest(folder, expectedModelId(folder), savePath, spec, program, cancel);
         outcome.report.emplace(co_await std::move(running));
     } catch (const ImportFailure& failure) {
         outcome.failure = failure;
@@ -111,7 +123,8 @@ QCoro::Task<Outcome<CrossClashReport>> crossTest(QString first, std::optional<QS
                                                  QString second, ClashTestSpec spec, QString program) {
     Outcome<CrossClashReport> outcome;
     try {
-        auto running = runCrossClash(first, savePath, second, spec, program);
+        auto running = runCrossClash(first, expectedModelId(first), savePath, second,
+                                     expectedModelId(second), spec, program);
         outcome.report.emplace(co_await std::move(running));
     } catch (const ImportFailure& failure) {
         outcome.failure = failure;
@@ -324,7 +337,7 @@ TEST_F(ClashRunnerTest, FailureMessages) {
         const char* name;
         nlohmann::json script;
         std::string message;
-        bool saved = false;  // the save path gets the (unreadable) report
+        bool keptAside = false;  // the refused report is kept beside the saved one
     };
     const std::string manyLines = [] {
         std::string text;
@@ -355,11 +368,26 @@ TEST_F(ClashRunnerTest, FailureMessages) {
          {{"exit_code", 0}, {"output_text", "{\"format\": 2}"}},
          "Çakışma raporu okunamadı: Desteklenmeyen çakışma raporu biçimi: 2",
          true},
+        {"success with garbage", {{"exit_code", 0}, {"output_text", "çöp"}}, "Çakışma raporu okunamadı: ", true},
+        {"success with another model's report",
+         {{"exit_code", 0}, {"output_text", smallReport("7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d")}},
+         "Çakışma raporu başka bir modele ait.",
+         true},
+        {"exit 3 after writing a good report", {{"exit_code", 3}, {"output_text", smallReport()}},
+         "Çakışma aracı beklenmedik biçimde durdu (kod 3)."},
     };
+    // The user's saved test is in force: no failed or refused run replaces it.
     const QString savePath = files.filePath(QStringLiteral("saved.json"));
+    const QString aside = savePath + QStringLiteral(".hatali");
+    const QByteArray previous = QByteArray::fromStdString(smallReport());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QFile::remove(savePath);
+        {
+            QFile saved(savePath);
+            ASSERT_TRUE(saved.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            saved.write(previous);
+        }
+        QFile::remove(aside);
         const auto outcome =
             QCoro::waitFor(modelTest(script(row.script), savePath, ClashTestSpec::defaultSpec(), kFakeTool));
         ASSERT_TRUE(outcome.failure.has_value());
@@ -372,7 +400,15 @@ TEST_F(ClashRunnerTest, FailureMessages) {
             EXPECT_EQ(messageOf(outcome.failure), row.message);
         }
         EXPECT_FALSE(outcome.failure->cancelled());
-        EXPECT_EQ(QFileInfo::exists(savePath), row.saved);
+        QFile saved(savePath);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), previous);
+        EXPECT_EQ(QFileInfo::exists(aside), row.keptAside);
+        if (row.keptAside && row.script.contains("output_text")) {
+            QFile kept(aside);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll().toStdString(), row.script["output_text"].get<std::string>());
+        }
         EXPECT_TRUE(workFolders().isEmpty());
     }
 

@@ -44,23 +44,28 @@ private:
 
 // A test inside the package folder with the clash program at `program`. The program runs in a private
 // temporary folder ("quorvanel-clash-" + a unique suffix in the system temporary folder, only for this
-// user), removed in every outcome. When `savePath` is given, the report text is kept there unchanged
-// before it is parsed (replaced safely through a ".yeni" file; a failure to save is ignored). Every
-// failure is an ImportFailure with a ready message:
+// user), removed in every outcome. The report must parse and name `modelId` (the package's model id);
+// only then, when `savePath` is given, is its text kept there unchanged (replaced safely through a
+// ".yeni" file; a failure to save is ignored). A report that does not parse or names another model
+// never replaces the saved one: its text is kept at `savePath` + ".hatali" for a look at what the
+// program wrote, and the run fails. Every failure is an ImportFailure with a ready message:
 //   "Çakışma aracı başlatılamadı: " + the system's message (temporary folder or program start),
 //   the program's trimmed standard error when it failed (without its progress lines; the last 64 KiB),
 //   "Çakışma aracı beklenmedik biçimde durdu (kod N)." when it failed silently (N: its exit code, or
 //   the signal that ended it; a program ended by a signal has always failed),
-//   "Çakışma raporu okunamadı: " + the file's or the format's message (ClashReport::parse).
-// The report is read, saved and parsed on a worker thread. Await on the UI thread.
-QCoro::Task<ClashReport> runModelClashTest(QString packageFolder, std::optional<QString> savePath,
-                                           ClashTestSpec spec, QString program,
-                                           ClashRunCancel* cancel = nullptr);
+//   "Çakışma raporu okunamadı: " + the file's or the format's message (ClashReport::parse),
+//   "Çakışma raporu başka bir modele ait." for a report of another model.
+// The report is read, parsed and saved on worker threads. Await on the UI thread.
+QCoro::Task<ClashReport> runModelClashTest(QString packageFolder, QString modelId,
+                                           std::optional<QString> savePath, ClashTestSpec spec,
+                                           QString program, ClashRunCancel* cancel = nullptr);
 
 // A test of the first package's objects against the second's, as runModelClashTest, yielding the
-// report between the two models (the first folder's model is the report's first model).
-QCoro::Task<CrossClashReport> runCrossClash(QString firstFolder, std::optional<QString> savePath,
-                                            QString secondFolder, ClashTestSpec spec, QString program,
+// report between the two models; it must name `firstModelId` as its first model and `secondModelId`
+// as its second.
+QCoro::Task<CrossClashReport> runCrossClash(QString firstFolder, QString firstModelId,
+                                            std::optional<QString> savePath, QString secondFolder,
+                                            QString secondModelId, ClashTestSpec spec, QString program,
                                             ClashRunCancel* cancel = nullptr);
 
 // The saved report between two models at `reportPath` while it is current: none when there is no file
