@@ -96,10 +96,21 @@ TEST(DrawingOptionsInHost, BalloonsOnTheSampleAndTheSectionOnlyRedraw) {
     QCoreApplication::processEvents();
     qv::test::saveScreenshot(window.grab().toImage(), "drawing-section-only.png");
 
-    // Position numbers off: no balloons, the kinds button goes.
+    // The wide bar's tips say what a click does (this program shows them in English).
+    const auto tip = [&](const char* key) {
+        return page->findChild<QToolButton*>(QLatin1String(key))->toolTip().toStdString();
+    };
+    EXPECT_EQ(tip("drawing-poz"), "Hide position numbers");
+    EXPECT_EQ(tip("drawing-poz-kinds"), "Which parts should get a position number?");
+    EXPECT_EQ(tip("drawing-colours"), "Colours: shipyard drawing style (switch to part colour)");
+
+    // Position numbers off: no balloons, the kinds button goes, the tip offers them again.
     tap(page->findChild<QToolButton*>(QStringLiteral("drawing-poz")));
     EXPECT_TRUE(state.balloons().empty());
     EXPECT_FALSE(page->findChild<QToolButton*>(QStringLiteral("drawing-poz-kinds"))->isVisible());
+    EXPECT_EQ(tip("drawing-poz"), "Show position numbers");
+    tap(page->findChild<QToolButton*>(QStringLiteral("drawing-colours")));
+    EXPECT_EQ(tip("drawing-colours"), "Colours: part colour (switch back to shipyard drawing style)");
 
     tap(page->findChild<QToolButton*>(QStringLiteral("drawing-close")));
     ASSERT_TRUE(runUntil([&] { return pageAlive.isNull(); }));
