@@ -2,6 +2,7 @@
 // number fields, the clearance mode, the layer search with Turkish folding, row taps and the test settings
 // it returns.
 #include <gtest/gtest.h>
+#include <l10n/app_locale.h>
 #include <qcoro/qcorotask.h>
 
 #include <QAbstractItemModel>
@@ -214,6 +215,27 @@ TEST_F(DialogTest, SearchFoldsTurkishLetters) {
     type(search, QStringLiteral("zzz"));
     EXPECT_TRUE(rows("a").isEmpty());
     EXPECT_TRUE(find<QLabel>(QStringLiteral("clash-test-a-empty"))->isVisible());
+}
+
+// On the English screen a capital I is also the plain "i": "i" finds the dotless "IŞIK" as well.
+TEST_F(DialogTest, SearchOnTheEnglishScreenTakesEitherFold) {
+    open();
+    QLineEdit* search = find<QLineEdit>(QStringLiteral("clash-test-a-search"));
+    AppLocale::instance().setLanguage(AppLanguage::en);
+    const struct {
+        const char* query;
+        QStringList rows;
+    } cases[] = {
+        {"i", {"İSKELE BORDA", "Posta::IŞIK"}},
+        {"ışık", {"Posta::IŞIK"}},  // the Turkish fold counts in English too
+        {"IŞIK", {"Posta::IŞIK"}},
+        {"iskele", {"İSKELE BORDA"}},
+    };
+    for (const auto& c : cases) {
+        type(search, QString::fromUtf8(c.query));
+        EXPECT_EQ(rows("a"), c.rows) << c.query;
+    }
+    AppLocale::instance().setLanguage(AppLanguage::tr);
 }
 
 TEST_F(DialogTest, TappedRowsSelectAndSpecListsAreSorted) {
