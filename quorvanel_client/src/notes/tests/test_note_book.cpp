@@ -366,6 +366,42 @@ TEST_F(NoteBookLocal, LegacyNotesStayWhenTheCacheCannotBeWrittenOrTheFileIsMalfo
     }
 }
 
+// Nesting deeper than any program writes, in files that travel with exported models: the book opens
+// empty instead of running out of stack, the legacy file stays for a later program, and the cache with
+// its unsent operation survives as notes-cache.json.eski when the book first writes.
+TEST_F(NoteBookLocal, NotesFilesNestedWithoutLimitAreRefusedAndKept) {
+    const auto nested = [](std::size_t levels) {
+        return std::string(levels, '[') + std::string(levels, ']');
+    };
+    const std::string legacy = "{\"format\": 1, \"notes\": [{\"object\": \"" + kObject +
+                               "\", \"text\": \"Derin\", \"ek\": " + nested(30000) + "}]}";
+    writeText(legacyPath(), legacy);
+    {
+        auto book = localBook(NoteLevel::write);
+        EXPECT_TRUE(book->notes().empty());
+    }
+    EXPECT_EQ(readText(legacyPath()), legacy);
+    fs::remove(legacyPath());
+
+    ordered_json operation = {{"op", "create"}, {"id", "derin"}, {"object", kObject}, {"text", "x"},
+                              {"ek", "YER"}};
+    std::string cache = cacheOf("lic/ayse", ordered_json::array({serverNote("a", "mehmet", 3)}),
+                                ordered_json::array({operation}))
+                            .dump();
+    cache.replace(cache.find("\"YER\""), 5, nested(15000));
+    writeText(cachePath(), cache);
+    NoteBook book(folder, NoteLevel::write, "ayse", kModel, "Ayşe", "lic/ayse", offlineSender(), timing());
+    EXPECT_TRUE(book.notes().empty());
+    EXPECT_TRUE(book.outbox().empty());
+    EXPECT_EQ(readText(cachePath()), cache);  // reading never changes the file
+
+    book.create(kObject, NoteKind::info, 0, NoteVisibility::firm, "", "Yeni");
+    EXPECT_EQ(readText(folder / "notes-cache.json.eski"), cache);
+    EXPECT_FALSE(fs::exists(folder / "notes-cache.json.eski2"));
+    ASSERT_TRUE(readJson(cachePath()));
+    EXPECT_EQ(readJson(cachePath())->at("outbox").size(), 1u);
+}
+
 TEST_F(NoteBookLocal, AForeignCacheWithUnsentWorkIsMovedAsideAndFoundAgainByItsOwner) {
     const NoteBook::SyncSender sender = offlineSender();
     const ordered_json op{
