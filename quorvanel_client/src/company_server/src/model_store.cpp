@@ -2,6 +2,7 @@
 // deleting and the resumable, digest-checked download.
 #include <app_data/posix_file.h>
 #include <fcntl.h>
+#include <json_input/nesting_limit.h>
 #include <model_file/model_file.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -280,8 +281,11 @@ QCoro::Task<> CompanyServerClient::publishModel(SessionToken token, QString file
             continue;
         }
 
-        // nlohmann's parser refuses malformed UTF-8 inside strings as well as malformed JSON.
-        const Json answer = Json::parse(exchange->answer().toStdString(), nullptr, false);
+        // nlohmann's parser refuses malformed UTF-8 inside strings as well as malformed JSON; the
+        // shared nesting limit refuses an answer too deep to build without running out of stack.
+        const QByteArray& text = exchange->answer();
+        const Json answer =
+            kv::json::parse_limited_or_discarded(std::string_view(text.constData(), std::size_t(text.size())));
         if (answer.is_discarded()) throw ServerUnreachable(detail::kUnreadable);
         if (!answer.is_object()) throw ServerRefusal("upload", kUploadRefused);
         const std::optional<std::int64_t> have = acknowledged(answer, size);

@@ -326,6 +326,9 @@ TEST_F(ModelStoreTest, ChunkAnswersWithoutAUsableHaveAreRefused) {
         {"fractional have", R"({"have":50.5})", {"refusal", "upload", "Yükleme reddedildi."}},
         {"not JSON", "<html>oops</html>", {"unreachable", "", "yanıt okunamadı"}},
         {"malformed UTF-8", "{\"have\":100,\"x\":\"\xC3\x28\"}", {"unreachable", "", "yanıt okunamadı"}},
+        {"nested without limit",
+         "{\"have\":100,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         {"unreachable", "", "yanıt okunamadı"}},
     };
     writeAll(file("m"), patterned(100));
     for (const Row& row : rows) {
