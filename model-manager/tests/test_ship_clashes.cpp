@@ -1,6 +1,7 @@
 // kvclash on a generated ship block finds exactly the clashes the generator built in.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -56,6 +57,37 @@ TEST(ShipClashes, DesignedClashesAndNothingElse) {
         EXPECT_EQ(c[k]["second"], ship.clashes[k].second.to_string());
         // The mesh file keeps metres in f32: a few hundredths of a millimetre at ship coordinates.
         EXPECT_NEAR(c[k]["distance_mm"].get<double>(), ship.clashes[k].gap_mm, 0.05);
+    }
+}
+
+TEST(ShipClashes, AClashDenseShipGivesEveryDesignedClearanceViolation) {
+    TempFolder work;
+    shipgen::ShipOptions options;
+    options.target_objects = 150;
+    options.detail = 1;
+    options.clash_dense = true;
+    const shipgen::ShipPackage ship = shipgen::writeShipPackage(work.path() / "ship", options);
+    ASSERT_GT(ship.clashes.size(), 3u + 16u) << "four feet per side of every bay";
+    const std::string folder = (work.path() / "ship").string();
+
+    // At 10 mm: the pipe through the frame, the bracket at 0.5 mm and every foot at 3 to 7 mm; the pump
+    // 30 mm from the fire main stays out.
+    std::map<std::pair<std::string, std::string>, double> expected;
+    for (const auto& clash : ship.clashes) {
+        if (clash.kind == Kind::Clearance && clash.gap_mm >= 10.0) continue;
+        expected[{clash.first.to_string(), clash.second.to_string()}] = clash.gap_mm;
+    }
+    const Json report = run_report({folder, "--clearance-mm", "10"}, work);
+    std::map<std::pair<std::string, std::string>, double> found;
+    for (const Json& c : report["clashes"]) {
+        const double distance = c.contains("distance_mm") ? c["distance_mm"].get<double>() : 0.0;
+        found[{c["first"].get<std::string>(), c["second"].get<std::string>()}] = distance;
+    }
+    ASSERT_EQ(found.size(), expected.size()) << report["summary"].dump(2);
+    for (const auto& [pair, gap] : expected) {
+        SCOPED_TRACE(pair.second);
+        ASSERT_TRUE(found.count(pair));
+        EXPECT_NEAR(found.at(pair), gap, 0.05);
     }
 }
 

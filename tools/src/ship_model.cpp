@@ -168,6 +168,9 @@ public:
             }
         }
         deliberate_clashes(k);
+        if (options_.clash_dense) {
+            for (int i = 0; i < bays_; ++i) dense_feet(i);
+        }
         writer_->finish();
         result_.model_id = writer_->model_id();
         result_.objects = writer_->objects();
@@ -513,6 +516,30 @@ private:
             spec.geometry = "subd";
             spec.mesh_source = "subd_control_net";
             add(std::move(spec), std::move(m));
+        }
+    }
+
+    // Four equipment feet per side of bay i, near the centre line between the frames, where no other
+    // part stands: 3 to 7 mm above the inner bottom, so each is closer than 10 mm to its plate.
+    void dense_feet(int i) {
+        for (int side : {+1, -1}) {
+            for (int n = 0; n < 4; ++n) {
+                const double gap = 3.0 + double((i + n) % 5);
+                const double x = frame_x(i) + 120.0 + 140.0 * n;
+                const double y0 = side * 0.03 * hull_.breadth;
+                const double y1 = y0 + side * 150.0;
+                const double z = inner_bottom_ + gap;
+                MeshBuilder m;
+                m.box({x, std::min(y0, y1), z}, {x + 100.0, std::max(y0, y1), z + 150.0});
+                ObjectSpec spec;
+                spec.name = "Cihaz ayağı " + bay_name(i) + " " + side_name(side) + " " + std::to_string(n + 1);
+                spec.layer = kFoundations;
+                spec.geometry = "mesh";
+                const auto& foot = add(std::move(spec), std::move(m));
+                result_.clashes.push_back({ExpectedClash::Kind::Clearance, inner_bottom_plates_.at({i, side}),
+                                           foot.id, "Tekne::Güverteler", "Donatım::Temeller", gap,
+                                           "cihaz ayağı iç dip sacına " + std::to_string(int(gap)) + " mm yakın"});
+            }
         }
     }
 

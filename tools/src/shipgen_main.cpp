@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "  --source-name <s>  source file name recorded in the manifest\n"
     "  --flavour <f>      rhino (default) or ebmx: also the attributes of EBMX exports (block, panel,\n"
     "                     subpanel, NCG_Part) and, without --source-name, gemi_blok_B12.ebmx\n"
+    "  --clash-dense      also four equipment feet per side of every frame bay, 3 to 7 mm above the\n"
+    "                     inner bottom: thousands of clearance violations at 10 mm\n"
     "  --corrupt <kind>   damage the written package in one way (see --list-corruptions)\n"
     "  --list-corruptions print the corruption kinds and exit\n"
     "  --quiet            print nothing on success\n";
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
                 } else if (flavour != "rhino") {
                     throw std::runtime_error("--flavour must be rhino or ebmx");
                 }
+            } else if (arg == "--clash-dense") {
+                options.clash_dense = true;
             } else if (arg == "--corrupt") {
                 corrupt = value();
             } else if (arg == "--list-corruptions") {
@@ -104,9 +108,14 @@ int main(int argc, char** argv) {
                       << "model     " << ship.model_id.to_string() << "\n"
                       << "objects   " << ship.objects.size() << "\n"
                       << "triangles " << ship.triangle_count << "\n";
-            for (const auto& c : ship.clashes) {
+            // The deliberate clashes are listed; those of a clash-dense ship only counted.
+            constexpr std::size_t kListed = 3;
+            for (std::size_t i = 0; i < ship.clashes.size() && i < kListed; ++i) {
+                const auto& c = ship.clashes[i];
                 std::cout << "clash     " << c.first_layer << " / " << c.second_layer << ": " << c.description << "\n";
             }
+            if (ship.clashes.size() > kListed)
+                std::cout << "clash     … and " << ship.clashes.size() - kListed << " more\n";
         }
         return 0;
     } catch (const std::exception& e) {

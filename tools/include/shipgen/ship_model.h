@@ -33,6 +33,10 @@ struct ShipOptions {
     // panel, subpanel or position number. Give such a ship an .ebmx source file name.
     enum class Flavour { rhino, ebmx };
     Flavour flavour = Flavour::rhino;
+    // Clash-dense: also, in every frame bay and on both sides, four small equipment feet standing 3 to 7
+    // mm above the inner bottom (Donatım::Temeller), each a clearance violation at 10 mm against its
+    // inner-bottom plate and listed in the expected clashes. Without it the ship has few clashes.
+    bool clash_dense = false;
 };
 
 struct ExpectedClash {
