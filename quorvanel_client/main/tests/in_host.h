@@ -1,9 +1,10 @@
 #pragma once
 
-// What the tests that run the real program in this process share: the staged data folder, a wait
-// that keeps the event loop running, the viewer's status line, and waiting for and comparing the
-// viewport's pictures.
+// What the tests that run the real program in this process share: the staged data folder, the model
+// library's folder, a wait that keeps the event loop running, finding a shown widget by its key, the
+// viewer's status line, and waiting for and comparing the viewport's pictures.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -17,6 +18,24 @@ namespace qv::test {
 
 // The staged program's data folder (the app, its assets and the sample).
 inline const std::filesystem::path kStageData = QV_STAGE_DATA_DIR;
+
+// The model library of the program's support folder in the test's private data home.
+inline QString libraryFolder() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/models");
+}
+
+// The shown widget with the key `key` (a shown window of its own, or a shown child of one), or null.
+template <typename T = QWidget>
+T* findShown(const QString& key) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (top->objectName() == key) {
+            if (auto* found = qobject_cast<T*>(top)) return found;
+        }
+        if (auto* found = top->findChild<T*>(key); found && found->isVisible()) return found;
+    }
+    return nullptr;
+}
 
 // Runs the event loop until `done` holds or `milliseconds` have passed; whether `done` holds.
 inline bool runUntil(const std::function<bool()>& done, int milliseconds = 30000) {

@@ -28,24 +28,11 @@
 
 namespace {
 
+using qv::test::findShown;
 using qv::test::kStageData;
+using qv::test::libraryFolder;
 using qv::test::runUntil;
 using qv::test::statusLine;
-
-QString libraryFolder() {
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/models");
-}
-
-template <typename T = QWidget>
-T* findShown(const QString& key) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        if (top->objectName() == key)
-            if (auto* found = qobject_cast<T*>(top)) return found;
-        if (auto* found = top->findChild<T*>(key); found && found->isVisible()) return found;
-    }
-    return nullptr;
-}
 
 bool shown(QWidget& window, const char* key) {
     auto* widget = window.findChild<QWidget*>(QLatin1String(key));

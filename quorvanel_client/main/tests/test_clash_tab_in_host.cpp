@@ -34,27 +34,13 @@ namespace {
 
 using qv::ClashListModel;
 using qv::test::changedShare;
+using qv::test::findShown;
 using qv::test::kStageData;
+using qv::test::libraryFolder;
 using qv::test::pickClashTestLayer;
 using qv::test::runUntil;
 using qv::test::statusLine;
 using qv::test::waitFor;
-
-QString libraryFolder() {
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/models");
-}
-
-template <typename T = QWidget>
-T* findShown(const QString& key) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        if (top->objectName() == key) {
-            if (auto* found = qobject_cast<T*>(top)) return found;
-        }
-        if (auto* found = top->findChild<T*>(key); found && found->isVisible()) return found;
-    }
-    return nullptr;
-}
 
 // The program's clash tab, reached by keys and the list's roles (the program holds its own copy of
 // the widgets' code, so nothing is cast to this test's classes).

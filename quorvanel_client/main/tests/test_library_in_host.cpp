@@ -26,12 +26,9 @@
 namespace {
 
 using qv::test::kStageData;
+using qv::test::libraryFolder;
 using qv::test::runUntil;
 using qv::test::statusLine;
-
-QString libraryFolder() {
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/models");
-}
 
 kv::shipgen::ShipPackage writeShip(const QString& folder, const char* sourceName) {
     kv::shipgen::ShipOptions options;

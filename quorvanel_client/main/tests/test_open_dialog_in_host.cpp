@@ -25,13 +25,11 @@
 
 namespace {
 
+using qv::test::findShown;
 using qv::test::kStageData;
+using qv::test::libraryFolder;
 using qv::test::runUntil;
 using qv::test::statusLine;
-
-QString libraryFolder() {
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quenmoor/Quenmoor/models");
-}
 
 kv::shipgen::ShipPackage writeShip(const QString& folder, const char* sourceName, std::uint64_t seed) {
     kv::shipgen::ShipOptions options;
@@ -50,18 +48,6 @@ std::size_t installInLibrary(const QString& scratch, const char* sourceName, std
         libraryFolder() + QLatin1Char('/') + QString::fromStdString(ship.model_id.to_string());
     EXPECT_TRUE(QDir().rename(scratch, target)) << target.toStdString();
     return ship.objects.size();
-}
-
-template <typename T>
-T* findShown(const QString& key) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        if (top->objectName() == key) {
-            if (auto* found = qobject_cast<T*>(top)) return found;
-        }
-        if (auto* found = top->findChild<T*>(key); found && found->isVisible()) return found;
-    }
-    return nullptr;
 }
 
 QRegularExpression loadedLine(const QString& sourceName, std::size_t objects) {
