@@ -60,34 +60,65 @@ TEST(ShipClashes, DesignedClashesAndNothingElse) {
     }
 }
 
+// At every clearance the clash-dense ship's records are exactly its designed pairs closer than that
+// (the pipe through the frame always), in the designed order and at their gaps: the dense outfitting
+// (equipment feet, pipes under ducts, junction boxes at frame webs) clashes with nothing else.
 TEST(ShipClashes, AClashDenseShipGivesEveryDesignedClearanceViolation) {
     TempFolder work;
     shipgen::ShipOptions options;
-    options.target_objects = 150;
+    options.target_objects = 600;  // four strakes: room for boxes between the decks
     options.detail = 1;
     options.clash_dense = true;
     const shipgen::ShipPackage ship = shipgen::writeShipPackage(work.path() / "ship", options);
-    ASSERT_GT(ship.clashes.size(), 3u + 16u) << "four feet per side of every bay";
+    std::map<std::string, int> per_layer;
+    for (const auto& clash : ship.clashes) ++per_layer[clash.second_layer];
+    EXPECT_GT(per_layer["Donatım::Temeller"], 16) << "four feet per side of every bay";
+    EXPECT_GT(per_layer["Havalandırma"], 16) << "ducts across every bay";
+    EXPECT_GT(per_layer["Donatım::Buat kutuları"], 16) << "boxes on the side frames";
     const std::string folder = (work.path() / "ship").string();
 
-    // At 10 mm: the pipe through the frame, the bracket at 0.5 mm and every foot at 3 to 7 mm; the pump
-    // 30 mm from the fire main stays out.
-    std::map<std::pair<std::string, std::string>, double> expected;
-    for (const auto& clash : ship.clashes) {
-        if (clash.kind == Kind::Clearance && clash.gap_mm >= 10.0) continue;
-        expected[{clash.first.to_string(), clash.second.to_string()}] = clash.gap_mm;
+    for (const double clearance : {0.0, 5.5, 10.0, 50.0}) {
+        SCOPED_TRACE(clearance);
+        // Without clearance only the pipe through the frame; the bracket at 0.5 mm is a contact.
+        std::map<std::pair<std::string, std::string>, double> expected;
+        for (const auto& clash : ship.clashes) {
+            if (clash.kind != Kind::Penetration && clash.gap_mm >= clearance) continue;
+            expected[{clash.first.to_string(), clash.second.to_string()}] = clash.gap_mm;
+        }
+        std::vector<std::string> args = {folder};
+        if (clearance > 0) args.insert(args.end(), {"--clearance-mm", std::to_string(clearance)});
+        const Json report = run_report(args, work);
+        std::map<std::pair<std::string, std::string>, double> found;
+        for (const Json& c : report["clashes"]) {
+            const double distance = c.contains("distance_mm") ? c["distance_mm"].get<double>() : 0.0;
+            found[{c["first"].get<std::string>(), c["second"].get<std::string>()}] = distance;
+        }
+        EXPECT_EQ(report["summary"]["contact_pairs"], clearance > 0 ? 0 : 1);
+        ASSERT_EQ(found.size(), expected.size()) << report["summary"].dump(2);
+        for (const auto& [pair, gap] : expected) {
+            SCOPED_TRACE(pair.second);
+            ASSERT_TRUE(found.count(pair));
+            EXPECT_NEAR(found.at(pair), gap, 0.05);
+        }
     }
-    const Json report = run_report({folder, "--clearance-mm", "10"}, work);
-    std::map<std::pair<std::string, std::string>, double> found;
-    for (const Json& c : report["clashes"]) {
-        const double distance = c.contains("distance_mm") ? c["distance_mm"].get<double>() : 0.0;
-        found[{c["first"].get<std::string>(), c["second"].get<std::string>()}] = distance;
-    }
-    ASSERT_EQ(found.size(), expected.size()) << report["summary"].dump(2);
-    for (const auto& [pair, gap] : expected) {
-        SCOPED_TRACE(pair.second);
-        ASSERT_TRUE(found.count(pair));
-        EXPECT_NEAR(found.at(pair), gap, 0.05);
+}
+
+// The same options give the same bytes, and the option is what changes them.
+TEST(ShipClashes, AClashDenseShipIsTheSameBytesForTheSameSeed) {
+    TempFolder work;
+    shipgen::ShipOptions options;
+    options.target_objects = 300;
+    options.seed = 7;
+    options.clash_dense = true;
+    shipgen::writeShipPackage(work.path() / "a", options);
+    shipgen::writeShipPackage(work.path() / "b", options);
+    options.clash_dense = false;
+    shipgen::writeShipPackage(work.path() / "plain", options);
+    for (const char* file : {"manifest.json", "objects.jsonl", "objects.idx", "meshes.bin"}) {
+        SCOPED_TRACE(file);
+        const std::string a = model::test::read_bytes(work.path() / "a" / file);
+        EXPECT_EQ(a, model::test::read_bytes(work.path() / "b" / file));
+        EXPECT_NE(a, model::test::read_bytes(work.path() / "plain" / file));
     }
 }
 

@@ -30,6 +30,8 @@ enum Layer : std::uint64_t {
     kHull, kShell, kFrames, kLongitudinals, kDecks, kCentreLine, kBrackets,
     kPipes, kBallast, kFuel, kFire,
     kOutfit, kPumps, kPanels, kFoundations,
+    // Only in clash-dense ships, after the others so that the usual layer table stays as it is.
+    kVentilation, kCooling, kJunctionBoxes,
 };
 
 std::vector<LayerSpec> layer_table() {
@@ -51,6 +53,29 @@ std::vector<LayerSpec> layer_table() {
         {"Temeller", kOutfit, {110, 110, 110, 255}, true},
     };
 }
+
+std::vector<LayerSpec> clash_dense_layers() {
+    return {
+        {"Havalandırma", std::nullopt, {150, 190, 200, 255}, true},
+        {"Soğutma", kPipes, {80, 190, 220, 255}, true},
+        {"Buat kutuları", kOutfit, {220, 120, 40, 255}, true},
+    };
+}
+
+// Clash-dense outfitting: ducts hang under the main deck with a cooling pipe a designed gap below,
+// junction boxes stand a designed gap from the fore face of a frame web (2, 3, … 9 mm in turn).
+constexpr int kFeetPerBay = 8;
+constexpr double kDuctBelowDeck = 400.0;
+constexpr double kDuctHeight = 300.0;
+constexpr double kDuctHalfWidth = 300.0;
+constexpr double kDuctSpacing = 1000.0;
+constexpr double kDuctSideMargin = 1200.0;  // clear of the brackets under the deck edge
+constexpr double kCoolingRadius = 40.0;
+constexpr double kBoxSize = 100.0;          // junction boxes are 100 mm cubes…
+constexpr double kBoxInner = 240.0;         // …between 240 and 300 mm inside the shell, in the web's depth
+constexpr double kBoxDeckClear = 600.0;     // box centres this far from decks and the brackets under them
+
+double designed_gap(std::uint64_t n) { return 2.0 + static_cast<double>(n % 8); }
 
 // The hull section: flat bottom, bilge radius, vertical side; the half-breadth narrows towards the
 // block ends so that every plate is curved in both directions near the ends.
@@ -118,21 +143,23 @@ public:
         : options_(options), detail_(detail_for(options.detail)) {
         strakes_ = static_cast<int>(std::clamp<double>(std::round(std::sqrt(options.target_objects / 40.0)), 1, 24));
         const double per_bay = 6.0 * strakes_ + 15.5;
-        bays_ = std::max<int>(4, static_cast<int>(std::ceil(options.target_objects / per_bay)));
-        const double length = bays_ * kFrameSpacing;
-        const double x0 = kFirstFrame * kFrameSpacing;
-        hull_ = Hull{8000.0 + 1000.0 * strakes_, 6000.0 + 700.0 * strakes_, 0.0, x0 + 0.5 * length,
-                     0.5 * length + 2.0 * kFrameSpacing};
-        hull_.bilge_radius = 0.12 * hull_.breadth;
-        inner_bottom_ = 1200.0 + 25.0 * strakes_;
-        second_deck_ = std::round(0.55 * hull_.depth);
-        camber_ = std::round(hull_.breadth / 50.0);
+        set_bays(std::max<int>(4, static_cast<int>(std::ceil(options.target_objects / per_bay))));
+        if (options.clash_dense) {
+            // The dense outfitting of a midship bay counts towards the objects wanted.
+            const double x = hull_.x_mid;
+            const double dense =
+                kFeetPerBay + 2.0 * duct_count(x, x + kFrameSpacing) + 2.0 * web_box_fractions(x).size();
+            set_bays(std::max<int>(4, static_cast<int>(std::ceil(options.target_objects / (per_bay + dense)))));
+        }
 
         PackageInfo info;
         info.seed = options.seed;
         info.source_file_name = options.source_file_name;
         info.origin_mm = {hull_.x_mid, 0.0, 0.0};
         info.layers = layer_table();
+        if (options.clash_dense) {
+            for (LayerSpec& layer : clash_dense_layers()) info.layers.push_back(std::move(layer));
+        }
         writer_ = std::make_unique<PackageWriter>(folder, info);
         result_.folder = folder;
         for (std::size_t i = 0; i < info.layers.size(); ++i) {
@@ -170,6 +197,13 @@ public:
         deliberate_clashes(k);
         if (options_.clash_dense) {
             for (int i = 0; i < bays_; ++i) dense_feet(i);
+            for (int i = 0; i < bays_; ++i) ducts(i);
+            // Not at the frames around the deliberate clashes (the pipe through the web of frame k).
+            for (int i = 0; i <= bays_; ++i) {
+                if (i < k || i > k + 3) {
+                    for (int side : {+1, -1}) web_boxes(i, side);
+                }
+            }
         }
         writer_->finish();
         result_.model_id = writer_->model_id();
@@ -179,6 +213,18 @@ public:
     }
 
 private:
+    void set_bays(int bays) {
+        bays_ = bays;
+        const double length = bays_ * kFrameSpacing;
+        const double x0 = kFirstFrame * kFrameSpacing;
+        hull_ = Hull{8000.0 + 1000.0 * strakes_, 6000.0 + 700.0 * strakes_, 0.0, x0 + 0.5 * length,
+                     0.5 * length + 2.0 * kFrameSpacing};
+        hull_.bilge_radius = 0.12 * hull_.breadth;
+        inner_bottom_ = 1200.0 + 25.0 * strakes_;
+        second_deck_ = std::round(0.55 * hull_.depth);
+        camber_ = std::round(hull_.breadth / 50.0);
+    }
+
     double frame_x(int i) const { return (kFirstFrame + i) * kFrameSpacing; }
     int frame_number(int i) const { return kFirstFrame + i; }
     static std::string side_name(int side) { return side > 0 ? "İskele" : "Sancak"; }
@@ -523,7 +569,7 @@ private:
     // part stands: 3 to 7 mm above the inner bottom, so each is closer than 10 mm to its plate.
     void dense_feet(int i) {
         for (int side : {+1, -1}) {
-            for (int n = 0; n < 4; ++n) {
+            for (int n = 0; n < kFeetPerBay / 2; ++n) {
                 const double gap = 3.0 + double((i + n) % 5);
                 const double x = frame_x(i) + 120.0 + 140.0 * n;
                 const double y0 = side * 0.03 * hull_.breadth;
@@ -543,6 +589,93 @@ private:
         }
     }
 
+    // Ducts across the bay between x0 and x1, spaced evenly about the centre line and clear of the
+    // brackets at the side.
+    int duct_count(double x0, double x1) const {
+        const double half = std::min(hull_.half_breadth(x0), hull_.half_breadth(x1)) - kDuctSideMargin;
+        return std::max(0, static_cast<int>(std::floor(2.0 * half / kDuctSpacing)));
+    }
+
+    // Ventilation ducts under the main deck, each with a cooling pipe just below it.
+    void ducts(int i) {
+        const double x0 = frame_x(i) + 100.0;
+        const double x1 = frame_x(i + 1) - 100.0;
+        const int n = duct_count(x0, x1);
+        const double top = hull_.depth - kDuctBelowDeck;  // the cambered deck is lowest at the side
+        const double bottom = top - kDuctHeight;
+        for (int j = 0; j < n; ++j) {
+            const double y = (j - 0.5 * (n - 1)) * kDuctSpacing;
+            const std::string place = bay_name(i) + " K" + std::to_string(j + 1);
+            MeshBuilder duct;
+            duct.box({x0, y - kDuctHalfWidth, bottom}, {x1, y + kDuctHalfWidth, top});
+            ObjectSpec spec;
+            spec.name = "Havalandırma kanalı " + place;
+            spec.layer = kVentilation;
+            spec.geometry = "extrusion";
+            spec.color = {150, 190, 200, 255};
+            spec.user_strings = {{"Sistem", "Havalandırma"}, {"Ölçü", "600x300"}};
+            const Uuid duct_id = add(std::move(spec), std::move(duct)).id;
+
+            // Twelve segments put a vertex line on the top of the pipe, so the gap is exact.
+            const double gap = designed_gap(dense_pairs_++);
+            MeshBuilder pipe;
+            pipe.cylinder_x(x0 + 50.0, x1 - 50.0, y, bottom - gap - kCoolingRadius, kCoolingRadius, 12);
+            ObjectSpec pipe_spec;
+            pipe_spec.name = "Soğutma borusu " + place;
+            pipe_spec.layer = kCooling;
+            pipe_spec.geometry = "extrusion";
+            pipe_spec.color = {80, 190, 220, 255};
+            pipe_spec.user_strings = {{"Sistem", "Soğutma"}, {"Çap", "DN80"}};
+            const Uuid pipe_id = add(std::move(pipe_spec), std::move(pipe)).id;
+            result_.clashes.push_back({ExpectedClash::Kind::Clearance, pipe_id, duct_id, "Boru::Soğutma",
+                                       "Havalandırma", gap, "soğutma borusu kanalın hemen altında"});
+        }
+    }
+
+    // Girth fractions on the vertical side, midway between two stiffeners, where a junction box stays
+    // clear of the bilge, the decks and the brackets under them.
+    std::vector<double> web_box_fractions(double x) const {
+        std::vector<double> fractions;
+        for (int s = 0; s < strakes_; ++s) {
+            const double f = (s + 0.5) / strakes_;
+            const double z = hull_.at(x, f, 0, 0, +1)[2];
+            if (z < hull_.bilge_radius + 2.0 * kBoxSize || z > hull_.depth - kBoxDeckClear) continue;
+            if (std::abs(z - inner_bottom_) < kBoxDeckClear || std::abs(z - second_deck_) < kBoxDeckClear) continue;
+            fractions.push_back(f);
+        }
+        return fractions;
+    }
+
+    // Junction boxes in front of the fore face of frame i's web, each a designed few millimetres from it.
+    void web_boxes(int i, int side) {
+        const double x = frame_x(i);
+        const Uuid frame = frames_.at({i, side});
+        for (const double f : web_box_fractions(x)) {
+            const double z = hull_.at(x, f, 0, 0, side)[2];
+            const double gap = designed_gap(dense_pairs_++);
+            const double near = x + 6.0 + gap;
+            const double far = near + kBoxSize;
+            // Inside the web's depth wherever the hull narrows along the box.
+            const double shell =
+                std::min({hull_.half_breadth(x + 6.0), hull_.half_breadth(near), hull_.half_breadth(far)});
+            const double inner = shell - kBoxInner - 60.0;
+            const double outer = shell - kBoxInner;
+            MeshBuilder m;
+            m.box({near, side > 0 ? inner : -outer, z - 0.5 * kBoxSize},
+                  {far, side > 0 ? outer : -inner, z + 0.5 * kBoxSize});
+            ObjectSpec spec;
+            spec.name = "Buat kutusu FR" + std::to_string(frame_number(i)) + " " + side_name(side) + " " +
+                        std::to_string(++junction_boxes_);
+            spec.layer = kJunctionBoxes;
+            spec.geometry = "mesh";
+            spec.color = {220, 120, 40, 255};
+            spec.user_strings = {{"Etiket", "JB-" + std::to_string(junction_boxes_)}, {"Gerilim", "24 V"}};
+            const Uuid box = add(std::move(spec), std::move(m)).id;
+            result_.clashes.push_back({ExpectedClash::Kind::Clearance, frame, box, "Tekne::Postalar",
+                                       "Donatım::Buat kutuları", gap, "buat kutusu posta gövdesine yakın"});
+        }
+    }
+
     Uuid fire_main(int bay) const {
         const int start = bay - bay % 2;
         const std::string name = "Yangın borusu " + bay_name(start);
@@ -558,7 +691,8 @@ private:
     int bays_ = 4;
     Hull hull_{};
     double inner_bottom_ = 0, second_deck_ = 0, camber_ = 0;
-    int pumps_ = 0, panels_ = 0;
+    int pumps_ = 0, panels_ = 0, junction_boxes_ = 0;
+    std::uint64_t dense_pairs_ = 0;  // duct and web-box pairs laid out so far; picks the next designed gap
     std::map<std::string, int> part_numbers_;  // position numbers given so far, per panel
     std::unique_ptr<PackageWriter> writer_;
     ShipPackage result_;

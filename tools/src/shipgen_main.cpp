@@ -22,8 +22,9 @@ constexpr const char* kUsage =
     "  --source-name <s>  source file name recorded in the manifest\n"
     "  --flavour <f>      rhino (default) or ebmx: also the attributes of EBMX exports (block, panel,\n"
     "                     subpanel, NCG_Part) and, without --source-name, gemi_blok_B12.ebmx\n"
-    "  --clash-dense      also four equipment feet per side of every frame bay, 3 to 7 mm above the\n"
-    "                     inner bottom: thousands of clearance violations at 10 mm\n"
+    "  --clash-dense      also equipment feet 3-7 mm above the inner bottom, cooling pipes 2-9 mm under\n"
+    "                     ducts and junction boxes 2-9 mm from frame webs: thousands of clearance\n"
+    "                     violations at 10 mm\n"
     "  --corrupt <kind>   damage the written package in one way (see --list-corruptions)\n"
     "  --list-corruptions print the corruption kinds and exit\n"
     "  --quiet            print nothing on success\n";

@@ -34,8 +34,11 @@ struct ShipOptions {
     enum class Flavour { rhino, ebmx };
     Flavour flavour = Flavour::rhino;
     // Clash-dense: also, in every frame bay and on both sides, four small equipment feet standing 3 to 7
-    // mm above the inner bottom (Donatım::Temeller), each a clearance violation at 10 mm against its
-    // inner-bottom plate and listed in the expected clashes. Without it the ship has few clashes.
+    // mm above the inner bottom (Donatım::Temeller); ventilation ducts under the main deck, each with a
+    // cooling pipe 2 to 9 mm below it; and junction boxes 2 to 9 mm in front of the side frames' webs.
+    // Each is a clearance violation at 10 mm, listed in the expected clashes, and nothing else comes
+    // within 50 mm of them. The frame bays are fewer for the same object count. Without it the ship
+    // has few clashes and is written byte for byte as before.
     bool clash_dense = false;
 };
 
