@@ -86,6 +86,11 @@ ViewerScreen::ViewerScreen(std::optional<QString> initialPath, ViewerServices se
         if (given) given(text, duration);
         if (snack) snack->showMessage(text, duration);
     };
+    services.queueMessage = [snack, given = std::move(services.queueMessage)](
+                                const QString& text, std::chrono::milliseconds duration) {
+        if (given) given(text, duration);
+        if (snack) snack->queueMessage(text, duration);
+    };
     // Views are named in the screen's own dialog unless the caller gives another.
     if (!services.askViewName) {
         services.askViewName = [screen = QPointer<QWidget>(this)](QString proposal) {

@@ -57,15 +57,19 @@ ViewerScreenState::ViewerScreenState(std::optional<QString> initialPath, ViewerS
     statsTimer_.setInterval(services_.statsInterval);
     connect(&statsTimer_, &QTimer::timeout, this, [this] { detail::runDetached(pollStats()); });
     // A model's file that held more than was read is copied aside by its first rewrite (which may run
-    // on a writer thread); the user learns once which file that was.
-    connect(&LostFileNotices::instance(), &LostFileNotices::setAside, this,
-            [this](const QString& path, const QString& aside) {
-                if (!alive() || !services_.showMessage) return;
-                services_.showMessage(qv::tr(QStringLiteral("%1 tam okunamadı; üzerine yazılmadan önce %2 "
-                                                            "olarak saklandı.")
-                                                 .arg(QFileInfo(path).fileName(), QFileInfo(aside).fileName())),
-                                      kSetAsideMessageShown);
-            });
+    // on a writer thread); the user learns once which file that was. Delivered from the event loop and
+    // queued behind the message shown, as the change that caused the rewrite usually reports itself
+    // at once.
+    connect(
+        &LostFileNotices::instance(), &LostFileNotices::setAside, this,
+        [this](const QString& path, const QString& aside) {
+            const auto& show = services_.queueMessage ? services_.queueMessage : services_.showMessage;
+            if (!alive() || !show) return;
+            show(qv::tr(QStringLiteral("%1 tam okunamadı; üzerine yazılmadan önce %2 olarak saklandı.")
+                            .arg(QFileInfo(path).fileName(), QFileInfo(aside).fileName())),
+                 kSetAsideMessageShown);
+        },
+        Qt::QueuedConnection);
 }
 
 ViewerScreenState::~ViewerScreenState() {

@@ -5,6 +5,7 @@
 #include <model_package/model_package.h>
 #include <shipgen/ship_model.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <nlohmann/json.hpp>
@@ -397,7 +398,9 @@ TEST_F(SavedViews, ABadViewsFileOpensWithoutHarm) {
         const QString aside = viewsFile(folder) + QStringLiteral(".eski");
         EXPECT_EQ(readAll(aside), row.bytes);
         EXPECT_FALSE(QFile::exists(aside + QStringLiteral("2")));
-        // The user learns once which file was kept (among the other messages of opening).
+        // The user learns once which file was kept (among the other messages of opening); the notice
+        // comes through the event loop.
+        QCoreApplication::processEvents();
         EXPECT_EQ(messages.filter(QStringLiteral("views.json")), QStringList{QStringLiteral(
                                 "views.json tam okunamadı; üzerine yazılmadan önce views.json.eski olarak "
                                 "saklandı.")});

@@ -58,6 +58,9 @@ struct ViewerServices {
     // The screen's snack bar: one transient message (already translated) for a while. The viewer
     // screen connects its snack bar here; a function set by the caller is still called as well.
     std::function<void(const QString& text, std::chrono::milliseconds duration)> showMessage;
+    // The same bar, but the message waits for the one shown to have its time (news that the next
+    // message must not cover); none: showMessage is used.
+    std::function<void(const QString& text, std::chrono::milliseconds duration)> queueMessage;
     // The clash program and the clash test dialog; without them clash tests say the tool is missing
     // or open no dialog.
     std::shared_ptr<ClashRunner> clashRunner;

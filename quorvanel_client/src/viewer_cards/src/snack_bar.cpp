@@ -21,7 +21,7 @@ SnackBar::SnackBar(const QColor& background, const QColor& text, int radius, QWi
     layout->setContentsMargins(16, 12, 16, 12);
     layout->addWidget(label_);
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &SnackBar::dismiss);
+    connect(&timer_, &QTimer::timeout, this, &SnackBar::showNext);
     hide();
 }
 
@@ -33,7 +33,26 @@ void SnackBar::showMessage(const QString& text, std::chrono::milliseconds durati
     emit shownChanged();
 }
 
+void SnackBar::queueMessage(const QString& text, std::chrono::milliseconds duration) {
+    if (isHidden()) {
+        showMessage(text, duration);
+        return;
+    }
+    queued_.emplace_back(text, duration);
+}
+
+void SnackBar::showNext() {
+    if (queued_.empty()) {
+        dismiss();
+        return;
+    }
+    const auto [text, duration] = std::move(queued_.front());
+    queued_.pop_front();
+    showMessage(text, duration);
+}
+
 void SnackBar::dismiss() {
+    queued_.clear();
     timer_.stop();
     if (isHidden()) return;
     hide();

@@ -310,6 +310,32 @@ TEST(SnackBar, ANewMessageReplacesTheShownOneAndItsOwnDurationEndsIt) {
     EXPECT_FALSE(bar.isVisible());
 }
 
+// A queued message waits for the shown one (and one shown over it) to have its time, then shows for
+// its own; with nothing shown it shows at once.
+TEST(SnackBar, AQueuedMessageFollowsTheShownOne) {
+    QWidget window;
+    window.resize(400, 300);
+    SnackBar bar(Qt::darkGray, Qt::white, 8, &window);
+    window.show();
+    bar.queueMessage(QStringLiteral("İlk"), std::chrono::milliseconds(60000));
+    EXPECT_EQ(bar.text(), QStringLiteral("İlk"));
+    bar.dismiss();
+
+    bar.showMessage(QStringLiteral("Okundu"), std::chrono::milliseconds(60000));
+    bar.queueMessage(QStringLiteral("Saklandı"), std::chrono::milliseconds(100));
+    bar.showMessage(QStringLiteral("Kaydedildi"), std::chrono::milliseconds(100));
+    EXPECT_EQ(bar.text(), QStringLiteral("Kaydedildi"));
+    EXPECT_TRUE(waitUntil([&] { return bar.text() == QStringLiteral("Saklandı"); }));
+    EXPECT_TRUE(waitUntil([&] { return !bar.isVisible(); }));
+
+    // Dismissing drops what was queued.
+    bar.showMessage(QStringLiteral("Bir"), std::chrono::milliseconds(100));
+    bar.queueMessage(QStringLiteral("İki"), std::chrono::milliseconds(100));
+    bar.dismiss();
+    QTest::qWait(250);
+    EXPECT_FALSE(bar.isVisible());
+}
+
 }  // namespace
 }  // namespace qv
 
