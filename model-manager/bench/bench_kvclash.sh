@@ -4,7 +4,8 @@
 #   model-manager/bench/bench_kvclash.sh <build folder> [objects] [extra kvclash options...]
 #
 # The ship (default 100000 objects, about 10 million triangles) is written by shipgen into a private
-# temporary folder and removed afterwards. Three analyses: the default rules (every pair of visible root
+# temporary folder and removed afterwards; SHIP_OPTIONS (environment) adds shipgen options, e.g.
+# SHIP_OPTIONS=--clash-dense for a ship with thousands of clearance violations. Three analyses: the default rules (every pair of visible root
 # layers), the same with a 50 mm clearance, and the hull structure against itself. Each is run RUNS
 # times (environment, default 1); wall and processor time (user + system) are printed for each run,
 # then their median and range.
@@ -18,8 +19,10 @@ kvclash="$build/stage/importer/kvclash"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-echo "== shipgen --objects $objects"
-/usr/bin/time -f "   written in %e s" "$shipgen" "$work/ship" --objects "$objects"
+ship_options="${SHIP_OPTIONS:-}"
+echo "== shipgen --objects $objects${ship_options:+ $ship_options}"
+# shellcheck disable=SC2086 # the options are words
+/usr/bin/time -f "   written in %e s" "$shipgen" "$work/ship" --objects "$objects" $ship_options
 
 field() { sed -n "s/^ *\"$1\": \([0-9]*\).*/\1/p" "$work/clashes.json" | tail -1; }
 

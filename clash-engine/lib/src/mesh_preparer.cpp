@@ -75,8 +75,12 @@ void MeshPreparer::load(std::size_t k) {
   } catch (...) {
     error = std::current_exception();
   }
+  bool wake_taker = false;
   {
     std::lock_guard lock(mutex_);
+    // The taker waits only for the mesh it takes next; a wake-up for any other load would be one
+    // more system call and thread switch per mesh for nothing (a load never makes room ahead).
+    wake_taker = taker_waiting_ && k == taken_;
     Slot& done = slot(k);
     if (error) {
       done.error = std::move(error);
@@ -88,7 +92,7 @@ void MeshPreparer::load(std::size_t k) {
       done.state = State::Ready;
     }
   }
-  finished_.notify_all();
+  if (wake_taker) finished_.notify_one();
   // Sleeping workers stop on a failure.
   if (error) claimable_.notify_all();
 }
@@ -105,7 +109,9 @@ TriMesh MeshPreparer::take() {
     if (next.state == State::Waiting) {
       assert(claimed_ == k);
     } else if (failed_ || !may_claim()) {
+      taker_waiting_ = true;
       finished_.wait(lock);
+      taker_waiting_ = false;
       continue;
     }
     const std::size_t j = claimed_++;

@@ -78,6 +78,7 @@ class MeshPreparer {
   std::size_t taken_ = 0;              // ids [0, taken_) are handed out
   std::uint64_t ready_triangles_ = 0;  // in Ready slots not taken yet
   unsigned sleeping_ = 0;              // workers waiting on claimable_
+  bool taker_waiting_ = false;         // the taker waits on finished_ for the load of slot taken_
   bool failed_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
