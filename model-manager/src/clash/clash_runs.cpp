@@ -21,9 +21,11 @@ std::int64_t total_order_key(double d) {
 }
 
 clash::TriMesh load_from(Package& package, std::size_t position) {
-    ObjectMesh mesh;
+    // The file's block is only a step on the way to the hierarchy: each loading thread keeps one
+    // for all its meshes, so loading asks the shared heap (and its lock) for two arrays less per mesh.
+    thread_local ObjectMesh mesh;
     try {
-        mesh = read_object_mesh(package, position);
+        read_object_mesh_into(package, position, mesh);
     } catch (const MeshFileError& e) {
         throw clash::EngineError::mesh_unreadable(position, e.what());
     }

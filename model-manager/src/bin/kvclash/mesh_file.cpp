@@ -144,6 +144,12 @@ MeshFile::~MeshFile() {
 }
 
 ObjectMesh MeshFile::read(const MeshRecord& record, const std::array<double, 3>& origin_mm) const {
+    ObjectMesh mesh;
+    read_into(record, origin_mm, mesh);
+    return mesh;
+}
+
+void MeshFile::read_into(const MeshRecord& record, const std::array<double, 3>& origin_mm, ObjectMesh& mesh) const {
     const std::size_t v = record.vertex_count;
     const std::size_t t = record.triangle_count;
     // Offsets were checked against the file size when the file was opened, so the block size is
@@ -154,7 +160,6 @@ ObjectMesh MeshFile::read(const MeshRecord& record, const std::array<double, 3>&
     // from where they are widened in place front to back. Writing double i ends at byte 8i + 8,
     // never past the start of float i + 1 at 12V + 4(i + 1), so every float is read before it is
     // overwritten.
-    ObjectMesh mesh;
     mesh.positions.resize(3 * v);
     mesh.indices.resize(3 * t);
     char* const bytes = reinterpret_cast<char*>(mesh.positions.data());
@@ -170,7 +175,6 @@ ObjectMesh MeshFile::read(const MeshRecord& record, const std::array<double, 3>&
         const double mm = static_cast<double>(metres) * 1000.0 + origin_mm[i % 3];
         std::memcpy(bytes + 8 * i, &mm, 8);
     }
-    return mesh;
 }
 
 Package open_package(const std::string& folder, UserStrings user_strings) {
@@ -185,6 +189,12 @@ Package open_package(const std::string& folder, UserStrings user_strings) {
 }
 
 ObjectMesh read_object_mesh(Package& package, std::size_t object_index) {
+    ObjectMesh mesh;
+    read_object_mesh_into(package, object_index, mesh);
+    return mesh;
+}
+
+void read_object_mesh_into(Package& package, std::size_t object_index, ObjectMesh& mesh) {
     if (!package.mesh_file) {
         throw MeshFileError(MeshFileError::Kind::Io, "mesh file I/O error: the package's mesh file is not open");
     }
@@ -194,7 +204,7 @@ ObjectMesh read_object_mesh(Package& package, std::size_t object_index) {
         throw MeshFileError(MeshFileError::Kind::MissingRecord,
                             "meshes.bin'de " + std::to_string(render_id) + " numaralı nesne yok");
     }
-    return package.mesh_file->read(*record, package.header.origin_mm);
+    package.mesh_file->read_into(*record, package.header.origin_mm, mesh);
 }
 
 }  // namespace kv::model

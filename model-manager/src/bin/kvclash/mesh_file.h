@@ -56,6 +56,10 @@ public:
     // Reads the record's block and converts it: metres relative to `origin_mm` become millimetres.
     // Throws MeshFileError with a bare text (no path). Safe to call from several threads at once.
     ObjectMesh read(const MeshRecord& record, const std::array<double, 3>& origin_mm) const;
+    // The same into `mesh`, whose arrays keep their memory for the next read: a thread that reads
+    // many meshes one after the other then asks the heap for nothing. After a failure `mesh` holds
+    // nothing usable.
+    void read_into(const MeshRecord& record, const std::array<double, 3>& origin_mm, ObjectMesh& mesh) const;
 
 private:
     int fd_ = -1;
@@ -73,5 +77,7 @@ Package open_package(const std::string& folder, UserStrings user_strings = UserS
 // no record, else the mesh file's I/O or corrupt text. The package stays usable after a failure.
 // Only reads the package: calls for one package may run on several threads at once.
 ObjectMesh read_object_mesh(Package& package, std::size_t object_index);
+// The same into `mesh`, reusing its memory (see MeshFile::read_into).
+void read_object_mesh_into(Package& package, std::size_t object_index, ObjectMesh& mesh);
 
 }  // namespace kv::model
