@@ -72,14 +72,20 @@ void SceneState::queueChunk(uint32_t chunkNumber) {
     chunk.queued = true;
 }
 
-void SceneState::paintObjectColour(uint32_t chunkNumber, const ObjectEntry& entry) {
-    MeshChunk& chunk = chunks[chunkNumber];
-    const Rgba8 colour = entry.highlight == 2   ? kHighlightBlue
-                         : entry.highlight == 1 ? kHighlightOrange
-                                                : entry.colour;
-    uint8_t* out = chunk.colours.data() + 4 * std::size_t(entry.firstVertex);
-    for (uint32_t v = 0; v < entry.vertexCount; ++v) std::copy(colour.begin(), colour.end(), out + 4 * v);
-    chunk.coloursDirty = true;
+Rgba8 paintedColour(const ObjectEntry& entry) {
+    return entry.highlight == 2 ? kHighlightBlue : entry.highlight == 1 ? kHighlightOrange : entry.colour;
+}
+
+void writeVertexColours(const MeshChunk& chunk, uint8_t* out) {
+    for (const ObjectEntry& entry : chunk.objects) {
+        const Rgba8 colour = paintedColour(entry);
+        uint8_t* first = out + 4 * std::size_t(entry.firstVertex);
+        for (uint32_t v = 0; v < entry.vertexCount; ++v) std::copy(colour.begin(), colour.end(), first + 4 * v);
+    }
+}
+
+void SceneState::repaintChunk(uint32_t chunkNumber) {
+    chunks[chunkNumber].coloursDirty = true;
     queueChunk(chunkNumber);
 }
 
@@ -96,7 +102,6 @@ void SceneState::addObject(uint32_t id, const float* xyz, uint32_t vertexCount, 
     MeshChunk& chunk = chunks.back();
     try {
         reserveForChunkAppend(chunk.positions, 3 * std::size_t(vertexCount), 3 * std::size_t(kMaxChunkVertices));
-        reserveForChunkAppend(chunk.colours, 4 * std::size_t(vertexCount), 4 * std::size_t(kMaxChunkVertices));
         reserveForChunkAppend(chunk.indices, indexCount, kMaxChunkIndices);
         reserveForAppend(chunk.objects, 1);
         reserveForAppend(dirtyChunks, 1);
@@ -118,7 +123,6 @@ void SceneState::addObject(uint32_t id, const float* xyz, uint32_t vertexCount, 
     entry.bounds = box;
 
     chunk.positions.insert(chunk.positions.end(), xyz, xyz + 3 * std::size_t(vertexCount));
-    chunk.colours.resize(chunk.colours.size() + 4 * std::size_t(vertexCount), 0);
     for (uint32_t i = 0; i < indexCount; ++i) chunk.indices.push_back(indices[i] + entry.firstVertex);
     if (chunk.objects.empty()) {
         chunk.bounds = box;
@@ -129,7 +133,7 @@ void SceneState::addObject(uint32_t id, const float* xyz, uint32_t vertexCount, 
     ++chunk.visibleCount;
     ++chunk.liveCount;
 
-    paintObjectColour(chunkNumber, chunk.objects.back());
+    repaintChunk(chunkNumber);
     chunk.geometryDirty = true;
     boundsDirty_ = true;
 }
@@ -209,7 +213,7 @@ bool SceneState::setHighlightStyle(uint32_t id, uint8_t style) {
     if (entry.highlight == style) return true;
     reserveForAppend(dirtyChunks, 1);
     entry.highlight = style;
-    paintObjectColour(location.chunk, entry);
+    repaintChunk(location.chunk);
     return true;
 }
 

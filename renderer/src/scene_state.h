@@ -71,7 +71,6 @@ struct ObjectEntry {
 // One batch of objects, drawn as one renderable.
 struct MeshChunk {
     std::vector<float> positions;      // 3 per vertex, the objects' vertices in order of addition
-    std::vector<uint8_t> colours;      // 4 per vertex: painted colour (own or highlight)
     std::vector<uint32_t> indices;     // triangle corners as chunk vertex numbers
     std::vector<ObjectEntry> objects;  // in order of addition, removed ones included
     FloatBox bounds;                   // around every object ever added (never shrinks)
@@ -80,7 +79,7 @@ struct MeshChunk {
     RenderableGpu gpu;
     bool geometryDirty = false;  // buffers and renderable must be rebuilt
     bool indicesDirty = false;   // the index buffer must be re-uploaded with the current masking
-    bool coloursDirty = false;   // the colour buffer must be re-uploaded
+    bool coloursDirty = false;   // the colour buffer must be re-uploaded (writeVertexColours)
     bool queued = false;         // the chunk's number is in dirtyChunks
 
     uint32_t vertexCount() const { return uint32_t(positions.size() / 3); }
@@ -95,6 +94,12 @@ struct ObjectLocation {
 
     friend bool operator==(const ObjectLocation&, const ObjectLocation&) = default;
 };
+
+// The chunk's vertex colours as uploaded, 4 bytes per vertex: each object's painted colour (its own,
+// or its highlight's) on all its vertices. They are made for each upload rather than kept, as the
+// objects hold all they come from. `out` holds 4 x chunk.vertexCount() bytes.
+Rgba8 paintedColour(const ObjectEntry& entry);
+void writeVertexColours(const MeshChunk& chunk, uint8_t* out);
 
 // A copy of `chunk.indices` in which the index range of every hidden or removed object is 0, so its
 // triangles become (0, 0, 0) and draw nothing. `out` holds chunk.indices.size() entries.
@@ -152,7 +157,8 @@ public:
 
 private:
     void queueChunk(uint32_t chunkNumber);
-    void paintObjectColour(uint32_t chunkNumber, const ObjectEntry& entry);
+    // Queues the chunk for a colour upload after an object's painted colour changed.
+    void repaintChunk(uint32_t chunkNumber);
 
     bool boundsDirty_ = true;
     bool boundsValid_ = false;

@@ -142,9 +142,10 @@ TEST(AddMesh, ColourTable) {
         ASSERT_EQ(addBox(renderer, 1, 0.0f, row.rgba), 0);
         const MeshChunk& chunk = renderer.scene.chunks[0];
         EXPECT_EQ(chunk.objects[0].colour, row.expected);
+        std::vector<uint8_t> colours(4 * chunk.vertexCount());
+        writeVertexColours(chunk, colours.data());
         for (size_t v = 0; v < 8; ++v) {
-            EXPECT_EQ((Rgba8{chunk.colours[4 * v], chunk.colours[4 * v + 1], chunk.colours[4 * v + 2],
-                             chunk.colours[4 * v + 3]}),
+            EXPECT_EQ((Rgba8{colours[4 * v], colours[4 * v + 1], colours[4 * v + 2], colours[4 * v + 3]}),
                       row.expected);
         }
     }
@@ -275,9 +276,11 @@ TEST(Visibility, HidingMasksWithoutRebuildingAndShowingRestores) {
     EXPECT_FALSE(chunk.geometryDirty);
 }
 
+// The colour vertex `vertex` of the chunk is uploaded with.
 Rgba8 vertexColour(const MeshChunk& chunk, size_t vertex) {
-    return {chunk.colours[4 * vertex], chunk.colours[4 * vertex + 1], chunk.colours[4 * vertex + 2],
-            chunk.colours[4 * vertex + 3]};
+    std::vector<uint8_t> colours(4 * chunk.vertexCount());
+    writeVertexColours(chunk, colours.data());
+    return {colours[4 * vertex], colours[4 * vertex + 1], colours[4 * vertex + 2], colours[4 * vertex + 3]};
 }
 
 TEST(Highlight, StylesPaintTheirColours) {

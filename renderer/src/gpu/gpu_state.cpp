@@ -323,7 +323,7 @@ void flushDirtyChunks(GpuState& gpu, SceneState& scene) {
         if (chunk.geometryDirty) {
             releaseRenderable(gpu, chunk.gpu);
             void* positions = copyBuffer(chunk.positions.data(), vertexCount * 12);
-            void* colours = copyBuffer(chunk.colours.data(), vertexCount * 4);
+            void* colours = std::malloc(std::max<size_t>(vertexCount * 4, 1));
             void* indices = std::malloc(std::max<size_t>(indexCount * 4, 1));
             if (positions == nullptr || colours == nullptr || indices == nullptr) {
                 std::free(positions);
@@ -331,6 +331,7 @@ void flushDirtyChunks(GpuState& gpu, SceneState& scene) {
                 std::free(indices);
                 continue;
             }
+            writeVertexColours(chunk, static_cast<uint8_t*>(colours));
             writeMaskedIndices(chunk, static_cast<uint32_t*>(indices));
             buildRenderable(gpu, chunk.gpu, positions, colours, indices, uint32_t(vertexCount),
                             uint32_t(indexCount), chunk.bounds);
@@ -342,8 +343,9 @@ void flushDirtyChunks(GpuState& gpu, SceneState& scene) {
                 chunk.gpu.indexBuffer->setBuffer(*gpu.engine, handOver(indices, indexCount * 4));
             }
             if (chunk.coloursDirty && chunk.gpu.vertexBuffer != nullptr) {
-                void* colours = copyBuffer(chunk.colours.data(), vertexCount * 4);
+                void* colours = std::malloc(std::max<size_t>(vertexCount * 4, 1));
                 if (colours == nullptr) continue;
+                writeVertexColours(chunk, static_cast<uint8_t*>(colours));
                 chunk.gpu.vertexBuffer->setBufferAt(*gpu.engine, 1, handOver(colours, vertexCount * 4));
             }
         }
