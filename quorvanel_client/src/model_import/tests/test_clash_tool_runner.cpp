@@ -56,6 +56,25 @@ std::string smallReport(const char* modelId = kStandInModelId) {
         .dump(2);
 }
 
+// A valid report between two models as the stand-in writes it.
+std::string crossReport(const char* firstModel, const char* secondModel) {
+    nlohmann::ordered_json summary;
+    for (const char* key :
+         {"analysed_objects", "hidden_objects", "objects_without_mesh", "approximate_objects",
+          "incomplete_objects", "candidate_pairs", "contact_pairs", "exact_checks",
+          "mesh_penetrations_rejected", "penetrations", "clearance_violations"}) {
+        summary[key] = 0;
+    }
+    return nlohmann::ordered_json{{"format", 1},
+                                  {"first_model", firstModel},
+                                  {"second_model", secondModel},
+                                  {"contact_tolerance_mm", 1.0},
+                                  {"clearance_mm", 0.0},
+                                  {"clashes", nlohmann::ordered_json::array()},
+                                  {"summary", summary}}
+        .dump(2);
+}
+
 // Each test gets its own system temporary folder, so that it can see every work folder a run makes.
 class ClashRunnerTest : public ::testing::Test {
 protected:
@@ -424,6 +443,35 @@ TEST_F(ClashRunnerTest, FailureMessages) {
     EXPECT_TRUE(kept.endsWith("son satır"));
 }
 
+// A report between models is kept only when it names the two models in their order.
+TEST_F(ClashRunnerTest, CrossReportsOfOtherModelsAreRefused) {
+    const char* other = "7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d";
+    const QString savePath = files.filePath(QStringLiteral("cross-clashes.json"));
+    struct Row {
+        const char* name;
+        std::string report;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"both models", crossReport(kStandInModelId, kStandInModelId), true},
+        {"another first model", crossReport(other, kStandInModelId), false},
+        {"another second model", crossReport(kStandInModelId, other), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(savePath);
+        QFile::remove(savePath + QStringLiteral(".hatali"));
+        const QString program = script({{"exit_code", 0}, {"output_text", row.report}});
+        const auto outcome =
+            QCoro::waitFor(crossTest(program, savePath, program, ClashTestSpec::defaultSpec(), kFakeTool));
+        EXPECT_EQ(outcome.report.has_value(), row.accepted) << messageOf(outcome.failure);
+        if (!row.accepted) EXPECT_EQ(messageOf(outcome.failure), "Çakışma raporu başka bir modele ait.");
+        EXPECT_EQ(QFileInfo::exists(savePath), row.accepted);
+        EXPECT_EQ(QFileInfo::exists(savePath + QStringLiteral(".hatali")), !row.accepted);
+        EXPECT_TRUE(workFolders().isEmpty());
+    }
+}
+
 TEST_F(ClashRunnerTest, ProgramOrWorkFolderThatCannotBeMade) {
     const QString program = files.filePath(QStringLiteral("yok/kvclash"));
     const auto missing =
@@ -542,23 +590,7 @@ TEST_F(ClashRunnerTest, CancelOnALargeShipEndsAtOnceAndLeavesNothing) {
 // ---- Saved reports between models ----------------------------------------------------------------
 
 TEST_F(ClashRunnerTest, SavedCrossReportOnlyWhileCurrent) {
-    const std::string crossText = [] {
-        nlohmann::ordered_json summary;
-        for (const char* key :
-             {"analysed_objects", "hidden_objects", "objects_without_mesh", "approximate_objects",
-              "incomplete_objects", "candidate_pairs", "contact_pairs", "exact_checks",
-              "mesh_penetrations_rejected", "penetrations", "clearance_violations"}) {
-            summary[key] = 0;
-        }
-        return nlohmann::ordered_json{{"format", 1},
-                                      {"first_model", "0f5e3c1a-9b7d-4e2f-8a6c-1d2e3f4a5b6c"},
-                                      {"second_model", "7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d"},
-                                      {"contact_tolerance_mm", 1.0},
-                                      {"clearance_mm", 0.0},
-                                      {"clashes", nlohmann::ordered_json::array()},
-                                      {"summary", summary}}
-            .dump(2);
-    }();
+    const std::string crossText = crossReport(kStandInModelId, "7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d");
     const QString report = files.filePath(QStringLiteral("cross.json"));
     const QString first = files.filePath(QStringLiteral("first-manifest.json"));
     const QString second = files.filePath(QStringLiteral("second-manifest.json"));
