@@ -2,7 +2,8 @@
 
 // One viewport's render thread. It creates the renderer, runs posted tasks with it, renders a frame
 // off screen after tasks ran (or while the camera animates, or while a request waits for a frame) and
-// hands finished frames to the texture through a double buffer. An idle viewport sleeps.
+// hands finished frames to the texture through a double buffer; while a package loads, frames are
+// spaced so that they take at most a quarter of the time (LoadFrameDue). An idle viewport sleeps.
 //
 // Threads: the UI thread constructs, starts, stops and destroys; any thread may post tasks and read
 // FrameStats; the texture's copy runs LatestFrame and ReleaseFrame. Locks: the mutex (task queue, stop
