@@ -15,10 +15,14 @@
 #include <QVBoxLayout>
 
 #include "main/app_theme.h"
+#include "wrapping_row.h"
 
 namespace qv {
 
 namespace {
+
+// Between the result card and the tool card.
+constexpr int kCardGap = 6;
 
 struct ToolInfo {
     MeasureTool tool;
@@ -171,34 +175,26 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
                  QString::number(theme.shapes.overlayCardRadius));
     };
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-
-    // Result card.
-    resultCard_ = new QFrame;
+    // Result card. Its rows and its mode line wrap within the card's width, which the bar caps at its
+    // own; nothing is cut.
+    resultCard_ = new QFrame(this);
     resultCard_->setObjectName(QStringLiteral("measure-result"));
     resultCard_->setStyleSheet(cardStyle(resultCard_->objectName()));
     auto* result = new QVBoxLayout(resultCard_);
     result->setContentsMargins(10, 8, 10, 8);
     result->setSpacing(4);
-    auto* rowsLine = new QHBoxLayout;
-    details_ = new QLabel;
+    details_ = new QWidget;
     details_->setObjectName(QStringLiteral("measure-details"));
-    // One line each: the screen places the bar from its size hint, which a wrapping label misstates.
-    details_->setWordWrap(false);
-    details_->setTextFormat(Qt::RichText);
-    rowsLine->addWidget(details_, 1);
+    detailRows_ = new WrappingRowLayout(14, 2, details_);
     faceOn_ = new QPushButton;
     faceOn_->setObjectName(QStringLiteral("angle-face-on"));
     connect(faceOn_, &QPushButton::clicked, this, [this] {
         if (inputs_.onFaceOn && faceOnMeasurement_) inputs_.onFaceOn(faceOnMeasurement_);
     });
-    rowsLine->addWidget(faceOn_, 0, Qt::AlignTop);
-    result->addLayout(rowsLine);
+    result->addWidget(details_);
 
-    auto* modeLine = new QHBoxLayout;
-    modeLine->setSpacing(8);
+    auto* modeLineWidget = new QWidget;
+    auto* modeLine = new WrappingRowLayout(8, 4, modeLineWidget);
     angleModes_ = segmented(kAngleModes, angleGroup_, this);
     pickKinds_ = segmented(kPickKinds, pickGroup_, this);
     connect(angleGroup_, &QButtonGroup::idClicked, this, [this](int id) {
@@ -207,22 +203,21 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
     connect(pickGroup_, &QButtonGroup::idClicked, this, [this](int id) {
         if (inputs_.onPickKind && EntityKind(id) != inputs_.pickKind) inputs_.onPickKind(EntityKind(id));
     });
-    hint_ = new QLabel;
+    hint_ = new OneLineLabel;
     hint_->setObjectName(QStringLiteral("measure-hint"));
-    hint_->setWordWrap(false);
+    hint_->setWordWrap(true);
     modeLine->addWidget(angleModes_);
     modeLine->addWidget(pickKinds_);
-    modeLine->addWidget(hint_, 1);
-    result->addLayout(modeLine);
+    modeLine->addWidget(hint_);
+    result->addWidget(modeLineWidget);
 
-    pickHint_ = new QLabel;
+    pickHint_ = new OneLineLabel;
     pickHint_->setObjectName(QStringLiteral("pick-hint"));
-    pickHint_->setWordWrap(false);
+    pickHint_->setWordWrap(true);
     const QColor tertiary =
         theme.colors.tertiary.isValid() ? theme.colors.tertiary : theme.colors.secondaryContainer;
     pickHint_->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name()));
     result->addWidget(pickHint_);
-    column->addWidget(resultCard_);
 
     // Tool card: one row that scrolls sideways.
     auto* toolCard = new QFrame;
@@ -276,8 +271,12 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
         if (inputs_.session) inputs_.session->clear();
     });
     for (QToolButton* button : {snap_, centre_, finish_, undo_, clear_}) toolRow->addWidget(button);
+    // The card is as wide as with every button shown, its buttons from the left: the finish button
+    // coming and going moves none of the buttons before it, and the card keeps its size.
+    toolRow->addStretch(1);
+    toolWidth_ = toolCard->sizeHint().width();
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("measure-tool-scroll"));
     scroll->setWidget(toolCard);
     scroll->setWidgetResizable(true);
@@ -287,10 +286,71 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setFixedHeight(toolCard->sizeHint().height() + 2);
-    column->addWidget(scroll);
+    toolScroll_ = scroll;
 
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Its height follows its width (the result card wraps), not its one-line size hint.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     rebuild();
+}
+
+int MeasureBar::resultWidth(int width) const {
+    return std::min(width, resultCard_->sizeHint().width());
+}
+
+int MeasureBar::resultHeight(int width) const {
+    if (resultCard_->isHidden()) return 0;
+    const int cardWidth = resultWidth(width);
+    return resultCard_->layout()->totalHeightForWidth(cardWidth) + kCardGap;
+}
+
+QSize MeasureBar::sizeHint() const {
+    int width = toolWidth_;
+    if (!resultCard_->isHidden()) width = std::max(width, resultCard_->sizeHint().width());
+    // An even difference to the tool card: centred in the bar, the tool card then sits where it sits
+    // when the bar is centred with any other width.
+    if ((width - toolWidth_) % 2 != 0) ++width;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize MeasureBar::minimumSizeHint() const {
+    return QSize(std::min(toolWidth_, 120), toolScroll_->height());
+}
+
+bool MeasureBar::hasHeightForWidth() const {
+    return true;
+}
+
+int MeasureBar::heightForWidth(int width) const {
+    return resultHeight(width) + toolScroll_->height();
+}
+
+bool MeasureBar::event(QEvent* event) {
+    // A card whose content settled on another size (texts polished, rows wrapped) asks its parent to
+    // lay it out again: the bar places its cards itself and tells the screen its own size changed.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeCards();
+    }
+    return QWidget::event(event);
+}
+
+void MeasureBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+// The tool card centred at the bottom; the result card centred above it, as high as its width needs.
+void MeasureBar::placeCards() {
+    const int w = width();
+    const int toolWidth = std::min(toolWidth_, w);
+    const int toolTop = height() - toolScroll_->height();
+    toolScroll_->setGeometry((w - toolWidth) / 2, toolTop, toolWidth, toolScroll_->height());
+    if (resultCard_->isHidden()) return;
+    const int cardWidth = resultWidth(w);
+    const int cardHeight = resultHeight(w) - kCardGap;
+    resultCard_->setGeometry((w - cardWidth) / 2, toolTop - kCardGap - cardHeight, cardWidth, cardHeight);
 }
 
 void MeasureBar::setInputs(Inputs inputs) {
@@ -331,17 +391,13 @@ void MeasureBar::rebuild() {
         QStringList rows;
         const QString muted = theme.colors.onSurfaceVariant.name();
         for (const DetailRow& row : newest->details()) {
-            rows << QStringLiteral("<span style=\"color:%1\">%2:&nbsp;</span>%3")
-                        .arg(muted,
-                             qv::tr(row.title).toHtmlEscaped().replace(QLatin1Char(' '),
-                                                                       QStringLiteral("&nbsp;")),
-                             qv::tr(row.value).toHtmlEscaped().replace(QLatin1Char(' '),
-                                                                       QStringLiteral("&nbsp;")));
+            rows << QStringLiteral("<span style=\"color:%1\">%2: </span>%3")
+                        .arg(muted, qv::tr(row.title).toHtmlEscaped(), qv::tr(row.value).toHtmlEscaped());
         }
-        details_->setText(rows.join(QStringLiteral(" &nbsp;&nbsp; ")));
+        showDetailRows(rows);
         if (newest->tool() == MeasureTool::angle && newest->points().size() == 3) faceOnMeasurement_ = newest;
     } else {
-        details_->clear();
+        showDetailRows({});
     }
     details_->setVisible(!measurements.empty());
     faceOn_->setText(qv::tr("Karşıdan bak"));
@@ -388,11 +444,34 @@ void MeasureBar::rebuild() {
     undo_->setToolTip(qv::tr("Son noktayı / ölçümü geri al"));
     clear_->setEnabled(anything);
     clear_->setToolTip(qv::tr("Bütün ölçümleri sil"));
-    // Cards shown or hidden above change the bar's size at once, so the screen places it anew.
+    // Cards shown or hidden above change the bar's size at once, so the screen places it anew. The
+    // layouts keep the sizes they last asked of each widget until the widget says it changed.
+    for (QWidget* inner : resultCard_->findChildren<QWidget*>()) inner->updateGeometry();
     for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
-    layout()->invalidate();
-    layout()->activate();
+    resultCard_->layout()->activate();
     updateGeometry();
+    placeCards();
+}
+
+// One label per row, each a line of its own text that wraps only when it alone is wider than the
+// card; the face-on button follows the rows.
+void MeasureBar::showDetailRows(const QStringList& rows) {
+    detailRows_->removeWidget(faceOn_);
+    while (rowLabels_.size() > std::size_t(rows.size())) {
+        delete rowLabels_.back();
+        rowLabels_.pop_back();
+    }
+    while (rowLabels_.size() < std::size_t(rows.size())) {
+        auto* label = new OneLineLabel(details_);
+        label->setObjectName(QStringLiteral("measure-row"));
+        label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
+        detailRows_->addWidget(label);
+        label->show();  // at once: the bar is measured before a later show would come
+        rowLabels_.push_back(label);
+    }
+    for (std::size_t i = 0; i < rowLabels_.size(); ++i) rowLabels_[i]->setText(rows[qsizetype(i)]);
+    detailRows_->addWidget(faceOn_);
 }
 
 }  // namespace qv

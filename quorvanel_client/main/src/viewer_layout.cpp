@@ -93,8 +93,10 @@ int sectionCardMaxHeight(QSize window) {
     return std::clamp(window.height() - 376, 140, 2000);
 }
 
-QRect orientationCard(QSize window, QSize content) {
-    return placeIn(inset(window, 330, 0, 280, 96), content, true, true);
+QRect orientationCard(QSize window, QSize content, std::optional<int> floor) {
+    QRect area = inset(window, 330, 0, 280, 96);
+    if (floor) area.setBottom(std::min(area.bottom(), *floor - 8 - 1));
+    return placeIn(area, content, true, true);
 }
 
 QRect selectionCard(QSize window, QSize content) {
@@ -118,6 +120,10 @@ MeasureArea measureArea(QSize window, bool narrow, QSize bar, QSize dock) {
         placed.dock = placeIn(above, dock, true, true);
     }
     return placed;
+}
+
+int measureAreaWidth(QSize window, bool narrow) {
+    return std::max(0, inset(window, measureLeft(narrow), 0, 12, 34).width());
 }
 
 QRect fps(QSize window, QSize content) {

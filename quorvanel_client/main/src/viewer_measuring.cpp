@@ -46,6 +46,7 @@ void ViewerScreenState::selectMeasureTool(MeasureTool tool) {
     lastSnapKind_.reset();
     measureHint_.reset();
     objectTapFirst_.reset();
+    highlightedPair_.reset();
     if (measureSession_.tool() == tool) {
         measureSession_.select(std::nullopt);
     } else {
@@ -207,13 +208,26 @@ QCoro::Task<> ViewerScreenState::onObjectTap(int x, int y) {
         const std::vector<std::int64_t> pair{first, id};
         co_await controller->highlightOnly(pair);
         if (!measureCurrent(self, epoch) || !measurement) co_return;
+        highlightedPair_ = measurement;
         measureSession_.add(measurement);
         co_return;
     }
+    highlightedPair_.reset();  // the new first part's highlight replaces the pair's
     objectTapFirst_ = id;
     emit changed();
     const std::vector<std::int64_t> only{id};
     co_await controller->highlightOnly(only);
+}
+
+void ViewerScreenState::endPairHighlightWhenGone() {
+    if (!highlightedPair_) return;
+    const std::vector<MeasurementPtr> kept = measureSession_.measurements();
+    if (std::find(kept.begin(), kept.end(), highlightedPair_) != kept.end()) return;
+    highlightedPair_.reset();
+    // A first part picked since holds its own highlight.
+    if (objectTapFirst_ || !controller_) return;
+    const std::vector<std::int64_t> none;
+    detail::runDetached(controller_->highlightOnly(none));
 }
 
 void ViewerScreenState::onHover(std::optional<QPointF> position) {
@@ -389,6 +403,7 @@ void ViewerScreenState::resetMeasuringOnCloseAll() {
     // The closed models' last measurements reach their folders before anything else may touch them.
     waitForBackgroundWrites();
     raiseMeasureEpoch();
+    highlightedPair_.reset();
     measureSession_.select(std::nullopt);
     measureSession_.clear();
     lastSnapKind_.reset();

@@ -520,8 +520,6 @@ void ViewerScreen::layoutChildren() {
         QWidget* region = regions_.at(which);
         return region->isHidden() ? QSize() : region->sizeHint();
     };
-    place(regions_.at(ViewerRegion::orientationCard),
-          viewer_geometry::orientationCard(window, hint(ViewerRegion::orientationCard)));
     place(regions_.at(ViewerRegion::selectionCard),
           viewer_geometry::selectionCard(window, hint(ViewerRegion::selectionCard)));
     place(panelToggle_, viewer_geometry::panelToggle(window, panelToggle_->size()));
@@ -531,10 +529,21 @@ void ViewerScreen::layoutChildren() {
     place(rail_, viewer_geometry::rail(window, rail_->sizeFor(viewer_geometry::railMaxHeight(window))));
     place(regions_.at(ViewerRegion::importCard),
           viewer_geometry::importCard(window, shown.narrow, hint(ViewerRegion::importCard)));
-    const viewer_geometry::MeasureArea measure = viewer_geometry::measureArea(
-        window, shown.narrow, hint(ViewerRegion::measureBar), hint(ViewerRegion::selectionDock));
+    // The bar's result card wraps its rows: as wide as it likes up to the area's width, and as high
+    // as that width needs.
+    QSize barHint = hint(ViewerRegion::measureBar);
+    if (QWidget* bar = regions_.at(ViewerRegion::measureBar); !barHint.isEmpty() && bar->hasHeightForWidth()) {
+        barHint.setWidth(std::min(barHint.width(), viewer_geometry::measureAreaWidth(window, shown.narrow)));
+        barHint.setHeight(bar->heightForWidth(barHint.width()));
+    }
+    const viewer_geometry::MeasureArea measure =
+        viewer_geometry::measureArea(window, shown.narrow, barHint, hint(ViewerRegion::selectionDock));
     place(regions_.at(ViewerRegion::measureBar), measure.bar);
     place(regions_.at(ViewerRegion::selectionDock), measure.dock);
+    place(regions_.at(ViewerRegion::orientationCard),
+          viewer_geometry::orientationCard(window, hint(ViewerRegion::orientationCard),
+                                           measure.bar.isEmpty() ? std::nullopt
+                                                                 : std::optional<int>(measure.bar.top())));
     place(fps_, viewer_geometry::fps(window, fps_->sizeHint()));
     std::optional<int> floor;
     for (const QRect& taken : {measure.bar, measure.dock})

@@ -70,6 +70,7 @@ ViewerScreenState::ViewerScreenState(std::optional<QString> initialPath, ViewerS
                  kSetAsideMessageShown);
         },
         Qt::QueuedConnection);
+    connect(&measureSession_, &MeasureSession::changed, this, &ViewerScreenState::endPairHighlightWhenGone);
 }
 
 ViewerScreenState::~ViewerScreenState() {

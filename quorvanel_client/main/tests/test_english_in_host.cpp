@@ -191,15 +191,21 @@ TEST(EnglishInHost, TheViewerASlopedPlatesPropertiesAndItsShellExpansionReadInEn
     QTest::mouseClick(viewport, Qt::LeftButton, {}, *onPlate);
     runUntil([] { return false; }, 1000);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, *otherPlate);
-    QPointer<QLabel> details;
-    ASSERT_TRUE(runUntil([&] {
-        details = window.findChild<QLabel*>(QStringLiteral("measure-details"));
-        return details && details->isVisible() && details->text().contains(QStringLiteral("Measured"));
-    }));
+    // The result card's rows, one label each, joined one per line.
+    const auto detailRows = [&window] {
+        QStringList rows;
+        if (const auto* details = window.findChild<QWidget*>(QStringLiteral("measure-details"));
+            details && details->isVisible())
+            for (const QLabel* row : details->findChildren<QLabel*>(QStringLiteral("measure-row")))
+                if (row->isVisible()) rows << row->text();
+        return rows.join(QLatin1Char('\n'));
+    };
+    ASSERT_TRUE(runUntil([&] { return detailRows().contains(QStringLiteral("Measured")); }));
     runUntil([] { return false; }, 500);
     qv::test::saveScreenshot(window, "english-face-to-face.png");
-    EXPECT_TRUE(details->text().contains(QStringLiteral("surface&nbsp;↔&nbsp;surface"))) << details->text().toStdString();
-    EXPECT_FALSE(holdsTurkish(details->text())) << details->text().toStdString();
+    const QString details = detailRows();
+    EXPECT_TRUE(details.contains(QStringLiteral("surface ↔ surface"))) << details.toStdString();
+    EXPECT_FALSE(holdsTurkish(details)) << details.toStdString();
     EXPECT_TRUE(turkishTexts(window, cardData).isEmpty()) << turkishTexts(window, cardData).join(u'\n').toStdString();
     qv::AppLocale::instance().setLanguage(qv::AppLanguage::tr);
     window.close();

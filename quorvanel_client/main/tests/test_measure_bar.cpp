@@ -35,6 +35,13 @@ protected:
         return widget && widget->isVisibleTo(&bar);
     }
     QString text(const char* key) const { return find<QLabel>(key)->text(); }
+    // The shown rows of the result card, one per line.
+    QString detailRows() const {
+        QStringList rows;
+        for (const QLabel* row : find("measure-details")->findChildren<QLabel*>(QStringLiteral("measure-row")))
+            if (row->isVisibleTo(&bar)) rows << row->text();
+        return rows.join(QLatin1Char('\n'));
+    }
     // The bar with these options and callbacks recording into `calls`.
     void show(MeasureBar::Inputs inputs) {
         inputs.session = &session;
@@ -130,18 +137,24 @@ TEST_F(MeasureBarTest, TheRowsOfTheNewestMeasurementShow) {
     session.add(measurement(MeasureTool::distance, {{0, 0, 0}, {1000, 0, 0}}));
     session.add(measurement(MeasureTool::distance, {{0, 0, 0}, {300, 400, 0}}));
     show({});
-    const QString details = text("measure-details");
-    for (const DetailRow& row : session.measurements().back()->details()) {
-        QString title = row.title, value = row.value;
-        EXPECT_TRUE(
-            details.contains(title.toHtmlEscaped().replace(QLatin1Char(0x20), QStringLiteral("&nbsp;"))))
-            << details.toStdString();
-        EXPECT_TRUE(
-            details.contains(value.toHtmlEscaped().replace(QLatin1Char(0x20), QStringLiteral("&nbsp;"))))
-            << details.toStdString();
+    // One label per row, in order, each with its title and value.
+    QStringList shownRows;
+    for (const QLabel* row : find("measure-details")->findChildren<QLabel*>(QStringLiteral("measure-row")))
+        if (row->isVisibleTo(&bar)) shownRows << row->text();
+    const std::vector<DetailRow> rows = session.measurements().back()->details();
+    ASSERT_EQ(std::size_t(shownRows.size()), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString& shownRow = shownRows[qsizetype(i)];
+        EXPECT_TRUE(shownRow.contains(rows[i].title.toHtmlEscaped() + QStringLiteral(": ")))
+            << shownRow.toStdString();
+        EXPECT_TRUE(shownRow.endsWith(rows[i].value.toHtmlEscaped())) << shownRow.toStdString();
     }
-    EXPECT_TRUE(details.contains(QStringLiteral("Mesafe")));
-    EXPECT_TRUE(details.contains(QStringLiteral("ΔY")));
+    EXPECT_TRUE(shownRows.join(QString()).contains(QStringLiteral("Mesafe")));
+    EXPECT_TRUE(shownRows.join(QString()).contains(QStringLiteral("ΔY")));
+    // Fewer rows for the next measurement: the extra labels go.
+    session.add(measurement(MeasureTool::length, {{0, 0, 0}, {300, 400, 0}}));
+    EXPECT_EQ(find("measure-details")->findChildren<QLabel*>(QStringLiteral("measure-row")).size(),
+              qsizetype(session.measurements().back()->details().size()));
 }
 
 TEST_F(MeasureBarTest, TheCentreSwitchNeedsSnapping) {
@@ -319,10 +332,9 @@ TEST_F(MeasureBarTest, AFaceToFaceMeasurementReadsInEnglish) {
     show({});
     AppLocale::instance().setLanguage(AppLanguage::en);
     QCoreApplication::processEvents();
-    const QString details = text("measure-details");
-    EXPECT_TRUE(details.contains(QStringLiteral("Measured:&nbsp;</span>surface&nbsp;↔&nbsp;surface")))
-        << details.toStdString();
-    EXPECT_TRUE(details.contains(QStringLiteral("Distance:&nbsp;</span>12.5&nbsp;mm"))) << details.toStdString();
+    const QString details = detailRows();
+    EXPECT_TRUE(details.contains(QStringLiteral("Measured: </span>surface ↔ surface\n"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("Distance: </span>12.5 mm\n"))) << details.toStdString();
     for (const QChar c : QStringLiteral("ıİşŞğĞçÇüÜöÖ")) EXPECT_FALSE(details.contains(c)) << details.toStdString();
 }
 

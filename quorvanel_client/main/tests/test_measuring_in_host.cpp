@@ -108,13 +108,17 @@ std::optional<std::pair<QPoint, QPoint>> plateCorners(const QImage& image) {
 
 // The number after "Mesafe" in the measure bar's result rows, or none.
 std::optional<double> shownDistance(const QWidget& window) {
-    const auto* details = window.findChild<QLabel*>(QStringLiteral("measure-details"));
+    const auto* details = window.findChild<QWidget*>(QStringLiteral("measure-details"));
     if (!details || !details->isVisible()) return std::nullopt;
-    static const QRegularExpression distance(
-        QStringLiteral("(Mesafe|Distance):&nbsp;</span>([0-9.]+)&nbsp;mm"));
-    const auto match = distance.match(details->text());
-    if (!match.hasMatch()) return std::nullopt;
-    return match.captured(2).toDouble();
+    static const QRegularExpression distance(QStringLiteral("^(Mesafe|Distance): </span>([0-9.]+) mm$"));
+    // One label per row of the result card.
+    for (const QLabel* row : details->findChildren<QLabel*>(QStringLiteral("measure-row"))) {
+        if (!row->isVisible()) continue;
+        const QString text = row->text();
+        const auto match = distance.match(text.mid(text.indexOf(QStringLiteral(">")) + 1));
+        if (match.hasMatch()) return match.captured(2).toDouble();
+    }
+    return std::nullopt;
 }
 
 // Saves the window once the screen has placed its cards, which it does after the current events.

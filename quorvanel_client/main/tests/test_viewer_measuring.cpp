@@ -333,6 +333,57 @@ TEST_F(ViewerMeasuring, PartToPartTakesTheSamePartOnceAndNamesBoth) {
     EXPECT_FALSE(state->objectTapFirst());
 }
 
+TEST_F(ViewerMeasuring, APartPairStaysHighlightedUntilItsMeasurementIsGone) {
+    start(writeShip(QStringLiteral("ship"), 4));
+    state->selectMeasureTool(MeasureTool::objects);
+    const auto measurePair = [&](SceneId a, SceneId b) {
+        answers.pick = a;
+        tap();
+        answers.pick = b;
+        answers.distance = ObjectDistance{{0, 0, 0}, {0, 0, 0.25}, false};
+        tap();
+        QCoreApplication::processEvents();
+    };
+    const auto highlighted = [&] {
+        QCoreApplication::processEvents();
+        return controller->highlightedRenderIds();
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> end;                // what the user does after measuring 2 to 5
+        std::vector<std::int64_t> highlightAfter;  // what stays highlighted
+    };
+    const Row rows[] = {
+        {"delete all measurements", [&] { state->measureSession().clear(); }, {}},
+        {"undo the pair's measurement", [&] { state->measureSession().undo(); }, {}},
+        {"a first part of the next pair keeps its own highlight",
+         [&] {
+             answers.pick = 7;
+             tap();
+             state->measureSession().clear();
+         },
+         {7}},
+        {"another measurement added keeps the pair",
+         [&] {
+             state->measureSession().add(std::make_shared<const Measurement>(
+                 MeasureTool::distance, std::vector<Vec3d>{{0, 0, 0}, {1, 0, 0}}));
+         },
+         {2, 5}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        state->measureSession().clear();
+        measurePair(2, 5);
+        ASSERT_EQ(highlighted(), (std::vector<std::int64_t>{2, 5}));
+        row.end();
+        EXPECT_EQ(highlighted(), row.highlightAfter);
+        if (state->objectTapFirst()) {  // let the held part go for the next row
+            state->selectMeasureTool(MeasureTool::objects);
+            state->selectMeasureTool(MeasureTool::objects);
+        }
+    }
+}
+
 TEST_F(ViewerMeasuring, AnUnreadablePartRecordIsNamedWithAQuestionMark) {
     const QString folder = writeShip(QStringLiteral("ship"), 4);
     start(folder);

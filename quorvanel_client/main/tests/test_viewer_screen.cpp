@@ -430,6 +430,94 @@ TEST_F(Screen, WithAModelTheOverlayBarAndModelButtonsShow) {
     EXPECT_TRUE(shown(*screen, "orientation-prompt"));
 }
 
+TEST_F(Screen, TheMeasureBarsToolsStayPutWhileItsResultCardWrapsAboveThem) {
+    const QString longName = QStringLiteral("Ana güverte kemeresi, posta 42 ile posta 58 arasında, iskele taraf");
+    Measurement::Extras parts;
+    parts.intersecting = true;
+    parts.objectNames = std::array<QString, 2>{longName, longName + QStringLiteral(" (ikinci)")};
+    struct Step {
+        MeasureTool tool;
+        MeasurementPtr measurement;
+    };
+    const Step steps[] = {
+        {MeasureTool::distance,
+         std::make_shared<const Measurement>(MeasureTool::distance, std::vector<Vec3d>{{0, 0, 0}, {700, 0, 0}})},
+        {MeasureTool::angle, std::make_shared<const Measurement>(
+                                 MeasureTool::angle, std::vector<Vec3d>{{1000, 0, 0}, {0, 0, 0}, {0, 900, 0}})},
+        {MeasureTool::objects, std::make_shared<const Measurement>(
+                                   MeasureTool::objects, std::vector<Vec3d>{{0, 0, 0}, {0, 0, 0}}, parts)},
+    };
+    for (const QSize size : {QSize(1280, 720), QSize(850, 700)}) {
+        SCOPED_TRACE(size.width());
+        auto screen = openedScreen(size);
+        const auto rectOf = [&](QWidget* w) { return QRect(w->mapTo(screen.get(), QPoint(0, 0)), w->size()); };
+        const auto toolXs = [&] {
+            std::vector<int> xs;
+            for (const char* key :
+                 {"measure-distance", "measure-angle", "measure-length", "measure-arc", "measure-objects",
+                  "measure-snap", "measure-center"})
+                xs.push_back(child(*screen, key)->mapTo(screen.get(), QPoint(0, 0)).x());
+            return xs;
+        };
+        settle();
+        const std::vector<int> before = toolXs();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(measureToolName(step.tool));
+            screen->state()->selectMeasureTool(step.tool);
+            screen->state()->measureSession().add(step.measurement);
+            settle();
+            EXPECT_EQ(toolXs(), before);
+            // The result card above the tool row, both inside the window.
+            QWidget* card = child(*screen, "measure-result");
+            QWidget* tools = child(*screen, "measure-tool-scroll");
+            ASSERT_TRUE(card->isVisible());
+            const QRect cardRect = rectOf(card), toolRect = rectOf(tools);
+            EXPECT_FALSE(cardRect.intersects(toolRect));
+            EXPECT_LT(cardRect.bottom(), toolRect.top());
+            EXPECT_TRUE(screen->rect().contains(cardRect));
+            EXPECT_TRUE(rectOf(child(*screen, "measure-bar-slot")).contains(cardRect | toolRect));
+            // Every row shows whole: within the card, and as high as its text needs at its width.
+            const auto rows = card->findChildren<QLabel*>(QStringLiteral("measure-row"));
+            ASSERT_FALSE(rows.isEmpty());
+            for (QLabel* row : rows) {
+                if (!row->isVisible()) continue;
+                EXPECT_TRUE(cardRect.contains(rectOf(row))) << row->text().toStdString();
+                EXPECT_LE(row->heightForWidth(row->width()), row->height()) << row->text().toStdString();
+            }
+            auto* hint = child<QLabel>(*screen, "measure-hint");
+            EXPECT_LE(hint->heightForWidth(hint->width()), hint->height());
+        }
+        // The long names of the last measurement: on one line where the window is wide enough, else
+        // wrapped over more lines, never cut.
+        QLabel* names = nullptr;
+        for (QLabel* row : screen->findChildren<QLabel*>(QStringLiteral("measure-row")))
+            if (row->isVisible() && row->text().contains(QStringLiteral("↔"))) names = row;
+        ASSERT_TRUE(names);
+        const bool wraps = size.width() < 1000;
+        EXPECT_EQ(names->height() > 2 * names->fontMetrics().height() - 2, wraps);
+        EXPECT_EQ(names->width() < names->sizeHint().width(), wraps);
+        if (!qEnvironmentVariableIsEmpty("QV_SAVE_SCREENSHOTS"))
+            screen->grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") +
+                                QStringLiteral("/measure-bar-%1.png").arg(size.width()));
+        screen->state()->selectMeasureTool(MeasureTool::objects);  // ends measuring
+    }
+}
+
+TEST_F(Screen, TheBowCardStandsAboveTheMeasureBar) {
+    auto screen = openedScreen(QSize(1280, 720));
+    screen->state()->measureSession().add(
+        std::make_shared<const Measurement>(MeasureTool::distance, std::vector<Vec3d>{{0, 0, 0}, {700, 0, 0}}));
+    screen->state()->selectMeasureTool(MeasureTool::angle);
+    awaitTask(screen->state()->startOrientation());
+    settle();
+    ASSERT_TRUE(screen->state()->choosingBow());
+    const QRect bar = child(*screen, "measure-bar-slot")->geometry();
+    const QRect card = screen->region(ViewerRegion::orientationCard)->geometry();
+    ASSERT_FALSE(bar.isEmpty());
+    ASSERT_FALSE(card.isEmpty());
+    EXPECT_LT(card.bottom() + 8, bar.top());
+}
+
 TEST_F(Screen, OptionalRailButtonsShowOnceTheirActionIsInstalled) {
     auto screen = openedScreen(QSize(1280, 720));
     int shots = 0;

@@ -19,6 +19,8 @@ class QToolButton;
 
 namespace qv {
 
+class WrappingRowLayout;
+
 // The measuring toolbar at the bottom of the viewer: a card with the newest measurement's rows, the
 // active tool's mode buttons and a hint on what to tap next, over a row of tool buttons and measuring
 // switches. It keeps no state of its own: the screen hands it the current values and callbacks, and it
@@ -54,16 +56,31 @@ public:
     // The tool's name as the hints use it, in Turkish.
     static QString toolName(MeasureTool tool);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
+    void showDetailRows(const QStringList& rows);
+    void placeCards();
+    int resultWidth(int width) const;
+    int resultHeight(int width) const;  // with the gap above the tool card; 0 while hidden
 
     Inputs inputs_;
     QMetaObject::Connection sessionConnection_;
     QFrame* resultCard_;
-    QLabel* details_;
+    QWidget* details_;
+    WrappingRowLayout* detailRows_;
+    std::vector<QLabel*> rowLabels_;
+    QWidget* toolScroll_;
+    int toolWidth_ = 0;
     QPushButton* faceOn_;
     QWidget* angleModes_;
     QButtonGroup* angleGroup_;

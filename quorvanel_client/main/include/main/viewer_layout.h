@@ -87,8 +87,9 @@ int railMaxHeight(QSize window);
 // The section card's height limit: the window's height less 376, kept within 140 … 2000.
 int sectionCardMaxHeight(QSize window);
 // The orientation card: bottom-centre of the area 330 from the left, 280 from the right, 96 from the
-// bottom.
-QRect orientationCard(QSize window, QSize content);
+// bottom; when `floor` is given (the top of the measuring bar), at least 8 above that, so the two
+// never overlap.
+QRect orientationCard(QSize window, QSize content, std::optional<int> floor = std::nullopt);
 // The selection card: top-centre of the area 330 from the left, 12 from the top, 280 from the right.
 QRect selectionCard(QSize window, QSize content);
 // The import card: top-left of the area 12 (narrow) or 324 (wide) from the left, 12 from the top, 190
@@ -102,6 +103,8 @@ struct MeasureArea {
     QRect dock;
 };
 MeasureArea measureArea(QSize window, bool narrow, QSize bar, QSize dock);
+// The width of the measuring bar's area.
+int measureAreaWidth(QSize window, bool narrow);
 // The frame-rate text: 16 from the left, 10 from the bottom.
 QRect fps(QSize window, QSize content);
 // The snack bar: centred 16 above the bottom, at most 560 wide; when `floor` is given (the top of the

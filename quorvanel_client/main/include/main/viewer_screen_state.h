@@ -525,6 +525,8 @@ private:
 
     // Writes the session's measurements into the notes folder when the list changed.
     void saveMeasurements();
+    // Ends the highlight of a measured pair of parts once its measurement is gone from the session.
+    void endPairHighlightWhenGone();
     // Loads the measurements (and through the folder files the rest) of a model that replaced the
     // open ones; none for the sample.
     void loadNotes(std::optional<QString> folder);
@@ -629,6 +631,9 @@ private:
     std::optional<SnapKind> lastSnapKind_;
     std::optional<QString> measureHint_;
     std::optional<SceneId> objectTapFirst_;
+    // The parts-distance measurement whose two parts are highlighted since it was made; the highlight
+    // ends when the measurement leaves the session (cleared or undone).
+    MeasurementPtr highlightedPair_;
     HoverPreviewValue hoverPreview_;
     bool hoverRunning_ = false;
     bool hoverInside_ = false;
