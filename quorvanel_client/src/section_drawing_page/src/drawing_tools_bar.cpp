@@ -165,6 +165,10 @@ void DrawingToolsBar::addPhoneExtra(QWidget* widget) {
     phoneRow_->addWidget(widget);
 }
 
+QRect DrawingToolsBar::phoneGeometry() const {
+    return phone_->isVisible() ? phone_->geometry() : QRect();
+}
+
 int DrawingToolsBar::phoneHeight() const {
     return phone_->isVisible() ? phone_->height() : 0;
 }

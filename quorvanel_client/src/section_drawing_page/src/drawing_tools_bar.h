@@ -35,6 +35,8 @@ public:
     void addPhoneExtra(QWidget* widget);
     // Height of the phone pill (0 when hidden).
     int phoneHeight() const;
+    // Where the phone pill sits on the canvas (empty when hidden).
+    QRect phoneGeometry() const;
 
 private:
     SectionDrawingPageState* state_;

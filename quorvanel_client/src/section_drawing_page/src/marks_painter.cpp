@@ -46,6 +46,11 @@ const QStaticText& laidOut(const QString& text, int pixels, QFont::Weight weight
     return *texts.insert(key, laid);
 }
 
+// The box of a value label of `text` at `size`: the text plus 7 pixels each side and 3 above and below.
+QSizeF valueLabelSize(const QString& text, int size = 17) {
+    return laidOut(text, size, QFont::Bold).size() + QSizeF(14, 6);
+}
+
 // A value label: black bold text on an amber rounded box centred on `centre`.
 void valueLabel(QPainter& painter, QPointF centre, const QString& text, int size = 17) {
     const QStaticText& laid = laidOut(text, size, QFont::Bold);
@@ -80,6 +85,26 @@ QPen amberPen(double width) {
     return pen;
 }
 
+}  // namespace
+
+QPointF distanceLabelCentre(QPointF a, QPointF b, QSizeF box) {
+    const QPointF middle = (a + b) / 2;
+    const QPointF d = b - a;
+    const double length = std::hypot(d.x(), d.y());
+    // The box's extent along the line, with room for the end dots (4 px) and a little air.
+    const QPointF u = length > 0 ? d / length : QPointF(1, 0);
+    const double along = std::abs(u.x()) * box.width() + std::abs(u.y()) * box.height();
+    if (length >= along + 2 * 4 + 8) return middle;
+    // Too short: beside the line, on its upper side (on its left for an upright line), where the
+    // snap mark's name, drawn below and right of its point, is not.
+    QPointF n(-u.y(), u.x());
+    if (n.y() > 0 || (n.y() == 0 && n.x() > 0)) n = -n;
+    const double across = std::abs(n.x()) * box.width() / 2 + std::abs(n.y()) * box.height() / 2;
+    return middle + n * (across + 10);
+}
+
+namespace {
+
 void paintMeasure(QPainter& painter, const DrawingMeasure& measure, const SectionDrawingPageState& page) {
     if (const auto* angle = std::get_if<DrawingAngle>(&measure)) {
         const QPointF v = page.toScreen(angle->x, angle->y);
@@ -108,7 +133,8 @@ void paintMeasure(QPainter& painter, const DrawingMeasure& measure, const Sectio
     dot(painter, a, 4);
     dot(painter, b, 4);
     // A gap is labelled with its length only, like a distance.
-    valueLabel(painter, (a + b) / 2, mmText(d.length()));
+    const QString text = mmText(d.length());
+    valueLabel(painter, distanceLabelCentre(a, b, valueLabelSize(text)), text);
 }
 
 // The far end of a tool's rubber line: the snap under the pointer, else the pointer; and whether it

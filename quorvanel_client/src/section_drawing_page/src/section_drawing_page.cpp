@@ -32,6 +32,9 @@ QToolButton* iconButton(const char* key, const char* icon, QWidget* parent) {
     return button;
 }
 
+// Behind the legend and the bottom rows: dark enough to read light text over any line.
+const QColor kBacking(20, 20, 22, 200);
+
 QString lightText(const QString& colour, int pixels) {
     return QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(colour).arg(pixels);
 }
@@ -57,6 +60,9 @@ public:
         for (const DrawingRole role : roles_) out << qv::tr(label(role));
         return out;
     }
+    // Around the rows, inside the backing that keeps them readable over the drawing.
+    static constexpr int kPadding = 6;
+
     // Lays the rows out for at most `width` pixels and takes the size they need.
     void fitTo(int width) {
         const QFontMetrics metrics(font_);
@@ -68,16 +74,20 @@ public:
                 x = 0;
                 y += kRow;
             }
-            places_.push_back(QPoint(x, y));
+            places_.push_back(QPoint(kPadding + x, kPadding + y));
             x += item + 14;
             widest = std::max(widest, x - 14);
         }
-        resize(std::max(1, widest), roles_.empty() ? 1 : y + kRow);
+        resize(std::max(1, widest) + 2 * kPadding, (roles_.empty() ? 1 : y + kRow) + 2 * kPadding);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kBacking);
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
         painter.setFont(font_);
         const QStringList labels = texts();
         for (std::size_t i = 0; i < roles_.size() && i < places_.size(); ++i) {
@@ -167,9 +177,16 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     infoColumn->addWidget(infoText_);
 
     bottomLeft_ = new QWidget(canvas_);
+    bottomLeft_->setObjectName(QStringLiteral("drawing-rows"));
     bottomLeft_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bottomLeft_->setAttribute(Qt::WA_StyledBackground);
+    bottomLeft_->setStyleSheet(QStringLiteral("#drawing-rows { background: rgba(%1,%2,%3,%4); border-radius: 8px; }")
+                                   .arg(kBacking.red())
+                                   .arg(kBacking.green())
+                                   .arg(kBacking.blue())
+                                   .arg(kBacking.alpha()));
     auto* left = new QVBoxLayout(bottomLeft_);
-    left->setContentsMargins(0, 0, 0, 0);
+    left->setContentsMargins(6, 4, 6, 4);
     left->setSpacing(2);
     status_ = new QLabel(bottomLeft_);
     status_->setObjectName(QStringLiteral("drawing-status"));
@@ -181,6 +198,9 @@ SectionDrawingPage::SectionDrawingPage(SharedDrawing drawing, std::optional<Part
     left->addWidget(status_);
     left->addWidget(sizeNotice_);
     tools_ = new DrawingToolsBar(state_, bar, title_, canvas_, left, this);
+    // Rows wrap at the width the page gives them rather than run under the controls beside them.
+    for (QLabel* row : bottomLeft_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        row->setWordWrap(true);
 
     part_ = new QLabel(canvas_);
     part_->setObjectName(QStringLiteral("drawing-part"));
@@ -285,33 +305,116 @@ void SectionDrawingPage::refresh() {
     canvas_->update();
 }
 
+namespace {
+
+// `r` moved up until it is clear of every non-empty rectangle of `taken`, 4 pixels above the one it
+// met; rectangles below and beside it stay where they are.
+QRect liftClear(QRect r, const std::vector<QRect>& taken) {
+    constexpr int kAir = 4;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& other : taken) {
+            if (other.isEmpty() || r.isEmpty() || !r.intersects(other.adjusted(-kAir, -kAir, kAir, kAir)))
+                continue;
+            r.moveBottom(other.top() - kAir - 1);
+            moved = true;
+        }
+    }
+    return r;
+}
+
+// The widest line among the shown labels of `block`, each text on one line.
+int widestLine(const QWidget* block) {
+    int widest = 0;
+    for (const QLabel* label : block->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!label->isHidden())
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    return widest;
+}
+
+}  // namespace
+
 void SectionDrawingPage::placeOverlays() {
     const int W = canvas_->width(), H = canvas_->height();
     const bool phone = this->phone();
-    legend_->fitTo(std::max(1, W - 12 - (phone ? 96 : 12)));
+    legend_->fitTo(std::max(1, W - 12 - (phone ? 96 : 12) - 2 * DrawingLegend::kPadding));
     legend_->move(12, 12);
+    tools_->place(W, H, legend_->isVisible() ? legend_->y() + legend_->height() : 12, 10);
 
-    stepBar_->adjustSize();
-    const int stepBottom = phone ? 66 : 44;
-    stepBar_->move((W - stepBar_->width()) / 2, H - stepBottom - stepBar_->height());
-
+    // The bottom rows, lowest first; each one that would meet a row already placed moves up above
+    // it, so none covers another at any width. Wide: the result and status rows and the part name
+    // at the bottom, the step bar above them, the info column at the right. Phone: the floating tool
+    // bar, the step bar, the rows, the info column, each above the one before.
+    std::vector<QRect> taken;
+    if (phone && tools_->phoneHeight() > 0) taken.push_back(tools_->phoneGeometry());
     const int base = phone ? (stepBar_->isVisible() ? 112 : 64) : 10;
+    const int stepBottom = phone ? 66 : 44;
+    const auto placeStepBar = [&] {
+        stepBar_->adjustSize();
+        const QRect wanted((W - stepBar_->width()) / 2, H - stepBottom - stepBar_->height(), stepBar_->width(),
+                           stepBar_->height());
+        const QRect placed = liftClear(wanted, taken);
+        stepBar_->move(placed.topLeft());
+        if (stepBar_->isVisible()) taken.push_back(placed);
+    };
+    if (phone) placeStepBar();
+
+    // The part name at the right end of the rows' line, leaving the rows a third of the line (they
+    // wrap in it), cut with an ellipsis beyond that.
+    const int line = std::max(1, W - 24);
+    QRect partRect;
+    if (const std::optional<QString> part = state_->partText(); part && !part_->isHidden()) {
+        const QString text = qv::tr(*part);
+        const int most = std::max(80, line - std::max(line / 3, 160) - 16);
+        part_->setText(part_->fontMetrics().elidedText(text, Qt::ElideRight, most));
+        part_->setToolTip(part_->text() == text ? QString() : text);
+        part_->adjustSize();
+        partRect = QRect(W - 12 - part_->width(), H - base - part_->height(), part_->width(), part_->height());
+    }
+    // The rows wrap at the width the part name leaves them.
+    const int rowsWidth = std::max(1, line - (partRect.isEmpty() ? 0 : partRect.width() + 16));
+    const QMargins pad = bottomLeft_->layout()->contentsMargins();
+    const int blockWidth = std::min(rowsWidth, widestLine(bottomLeft_) + pad.left() + pad.right());
+    bottomLeft_->setFixedWidth(std::max(1, blockWidth));
+    bottomLeft_->setFixedHeight(std::max(1, bottomLeft_->layout()->totalHeightForWidth(blockWidth)));
+    QRect rowsRect(12 - pad.left(), H - base - bottomLeft_->height() + pad.bottom(), bottomLeft_->width(),
+                   bottomLeft_->height());
+    rowsRect = liftClear(rowsRect, taken);
+    if (!partRect.isEmpty()) partRect = liftClear(partRect, taken);
+    bottomLeft_->move(rowsRect.topLeft());
+    bottomLeft_->setVisible(widestLine(bottomLeft_) > 0);
+    part_->move(partRect.topLeft());
+    if (widestLine(bottomLeft_) > 0) taken.push_back(rowsRect);
+    taken.push_back(partRect);
+    if (!phone) placeStepBar();
+
+    // The info card with the section buttons under it, above everything placed so far that it meets.
     const int rightBottom = phone ? base + 30 : 44;
     infoText_->setMaximumWidth(300 - 24);
     info_->setMaximumWidth(300);
     info_->adjustSize();
-    const int sections = options_->placeSectionButtons(W - 12, H - rightBottom);
-    info_->move(W - 12 - info_->width(), H - rightBottom - (sections ? sections + 8 : 0) - info_->height());
-
-    part_->adjustSize();
-    part_->move(W - 12 - part_->width(), H - base - part_->height());
-    bottomLeft_->adjustSize();
-    bottomLeft_->move(12, H - base - bottomLeft_->height());
+    const int sectionsHeight = options_->placeSectionButtons(W - 12, H - rightBottom);
+    const int infoHeight = info_->isHidden() ? 0 : info_->height() + (sectionsHeight ? 8 : 0);
+    const int columnWidth = std::max(info_->isHidden() ? 0 : info_->width(), sectionsHeight ? 1 : 0);
+    QRect column(W - 12 - columnWidth, H - rightBottom - sectionsHeight - infoHeight, columnWidth,
+                 sectionsHeight + infoHeight);
+    if (!column.isEmpty()) column = liftClear(column, taken);
+    const int columnBottom = column.isEmpty() ? H - rightBottom : column.bottom() + 1;
+    options_->placeSectionButtons(W - 12, columnBottom);
+    info_->move(W - 12 - info_->width(), columnBottom - (sectionsHeight ? sectionsHeight + 8 : 0) - info_->height());
 
     empty_->setGeometry(0, 0, W, H);
-    tools_->place(W, H, legend_->isVisible() ? legend_->y() + legend_->height() : 12, 10);
     legend_->raise();
     stepBar_->raise();
+
+    // Fitting keeps the drawing clear of the app bar (above the canvas already), the legend and the
+    // bottom rows.
+    int top = 0;
+    if (!legend_->isHidden()) top = legend_->geometry().bottom() + 1 + 8;
+    int bottom = 0;
+    for (const QRect& r : taken)
+        if (!r.isEmpty()) bottom = std::max(bottom, H - r.top() + 8);
+    state_->setFitMargins(QMarginsF(0, top, 0, bottom));
 }
 
 void SectionDrawingPage::keyPressEvent(QKeyEvent* event) {

@@ -29,7 +29,16 @@ void SectionDrawingPageState::zoomAt(QPointF p, double factor) {
     if (!std::isnan(next)) scale_ = std::clamp(next, kMinScale, kMaxScale);
     centreX_ = under.x() - (p.x() - canvasSize_.width() / 2) / scale_;
     centreY_ = under.y() + (p.y() - canvasSize_.height() / 2) / scale_;
+    viewAsFitted_ = false;
     emit changed();
+}
+
+void SectionDrawingPageState::setFitMargins(QMarginsF margins) {
+    if (margins == fitMargins_) return;
+    fitMargins_ = margins;
+    // The rows and bars settle their sizes once the page is shown: a view nobody has touched since
+    // it was fitted follows them.
+    if (viewAsFitted_ && fitted_ && canvasSize_.width() > 0 && canvasSize_.height() > 0) fit();
 }
 
 void SectionDrawingPageState::fit() {
@@ -38,8 +47,15 @@ void SectionDrawingPageState::fit() {
     centreY_ = (d.minY() + d.maxY()) / 2;
     const double spanX = std::max(d.maxX() - d.minX(), 1.0);
     const double spanY = std::max(d.maxY() - d.minY(), 1.0);
-    const double s = std::min(canvasSize_.width() / (spanX * 1.12), canvasSize_.height() / (spanY * 1.12));
+    // The free area: the canvas less the margins, or the whole canvas when they leave nothing.
+    QRectF free = QRectF(QPointF(0, 0), canvasSize_).marginsRemoved(fitMargins_);
+    if (!(free.width() > 0 && free.height() > 0)) free = QRectF(QPointF(0, 0), canvasSize_);
+    const double s = std::min(free.width() / (spanX * 1.12), free.height() / (spanY * 1.12));
     scale_ = std::isfinite(s) && s > 0 ? s : 1;
+    // The bounds' middle at the free area's middle.
+    centreX_ -= (free.center().x() - canvasSize_.width() / 2) / scale_;
+    centreY_ += (free.center().y() - canvasSize_.height() / 2) / scale_;
+    viewAsFitted_ = true;
     emit changed();
 }
 
@@ -54,6 +70,7 @@ void SectionDrawingPageState::layout(QSizeF size) {
 void SectionDrawingPageState::panBy(QPointF delta) {
     centreX_ -= delta.x() / scale_;
     centreY_ += delta.y() / scale_;
+    viewAsFitted_ = false;
     emit changed();
 }
 
@@ -81,6 +98,7 @@ void SectionDrawingPageState::show(SharedDrawing drawing, bool keepView) {
     measures_.clear();
     clearToolInput();
     if (!keepView) fitted_ = false;
+    viewAsFitted_ = false;  // a stepped drawing keeps the view as it is
     // A new drawing fits at once when the canvas already has a size.
     if (!keepView) layout(canvasSize_);
     refreshHover();
@@ -169,6 +187,7 @@ void SectionDrawingPageState::refreshHover() {
 void SectionDrawingPageState::tapAt(QPointF canvasPoint) {
     const QPointF at = toDrawing(canvasPoint);
     notice_.reset();
+    viewAsFitted_ = false;  // what was tapped stays where it is
     if (tool_ != DrawingTool::none) {
         toolTap({at.x(), at.y()});
         return;

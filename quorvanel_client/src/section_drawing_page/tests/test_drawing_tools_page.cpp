@@ -110,6 +110,98 @@ TEST(DrawingToolsPage, DistanceByClicksGivesTheResultLine) {
     EXPECT_TRUE(clear->isVisible());  // wide: stays, disabled
 }
 
+// A frame section of a tall ship side: its keel line at the bottom, a deck line at the top; a step
+// bar, a long plane label, named parts with an info card and the section buttons.
+SectionDrawingCallbacks steppingCallbacks() {
+    SectionDrawingCallbacks c = callbacks(false);
+    c.nameOf = [](PartId id) {
+        return std::optional<QString>(QStringLiteral("Dip kaplaması, posta 42 ile 43 arası, parça ") +
+                                      QString::number(id));
+    };
+    c.infoOf = [](PartId, std::vector<PartId>) -> QCoro::Task<std::vector<DrawingInfoRow>> {
+        co_return std::vector<DrawingInfoRow>{{QStringLiteral("Malzeme"), QStringLiteral("AH36")},
+                                              {QStringLiteral("Kalınlık"), QStringLiteral("12.0 mm")}};
+    };
+    c.planeLabel = [] { return std::optional<QString>(QStringLiteral("Posta 42 · BL + 4785 · CL + 2100")); };
+    c.stepPlane = [](int, double, bool) -> QCoro::Task<SharedDrawing> { co_return SharedDrawing(); };
+    c.sectionAtPart = [](PartId, double) -> QCoro::Task<SharedDrawing> { co_return SharedDrawing(); };
+    return c;
+}
+
+SharedDrawing shipSide() {
+    DrawingFrame f = test::frame();
+    f.hAxis = QStringLiteral("Boyuna");
+    f.vAxis = QStringLiteral("Enine");
+    std::vector<DrawingLine> lines{line(-7000, 0, 7000, 0, 1),       line(-7000, 0, -7000, 9000, 2),
+                                   line(7000, 0, 7000, 9000, 3),      line(-7000, 9000, 7000, 9000, 4),
+                                   line(-6300, 0, -6300, 1200, 5),    line(-5600, 0, -5600, 1200, 6)};
+    return std::make_shared<const SectionDrawing>(QStringLiteral("Kesit · Posta 42"), f, lines, 6, 6,
+                                                  std::set<PartId>{});
+}
+
+TEST(DrawingToolsPage, TheBottomRowsNeverCoverEachOtherAndFittingKeepsClearOfThem) {
+    for (const QSize size : {QSize(1280, 720), QSize(850, 700), QSize(520, 700)}) {
+        SCOPED_TRACE(size.width());
+        SectionDrawingPage page(shipSide(), std::nullopt, steppingCallbacks());
+        page.resize(size);
+        page.show();
+        QCoreApplication::processEvents();
+        SectionDrawingPageState& state = *page.state();
+        const auto rectOf = [&page](QWidget* w) {
+            return w && w->isVisible() ? QRect(w->mapTo(&page, QPoint(0, 0)), w->size()) : QRect();
+        };
+        const auto canvasRect = [&page]() { return QRect(page.canvas()->mapTo(&page, QPoint(0, 0)), page.canvas()->size()); };
+
+        // At the fitted view the whole drawing lies below the legend and above every bottom row.
+        const auto checkClear = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const QRect legend = rectOf(shownChild(page, "drawing-legend"));
+            ASSERT_FALSE(legend.isEmpty());
+            int rowsTop = canvasRect().bottom();
+            for (const char* key : {"drawing-step-bar", "drawing-rows", "drawing-part"})
+                if (const QRect r = rectOf(shownChild(page, key)); !r.isEmpty()) rowsTop = std::min(rowsTop, r.top());
+            const QPointF top = page.canvas()->mapTo(&page, state.toScreen(0, 9000).toPoint());
+            const QPointF keel = page.canvas()->mapTo(&page, state.toScreen(0, 0).toPoint());
+            EXPECT_GT(top.y(), legend.bottom());
+            EXPECT_LT(keel.y(), rowsTop);
+        };
+        checkClear("first fit");
+
+        // Measure a long distance and pick a line: result, status, part name, step bar, info card and
+        // section buttons all show at once.
+        QTest::mouseClick(shownChild<QToolButton>(page, "drawing-tool-distance"), Qt::LeftButton);
+        click(page, -7000, 0);
+        click(page, 7000, 9000);
+        QTest::mouseClick(shownChild<QToolButton>(page, "drawing-tool-distance"), Qt::LeftButton);
+        click(page, 0, 9000);
+        ASSERT_TRUE(test::runUntil([&] { return shownChild(page, "drawing-info") != nullptr; }));
+        QCoreApplication::processEvents();
+        std::vector<std::pair<const char*, QRect>> rows;
+        for (const char* key : {"drawing-result", "drawing-status", "drawing-part", "drawing-step-bar",
+                                "drawing-info", "drawing-section-buttons", "drawing-phone-tools"})
+            if (const QRect r = rectOf(shownChild(page, key)); !r.isEmpty()) rows.emplace_back(key, r);
+        ASSERT_GE(rows.size(), 5u);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_TRUE(canvasRect().contains(rows[i].second)) << rows[i].first;
+            for (std::size_t j = i + 1; j < rows.size(); ++j)
+                EXPECT_FALSE(rows[i].second.intersects(rows[j].second)) << rows[i].first << " / " << rows[j].first;
+        }
+        // The result wraps rather than runs out of its row: nothing of it is cut.
+        auto* result = shownChild<QLabel>(page, "drawing-result");
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->text().endsWith(QStringLiteral(")")));
+        EXPECT_LE(result->heightForWidth(result->width()), result->height());
+        if (!qEnvironmentVariableIsEmpty("QV_SAVE_SCREENSHOTS"))
+            page.grab().save(qEnvironmentVariable("QV_SAVE_SCREENSHOTS") +
+                             QStringLiteral("/drawing-rows-%1.png").arg(size.width()));
+
+        // The fit button fits with the rows as they are now.
+        QTest::mouseClick(shownChild<QToolButton>(page, "drawing-fit"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        checkClear("fit with the result shown");
+    }
+}
+
 TEST(DrawingToolsPage, EscapeDropsTheFirstPointThenTheTool) {
     Shown s(true, 1000);
     SectionDrawingPage& page = s.page;

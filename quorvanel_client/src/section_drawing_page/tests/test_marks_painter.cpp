@@ -89,6 +89,52 @@ TEST(MarksPainter, DistanceMeasureWithDotsAndValueLabel) {
     EXPECT_EQ(at(image, 300, 280), 0u);
 }
 
+TEST(MarksPainter, AShortDistanceIsLabelledBesideItsLine) {
+    // A box of 80 x 24 px; its centre for lines of several lengths and directions (screen points).
+    const QSizeF box(80, 24);
+    struct Row {
+        const char* name;
+        QPointF a, b;
+        bool between;  // the label fits between the ends
+    };
+    const Row rows[] = {
+        {"long, level", {100, 200}, {300, 200}, true},
+        {"long, upright", {100, 100}, {100, 200}, true},
+        {"short, level", {100, 200}, {150, 200}, false},
+        {"short, upright", {100, 200}, {100, 230}, false},
+        {"short, slanting", {100, 200}, {130, 170}, false},
+        {"a point", {100, 200}, {100, 200}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QPointF centre = distanceLabelCentre(row.a, row.b, box);
+        const QRectF label(centre - QPointF(box.width() / 2, box.height() / 2), box);
+        if (row.between) {
+            EXPECT_EQ(centre, (row.a + row.b) / 2);
+            continue;
+        }
+        // Beside: neither end, nor any point of the line, under the box; above or left of it, away from
+        // the snap name, which is written below and right of its point.
+        for (double t = 0; t <= 1; t += 0.05)
+            EXPECT_FALSE(label.adjusted(-4, -4, 4, 4).contains(row.a + (row.b - row.a) * t)) << t;
+        EXPECT_LE(label.center().y(), (row.a.y() + row.b.y()) / 2);
+        EXPECT_LT(std::hypot(centre.x() - (row.a + row.b).x() / 2, centre.y() - (row.a + row.b).y() / 2), 70);
+    }
+
+    // Painted: the 30 mm distance's label stands clear of both ends.
+    Page page(drawingWith({line(-200, -100, 200, -100)}));
+    page.state.setTool(DrawingTool::distance);
+    page.tap(0, -100);
+    page.tap(30, -100);
+    ASSERT_EQ(page.state.measures().size(), 1u);
+    page.state.setHoverPosition(std::nullopt);
+    const QImage image = page.paint();
+    EXPECT_EQ(at(image, 315, 300 - 1), kAmber);  // the line itself
+    // Just below the line nothing is painted; above it, the box.
+    EXPECT_EQ(count(image, QRect(296, 306, 40, 10), kAmber), 0);
+    EXPECT_GT(count(image, QRect(296, 270, 40, 20), kAmber), 100);
+}
+
 TEST(MarksPainter, RubberLineIsLabelledOnlyWhenSnapped) {
     Page page(drawingWith({line(-200, -100, 200, -100)}));
     page.state.setTool(DrawingTool::distance);

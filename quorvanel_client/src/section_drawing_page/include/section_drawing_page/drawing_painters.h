@@ -111,6 +111,10 @@ private:
 // the hovered (else picked) line, and the axis arrows with the direction words.
 void paintMarks(QPainter& painter, const SectionDrawingPageState& page);
 
+// Where a distance's value label of `box` size goes for a measured line from `a` to `b` (screen
+// points): at the middle when it fits between the ends, else beside the line, clear of it.
+QPointF distanceLabelCentre(QPointF a, QPointF b, QSizeF box);
+
 // The legend's sample of a role in a box of `size` (the page uses 22 × 12).
 void paintLegendSample(QPainter& painter, DrawingRole role, QSizeF size);
 

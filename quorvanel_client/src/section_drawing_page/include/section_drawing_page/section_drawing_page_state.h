@@ -11,6 +11,8 @@
 
 #include "section_drawing_page/drawing_measures.h"
 
+#include <QMargins>
+#include <QRectF>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -92,8 +94,14 @@ public:
     // Zooms by `factor` about a canvas point, which keeps showing the same drawing point; the scale
     // stays within kMinScale … kMaxScale.
     void zoomAt(QPointF canvasPoint, double factor);
-    // Centres the drawing's bounds and scales them to fill the canvas with a margin.
+    // Centres the drawing's bounds and scales them to fill the canvas with a margin: the part of the
+    // canvas inside the fit margins, which the page sets to what its bars and rows cover.
     void fit();
+    // The strips along the canvas's edges that the page's overlays cover (logical px); fitting keeps
+    // the drawing out of them. A canvas left with no free area fits into the whole canvas. New
+    // margins fit again a view that nothing has moved or tapped since it was fitted.
+    void setFitMargins(QMarginsF margins);
+    QMarginsF fitMargins() const { return fitMargins_; }
     // Records the canvas size; fits the first time both sides are above 0 after a new drawing.
     void layout(QSizeF size);
     // Moves the drawing by a canvas distance (a drag).
@@ -230,7 +238,9 @@ private:
     double centreX_ = 0;
     double centreY_ = 0;
     QSizeF canvasSize_;
+    QMarginsF fitMargins_;
     bool fitted_ = false;
+    bool viewAsFitted_ = false;  // fitted, and not panned, zoomed, tapped or stepped since
     double gestureScale_ = 1;
 
     std::optional<QPointF> hoverPosition_;
