@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         report.clashes().size(), list.groups().size(), allGrouping);
 
     clock.restart();
-    inputs.selected = report.clashes()[5];
+    inputs.selected = std::size_t{5};
     list.setInputs(inputs);
     std::printf("a selection change (redraw only, %d grouping runs so far) in %.1f ms\n", list.groupingRuns(),
                 ms(clock));
