@@ -90,13 +90,13 @@ void addAngleItems(std::vector<Item>& items, const Vec3d& p0, const Vec3d& m, co
             items.push_back(Item::fill({std::move(wedge)}, Tone::result, true));
             items.push_back(std::move(arms));
             items.push_back(Item::line(std::move(arc), Tone::result, 2.5));
-            items.push_back(Item::label(arcPoint(0.5), text, m));
+            items.push_back(Item::label(arcPoint(0.5), text, m, {p0, m, p2}));
             return;
         }
     }
     // A zero arm or a straight angle: no wedge to draw, the label at the vertex.
     items.push_back(std::move(arms));
-    items.push_back(Item::label(m, text));
+    items.push_back(Item::label(m, text, std::nullopt, {p0, m, p2}));
 }
 
 void addMeasurementItems(std::vector<Item>& items, const Measurement& measurement) {
@@ -129,7 +129,7 @@ void addMeasurementItems(std::vector<Item>& items, const Measurement& measuremen
         anchor = points.back();
     else
         anchor = vec::scale(vec::add(points.front(), points.back()), 0.5);
-    items.push_back(Item::label(anchor, measurement.label()));
+    items.push_back(Item::label(anchor, measurement.label(), std::nullopt, points));
 }
 
 QPointF logical(const ScreenPoint& p, double ratio) {
@@ -317,41 +317,118 @@ QSizeF textSize(const QString& text, const QFont& font) {
     return size;
 }
 
-void paintLabel(QPainter& painter, QSize size, const Item& item,
-                const std::vector<std::vector<ScreenPoint>>& loops, double ratio, const PaintStyle& style) {
-    if (loops.empty() || loops[0].empty()) return;
-    QPointF anchor = logical(loops[0][0], ratio);
-    std::optional<QPointF> awayPoint;
-    if (loops.size() > 1 && !loops[1].empty()) awayPoint = logical(loops[1][0], ratio);
-    const bool large = item.away && (!awayPoint || std::hypot(anchor.x() - awayPoint->x(),
-                                                              anchor.y() - awayPoint->y()) >= 26);
-    QFont font = large ? style.largeTitle : style.largeLabel;
-    if (large) font.setWeight(QFont::Bold);
-    const QSizeF padding = large ? QSizeF(12, 6) : QSizeF(6, 3);
-    // Labels are kept in Turkish and translated where painted, so a language switch reaches them.
-    const QString shown = qv::tr(item.text);
-    const QSizeF text = textSize(shown, font);
-    const double w = text.width() + 2 * padding.width();
-    const double h = text.height() + 2 * padding.height();
-    QPointF topLeft;
-    if (large) {
-        const QPointF d = awayPoint ? anchor - *awayPoint : QPointF();
-        const double length = std::hypot(d.x(), d.y());
-        if (length > 1) {
-            const QPointF u = d / length;
-            anchor += u * (std::abs(u.x()) * w / 2 + std::abs(u.y()) * h / 2 + 10);
-        }
-        topLeft = anchor - QPointF(w / 2, h / 2);
-    } else {
-        topLeft = QPointF(anchor.x() + 8, anchor.y() - h - 4);
+// The placed boxes so far, found by the cells of a coarse grid they cover: a label meets only the
+// few boxes near it, so placing hundreds of labels stays far from quadratic.
+class PlacedBoxes {
+public:
+    explicit PlacedBoxes(QSize size)
+        : columns_(std::max(1, size.width() / kCell + 1)), rows_(std::max(1, size.height() / kCell + 1)),
+          cells_(std::size_t(columns_) * std::size_t(rows_)) {}
+
+    bool free(const QRectF& box) const {
+        const QRectF wanted = box.adjusted(-kGap, -kGap, kGap, kGap);
+        bool clear = true;
+        forCells(wanted, [&](std::vector<std::size_t>& cell) {
+            for (const std::size_t i : cell)
+                if (clear && boxes_[i].intersects(wanted)) clear = false;
+        });
+        return clear;
     }
-    topLeft.setX(std::clamp(topLeft.x(), 4.0, std::max(4.0, size.width() - w - 4)));
-    topLeft.setY(std::clamp(topLeft.y(), 4.0, std::max(4.0, size.height() - h - 4)));
-    const QRectF box(topLeft, QSizeF(w, h));
+    void add(const QRectF& box) {
+        const std::size_t index = boxes_.size();
+        boxes_.push_back(box);
+        forCells(box, [&](std::vector<std::size_t>& cell) { cell.push_back(index); });
+    }
+
+private:
+    static constexpr int kCell = 64;
+    static constexpr double kGap = 2;  // air between two labels
+
+    template <typename F>
+    void forCells(const QRectF& box, F&& f) const {
+        const int left = std::clamp(int(std::floor(box.left() / kCell)), 0, columns_ - 1);
+        const int right = std::clamp(int(std::floor(box.right() / kCell)), 0, columns_ - 1);
+        const int top = std::clamp(int(std::floor(box.top() / kCell)), 0, rows_ - 1);
+        const int bottom = std::clamp(int(std::floor(box.bottom() / kCell)), 0, rows_ - 1);
+        for (int row = top; row <= bottom; ++row)
+            for (int column = left; column <= right; ++column)
+                f(cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)]);
+    }
+
+    int columns_;
+    int rows_;
+    mutable std::vector<std::vector<std::size_t>> cells_;
+    std::vector<QRectF> boxes_;
+};
+
+// The leader from `box` to `point`: from where the line between the box's middle and the point leaves
+// the box; none when the point lies in the box.
+std::optional<QLineF> leaderTo(const QRectF& box, const QPointF& point) {
+    const QPointF middle = box.center();
+    const QPointF d = point - middle;
+    const double tx = std::abs(d.x()) > 1e-9 ? box.width() / 2 / std::abs(d.x()) : HUGE_VAL;
+    const double ty = std::abs(d.y()) > 1e-9 ? box.height() / 2 / std::abs(d.y()) : HUGE_VAL;
+    const double t = std::min(tx, ty);
+    if (!(t < 1)) return std::nullopt;
+    return QLineF(middle + d * t, point);
+}
+
+// The font, padding and size of a label's box.
+struct LabelLook {
+    QFont font;
+    QSizeF padding;
+    QSizeF text;
+    QSizeF box;
+};
+
+// `shown` is the label's text as painted.
+LabelLook labelLook(const QString& shown, bool large, const PaintStyle& style) {
+    LabelLook look;
+    look.font = large ? style.largeTitle : style.largeLabel;
+    if (large) look.font.setWeight(QFont::Bold);
+    look.padding = large ? QSizeF(12, 6) : QSizeF(6, 3);
+    look.text = textSize(shown, look.font);
+    look.box = look.text + 2 * look.padding;
+    return look;
+}
+
+// The leaders of the labels moved away from their points, all drawn first, under everything else,
+// by one painter over the whole canvas: one-pixel lines cut into bands would not keep their pixels.
+void paintLeaders(QPainter& painter, const std::vector<std::optional<PlacedLabel>>& labels) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // One-pixel (cosmetic) lines take the rasteriser's fast path, where a wide stroke per leader
+    // would cost more than all the labels: the leader in the label colour between two dark ones a
+    // pixel to either side, so it shows on light and dark ground alike.
+    QPen dark(QColor::fromRgba(kDark), 0);
+    dark.setCosmetic(true);
+    QPen light(QColor::fromRgba(kLabelText), 0);
+    light.setCosmetic(true);
+    for (const auto& placed : labels) {
+        if (!placed || !placed->leader) continue;
+        const QLineF& leader = *placed->leader;
+        if (!touches(QRectF(leader.p1(), leader.p2()).normalized(), 3, painter.clipBoundingRect())) continue;
+        const QPointF d = leader.p2() - leader.p1();
+        const double length = std::hypot(d.x(), d.y());
+        const QPointF side = length > 0 ? QPointF(-d.y(), d.x()) / length : QPointF();
+        painter.setPen(dark);
+        painter.drawLine(leader.translated(side));
+        painter.drawLine(leader.translated(-side));
+        painter.setPen(light);
+        painter.drawLine(leader);
+        painter.setBrush(QColor::fromRgba(kLabelText));
+        painter.drawRect(QRectF(leader.p2() - QPointF(1.5, 1.5), QSizeF(3, 3)));
+    }
+    painter.restore();
+}
+
+void paintLabel(QPainter& painter, const PlacedLabel& placed, const PaintStyle& style) {
+    const QRectF& box = placed.box;
     if (!touches(box, 1.5, painter.clipBoundingRect())) return;
-    const double radius = large ? 10 : 6;
+    const LabelLook look = labelLook(placed.text, placed.large, style);
+    const double radius = placed.large ? 10 : 6;
     painter.setBrush(QColor::fromRgba(kDark));
-    if (large) {
+    if (placed.large) {
         const double inset = 0.75;  // half the border, so the border lies inside the box
         painter.setPen(QPen(QColor::fromRgba(kLabelText), 1.5));
         painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
@@ -359,10 +436,10 @@ void paintLabel(QPainter& painter, QSize size, const Item& item,
         painter.setPen(Qt::NoPen);
         painter.drawRoundedRect(box, radius, radius);
     }
-    painter.setFont(font);
+    painter.setFont(look.font);
     painter.setPen(QColor::fromRgba(kLabelText));
-    painter.drawText(QRectF(topLeft + QPointF(padding.width(), padding.height()), text),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, shown);
+    painter.drawText(QRectF(box.topLeft() + QPointF(look.padding.width(), look.padding.height()), look.text),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, placed.text);
 }
 
 // Rows are painted by this many painters at once at most, each a band of about equal work (narrower
@@ -383,8 +460,9 @@ QThreadPool& bandPool() {
 // Paints the items on `painter`, clipped to `clip` (logical pixels within the canvas of `size`). With
 // `bounds` (each item's projected points, logical pixels), lines and fills far from the clip are
 // passed over before any work on their points.
-void paintItems(QPainter& painter, QSize size, const QRect& clip, const std::vector<Item>& items,
-                const ItemProjections& projections, std::size_t count, double scale, const PaintStyle& style,
+void paintItems(QPainter& painter, const QRect& clip, const std::vector<Item>& items,
+                const ItemProjections& projections, const std::vector<std::optional<PlacedLabel>>& labels,
+                std::size_t count, double scale, const PaintStyle& style,
                 const std::vector<QRectF>* bounds = nullptr) {
     painter.setClipRect(clip);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -413,7 +491,7 @@ void paintItems(QPainter& painter, QSize size, const QRect& clip, const std::vec
                 }
                 break;
             case Kind::label:
-                paintLabel(painter, size, item, loops, scale, style);
+                if (labels[i]) paintLabel(painter, *labels[i], style);
                 break;
         }
     }
@@ -453,13 +531,15 @@ Item Item::marker(const Vec3d& point, Tone tone, std::optional<SnapKind> snap) {
     return item;
 }
 
-Item Item::label(const Vec3d& point, QString text, std::optional<Vec3d> awayFrom) {
+Item Item::label(const Vec3d& point, QString text, std::optional<Vec3d> awayFrom, std::vector<Vec3d> tiedTo) {
     Item item;
     item.kind = Kind::label;
     item.loops.push_back({point});
     if (awayFrom) item.loops.push_back({*awayFrom});
+    if (!tiedTo.empty()) item.loops.push_back(std::move(tiedTo));
     item.text = std::move(text);
     item.away = awayFrom.has_value();
+    item.tied = !item.loops.back().empty() && item.loops.size() > (item.away ? 2u : 1u);
     return item;
 }
 
@@ -505,6 +585,98 @@ std::vector<Item> build(const MeasureSession& session, const HoverPreview* hover
     return build(session.measurements(), session.pendingPointsMm(), session.pendingEntities(), hover);
 }
 
+std::vector<std::optional<PlacedLabel>> placeLabels(QSize size, const std::vector<Item>& items,
+                                                    const ItemProjections& projections, double ratio,
+                                                    const PaintStyle& style) {
+    constexpr int kMostRows = 6;  // rows tried below and above a label's place
+    const double scale = ratio > 0 ? ratio : 1;
+    const std::size_t count = std::min(items.size(), projections.size());
+    std::vector<std::optional<PlacedLabel>> placed(items.size());
+    const QRectF canvas(QPointF(0, 0), QSizeF(size));
+    const auto onScreen = [&canvas](const QPointF& p) { return canvas.contains(p); };
+    PlacedBoxes taken(size);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Item& item = items[i];
+        const auto& loops = projections[i];
+        if (item.kind != Kind::label || loops.empty() || loops[0].empty()) continue;
+        const QPointF point = logical(loops[0][0], scale);
+        std::optional<QPointF> awayPoint;
+        if (item.away && loops.size() > 1 && !loops[1].empty()) awayPoint = logical(loops[1][0], scale);
+        const bool pointShown = onScreen(point);
+        if (!pointShown && item.tied) {
+            // Off screen with all it names: nothing on screen to tie the label to.
+            bool anyShown = awayPoint && onScreen(*awayPoint);
+            if (loops.size() >= (item.away ? 3u : 2u))
+                for (const ScreenPoint& p : loops.back()) anyShown = anyShown || onScreen(logical(p, scale));
+            if (!anyShown) continue;
+        }
+        const bool large =
+            item.away && (!awayPoint || std::hypot(point.x() - awayPoint->x(), point.y() - awayPoint->y()) >= 26);
+        // Labels are kept in Turkish and translated where painted, so a language switch reaches them.
+        const QString shown = qv::tr(item.text);
+        const LabelLook look = labelLook(shown, large, style);
+        const double w = look.box.width();
+        const double h = look.box.height();
+        QPointF topLeft;
+        if (large) {
+            QPointF centre = point;
+            const QPointF d = awayPoint ? point - *awayPoint : QPointF();
+            const double length = std::hypot(d.x(), d.y());
+            if (length > 1) {
+                const QPointF u = d / length;
+                centre += u * (std::abs(u.x()) * w / 2 + std::abs(u.y()) * h / 2 + 10);
+            }
+            topLeft = centre - QPointF(w / 2, h / 2);
+        } else {
+            topLeft = QPointF(point.x() + 8, point.y() - h - 4);
+        }
+        const auto clamped = [&](QPointF at) {
+            at.setX(std::clamp(at.x(), 4.0, std::max(4.0, size.width() - w - 4)));
+            at.setY(std::clamp(at.y(), 4.0, std::max(4.0, size.height() - h - 4)));
+            return QRectF(at, QSizeF(w, h));
+        };
+        const QRectF first = clamped(topLeft);
+        std::optional<QRectF> box;
+        if (taken.free(first)) box = first;
+        // Aside: a few steps along the direction from the point to the box, each a box's extent that
+        // way; then downwards and upwards a row at a time.
+        QPointF away = QRectF(topLeft, QSizeF(w, h)).center() - point;
+        const double awayLength = std::hypot(away.x(), away.y());
+        away = awayLength > 1e-9 ? away / awayLength : QPointF(0, -1);
+        const double stride = std::abs(away.x()) * w + std::abs(away.y()) * h + 4;
+        for (int k = 1; !box && k <= 3; ++k) {
+            const QRectF tried = clamped(topLeft + away * (stride * k));
+            if (taken.free(tried)) box = tried;
+        }
+        // Then a row at a time below the first place and above it, a few rows each way; then the
+        // same in the columns beside it, nearest first. Never far: a label with no room near its
+        // point is left out rather than tied to it across the view (the view is then too crowded to
+        // read, and the long leaders would cost more to draw than everything else).
+        for (const int column : {0, 1, -1, 2, -2}) {
+            const double dx = column * (w + 8);
+            if (first.left() + dx > size.width() || first.right() + dx < 0) continue;
+            for (const double direction : {1.0, -1.0}) {
+                for (int k = column == 0 ? 1 : (direction > 0 ? 0 : 1); !box && k <= kMostRows; ++k) {
+                    const QPointF shifted = first.topLeft() + QPointF(dx, direction * k * (h + 4));
+                    if (shifted.y() < 4 - h || shifted.y() > size.height()) break;
+                    const QRectF tried = clamped(shifted);
+                    if (taken.free(tried)) box = tried;
+                }
+            }
+        }
+        if (!box) continue;  // nowhere free: a pile of unreadable text helps nobody
+        taken.add(*box);
+        PlacedLabel label;
+        label.box = *box;
+        label.large = large;
+        label.text = shown;
+        const bool moved = std::abs(box->left() - first.left()) > 0.5 || std::abs(box->top() - first.top()) > 0.5;
+        if (moved || !pointShown) label.leader = leaderTo(*box, point);
+        placed[i] = label;
+    }
+    return placed;
+}
+
 void paint(QPainter& painter, QSize size, const std::vector<Item>& items, const ItemProjections& projections,
            double ratio, const PaintStyle& style) {
     const double scale = ratio > 0 ? ratio : 1;
@@ -523,14 +695,22 @@ void paint(QPainter& painter, QSize size, const std::vector<Item>& items, const 
                          !painter.hasClipping() && painter.opacity() == 1 &&
                          painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
                          count >= kBandsFrom && painters > 1;
+    // Labels are placed once, in order, before any painting: each keeps clear of those before it.
+    const std::vector<std::optional<PlacedLabel>> labels = placeLabels(size, items, projections, scale, style);
     if (!inBands) {
         painter.save();
-        paintItems(painter, size, canvas, items, projections, count, scale, style);
+        painter.setClipRect(canvas, Qt::IntersectClip);
+        paintLeaders(painter, labels);
+        paintItems(painter, canvas, items, projections, labels, count, scale, style);
         painter.restore();
         return;
     }
     const QRect area = canvas & image->rect();
     if (area.isEmpty()) return;
+    painter.save();
+    painter.setClipRect(area);
+    paintLeaders(painter, labels);
+    painter.restore();
     // Each item's projected box, and bands of rows that hold about as much work each (by a rough cost
     // of each item at its middle row). Bands of rows, not columns: a shape cut off at the left of its
     // clip is rasterised with a slightly different coverage along the cut, while one cut off above or
@@ -584,7 +764,7 @@ void paint(QPainter& painter, QSize size, const std::vector<Item>& items, const 
         QImage part(bits + stride * top, image->width(), bottom - top, stride, image->format());
         QPainter bandPainter(&part);
         bandPainter.translate(0, -top);
-        paintItems(bandPainter, size, QRect(area.left(), top, area.width(), bottom - top), items, projections,
+        paintItems(bandPainter, QRect(area.left(), top, area.width(), bottom - top), items, projections, labels,
                    count, scale, style, &bounds);
     };
     // Each painter takes the next band not yet taken; this thread paints as well. It waits for its

@@ -23,6 +23,7 @@ std::string describe(const Item& item) {
     if (item.kind == Kind::fill) text += item.filled ? " filled" : " stroked";
     if (item.kind == Kind::marker && item.snap) text += " snap" + std::to_string(int(*item.snap));
     if (item.away) text += " away";
+    if (item.tied) text += " tied";
     text += " [";
     for (std::size_t i = 0; i < item.loops.size(); ++i)
         text += (i ? "," : "") + std::to_string(item.loops[i].size());
@@ -63,36 +64,36 @@ TEST(MeasureItems, EachToolDrawsItsLineMarkersAndLabel) {
     const Row rows[] = {
         {"distance",
          measured(MeasureTool::distance, {a, c}),
-         {"line result w2.5 [2]", "marker result [1]", "marker result [1]", "label result [1]"},
+         {"line result w2.5 [2]", "marker result [1]", "marker result [1]", "label result tied [1,2]"},
          {50, 50, 0}},
         {"objects",
          measured(MeasureTool::objects, {a, b}, parts),
-         {"line result w2.5 [2]", "marker result [1]", "marker result [1]", "label result [1]"},
+         {"line result w2.5 [2]", "marker result [1]", "marker result [1]", "label result tied [1,2]"},
          {50, 0, 0}},
         {"length at its last point",
          measured(MeasureTool::length, {a, b, c}),
          {"line result w2.5 [3]", "marker result [1]", "marker result [1]", "marker result [1]",
-          "label result [1]"},
+          "label result tied [1,3]"},
          c},
         {"arc through 33 points",
          measured(MeasureTool::arc, {a, b, c}),
          {"line result w2.5 [33]", "marker result [1]", "marker result [1]", "marker result [1]",
-          "label result [1]"},
+          "label result tied [1,3]"},
          arcOf().pointAt(0.5)},
         {"angle with its wedge",
          measured(MeasureTool::angle, {b, a, {0, 100, 0}}),
          {"fill result filled [26]", "line result w3.0 [3]", "line result w2.5 [25]",
-          "label result away [1,1]", "marker result [1]", "marker result [1]", "marker result [1]"},
+          "label result away tied [1,1,3]", "marker result [1]", "marker result [1]", "marker result [1]"},
          // Half way round a right angle at 0.6 of the shorter arm.
          {60 * std::cos(std::numbers::pi / 4), 60 * std::sin(std::numbers::pi / 4), 0}},
         {"straight angle: arms and a label at the vertex",
          measured(MeasureTool::angle, {{-100, 0, 0}, a, b}),
-         {"line result w3.0 [3]", "label result [1]", "marker result [1]", "marker result [1]",
+         {"line result w3.0 [3]", "label result tied [1,3]", "marker result [1]", "marker result [1]",
           "marker result [1]"},
          a},
         {"zero arm",
          measured(MeasureTool::angle, {a, a, b}),
-         {"line result w3.0 [3]", "label result [1]", "marker result [1]", "marker result [1]",
+         {"line result w3.0 [3]", "label result tied [1,3]", "marker result [1]", "marker result [1]",
           "marker result [1]"},
          a},
     };
@@ -104,6 +105,8 @@ TEST(MeasureItems, EachToolDrawsItsLineMarkersAndLabel) {
             std::find_if(items.begin(), items.end(), [](const Item& i) { return i.kind == Kind::label; });
         EXPECT_TRUE(near(label->loops[0][0], row.anchor));
         EXPECT_EQ(label->text, row.measurement->label());
+        // Tied to the measured points: off screen with all of them, the label is left out.
+        EXPECT_EQ(label->loops.back(), row.measurement->points());
         // Markers sit on the measured points, in order.
         std::vector<Vec3d> markers;
         for (const Item& item : items)
@@ -133,7 +136,7 @@ TEST(MeasureItems, EntitiesComeFirstInTheFirstAndSecondTone) {
         build({measured(MeasureTool::distance, {{0, 0, 0}, {0, 0, 0.5}}, extras)}, {}, {}, nullptr);
     EXPECT_EQ(describe(items), (std::vector<std::string>{"line first w5.0 [2]", "fill second filled [3]",
                                                          "line result w2.5 [2]", "marker result [1]",
-                                                         "marker result [1]", "label result [1]"}));
+                                                         "marker result [1]", "label result tied [1,2]"}));
     EXPECT_EQ(items[1].loops, outline);
 
     // Two faces of an angle: entities, then the wedge, and no markers at the points.
@@ -144,7 +147,7 @@ TEST(MeasureItems, EntitiesComeFirstInTheFirstAndSecondTone) {
     EXPECT_EQ(describe(angle),
               (std::vector<std::string>{"fill first filled [3]", "fill second filled [28]",
                                         "fill result filled [26]", "line result w3.0 [3]",
-                                        "line result w2.5 [25]", "label result away [1,1]"}));
+                                        "line result w2.5 [25]", "label result away tied [1,1,3]"}));
 }
 
 TEST(MeasureItems, APlaneWithoutItsOutlineIsADiscOf40MmInItsPlane) {

@@ -55,24 +55,26 @@ TEST_F(Overlay, SendsAllLoopsInOneQueryAndDrawsOnlyTheNewestAnswer) {
     session.add(std::make_shared<const Measurement>(MeasureTool::distance,
                                                     std::vector<Vec3d>{{0, 0, 0}, {2000, 0, 0}}));
     ASSERT_EQ(projections().size(), 1u);
-    // Four items (line, two markers, label): four open loops in scene metres.
+    // Four items (line, two markers, label with its anchor and the two points it names): five open
+    // loops in scene metres.
     const auto& args = std::get<std::vector<double>>(channel->argument(projections()[0], "args"));
-    EXPECT_EQ(std::vector<double>(args.begin(), args.begin() + 9),
-              (std::vector<double>{4, 2, 0, 1, 0, 1, 0, 1, 0}));
-    EXPECT_EQ(std::vector<double>(args.begin() + 9, args.begin() + 15),
+    EXPECT_EQ(std::vector<double>(args.begin(), args.begin() + 11),
+              (std::vector<double>{5, 2, 0, 1, 0, 1, 0, 1, 0, 2, 0}));
+    EXPECT_EQ(std::vector<double>(args.begin() + 11, args.begin() + 17),
               (std::vector<double>{0, 0, 0, 2, 0, 0}));
 
     // The camera moves while the first answer is pending: only the second answer is drawn.
     awaitTask(controller->orbit(0.1, 0));
     ASSERT_EQ(projections().size(), 2u);
     const std::vector<std::vector<ScreenPoint>> newest{
-        {{10, 10}, {50, 10}}, {{10, 10}}, {{50, 10}}, {{30, 10}}};
+        {{10, 10}, {50, 10}}, {{10, 10}}, {{50, 10}}, {{30, 10}}, {{10, 10}, {50, 10}}};
     channel->answer(projections()[1], projectedLoopsReply(newest));
     settle();
     ASSERT_EQ(overlay->projections().size(), 4u);
     EXPECT_EQ(overlay->projections()[0][0], newest[0]);
     EXPECT_EQ(overlay->projections()[3][0], newest[3]);
-    channel->answer(projections()[0], projectedLoopsReply({{{1, 1}, {2, 2}}, {{1, 1}}, {{2, 2}}, {{3, 3}}}));
+    channel->answer(projections()[0],
+                    projectedLoopsReply({{{1, 1}, {2, 2}}, {{1, 1}}, {{2, 2}}, {{3, 3}}, {{1, 1}, {2, 2}}}));
     settle();
     EXPECT_EQ(overlay->projections()[0][0], newest[0]);
 
@@ -84,9 +86,9 @@ TEST_F(Overlay, SendsAllLoopsInOneQueryAndDrawsOnlyTheNewestAnswer) {
     hover.set(preview);
     ASSERT_EQ(projections().size(), 3u);
     const auto& hoverArgs = std::get<std::vector<double>>(channel->argument(projections()[2], "args"));
-    EXPECT_EQ(hoverArgs[0], 6);
-    EXPECT_EQ(hoverArgs[9], 3);   // the fill's loop ...
-    EXPECT_EQ(hoverArgs[10], 1);  // ... is closed
+    EXPECT_EQ(hoverArgs[0], 7);
+    EXPECT_EQ(hoverArgs[11], 3);  // the fill's loop ...
+    EXPECT_EQ(hoverArgs[12], 1);  // ... is closed
     channel->answer(projections()[2], projectedLoopsReply(newest));
     settle();
     EXPECT_EQ(overlay->items().size(), 4u);
@@ -143,6 +145,107 @@ TEST_F(Overlay, ManyItemsAreDrawnOnTheWidgetAsOnePainterDrawsThem) {
         for (int px = 0; px < expected.width(); ++px) drawn += qAlpha(expected.pixel(px, py)) != 0;
     EXPECT_GT(drawn, expected.width() * expected.height() / 10);
     EXPECT_TRUE(shown == expected);
+}
+
+TEST_F(Overlay, LabelsPiledOnOnePlaceAreKeptApartAndTiedToTheirPoints) {
+    std::vector<MeasurementPtr> measurements;
+    for (int i = 0; i < 20; ++i)
+        measurements.push_back(std::make_shared<const Measurement>(
+            i % 2 ? MeasureTool::distance : MeasureTool::angle,
+            i % 2 ? std::vector<Vec3d>{{0, 0, double(i)}, {1000 + 10.0 * i, 0, 0}}
+                  : std::vector<Vec3d>{{1000, 0, double(i)}, {0, 0, 0}, {0, 800 + 10.0 * i, 0}}));
+    session.restore(measurements);
+    overlay->resize(640, 480);
+    overlay->setInputs(controller.get(), &scene, &session, &hover);
+    ASSERT_FALSE(projections().empty());
+    // Every point lands within 3 px of (300, 240): an overview from far away.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> jitter(-3, 3);
+    const auto& args = std::get<std::vector<double>>(channel->argument(projections().back(), "args"));
+    std::vector<std::vector<ScreenPoint>> loops(static_cast<std::size_t>(args[0]));
+    for (std::size_t i = 0; i < loops.size(); ++i)
+        for (int k = 0; k < int(args[1 + 2 * i]); ++k) loops[i].push_back({300 + jitter(random), 240 + jitter(random)});
+    channel->answer(projections().back(), projectedLoopsReply(loops));
+    settle();
+    ASSERT_EQ(overlay->items().size(), overlay->projections().size());
+
+    const measure_overlay::PaintStyle style{QFont(), QFont()};
+    const auto placed =
+        measure_overlay::placeLabels(overlay->size(), overlay->items(), overlay->projections(), 1, style);
+    std::vector<QRectF> boxes;
+    int leaders = 0;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (!placed[i]) continue;
+        ASSERT_EQ(overlay->items()[i].kind, measure_overlay::Kind::label);
+        const QRectF box = placed[i]->box;
+        EXPECT_TRUE(QRectF(overlay->rect()).contains(box));
+        for (const QRectF& other : boxes) EXPECT_FALSE(box.intersects(other)) << i;
+        if (placed[i]->leader) {
+            ++leaders;
+            // The leader runs from the box's edge to the label's own point.
+            const ScreenPoint& anchor = overlay->projections()[i][0][0];
+            EXPECT_NEAR(placed[i]->leader->p2().x(), anchor[0], 1e-9);
+            EXPECT_NEAR(placed[i]->leader->p2().y(), anchor[1], 1e-9);
+            EXPECT_LE(std::abs(placed[i]->leader->p1().x() - box.center().x()), box.width() / 2 + 1e-9);
+            EXPECT_LE(std::abs(placed[i]->leader->p1().y() - box.center().y()), box.height() / 2 + 1e-9);
+        }
+        boxes.push_back(box);
+    }
+    EXPECT_EQ(boxes.size(), 20u);  // room for all of them on this canvas
+    EXPECT_GE(leaders, 19);        // all but the first were moved aside
+    // The first label keeps its own place: it met nothing.
+    const auto first = std::find_if(placed.begin(), placed.end(), [](const auto& p) { return p.has_value(); });
+    EXPECT_FALSE((*first)->leader);
+}
+
+TEST_F(Overlay, ALabelIsDrawnOnlyWhileSomethingItNamesIsOnScreen) {
+    session.add(std::make_shared<const Measurement>(MeasureTool::distance,
+                                                    std::vector<Vec3d>{{0, 0, 0}, {2000, 0, 0}}));
+    overlay->resize(320, 240);
+    overlay->setInputs(controller.get(), &scene, &session, &hover);
+    const measure_overlay::PaintStyle style{QFont(), QFont()};
+    struct Row {
+        const char* name;
+        ScreenPoint anchor, firstEnd, secondEnd;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"all off screen, to the left", {-300, 100}, {-500, 100}, {-100, 100}, false},
+        {"all off screen, above", {100, -400}, {50, -900}, {150, 100 - 200}, false},
+        {"anchor off, one end shown", {-300, 100}, {-500, 100}, {60, 100}, true},
+        {"all shown", {100, 100}, {50, 100}, {150, 100}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        awaitTask(controller->orbit(0.01, 0));  // a new projection
+        const std::vector<std::vector<ScreenPoint>> loops{{row.firstEnd, row.secondEnd},
+                                                          {row.firstEnd},
+                                                          {row.secondEnd},
+                                                          {row.anchor},
+                                                          {row.firstEnd, row.secondEnd}};
+        channel->answer(projections().back(), projectedLoopsReply(loops));
+        settle();
+        ASSERT_EQ(overlay->projections().size(), 4u);
+        const auto placed =
+            measure_overlay::placeLabels(overlay->size(), overlay->items(), overlay->projections(), 1, style);
+        ASSERT_EQ(placed.size(), 4u);
+        EXPECT_EQ(placed[3].has_value(), row.drawn);
+        if (row.drawn && (row.anchor[0] < 0 || row.anchor[1] < 0)) {
+            // Clamped to the border, with a leader towards its point off screen.
+            ASSERT_TRUE(placed[3]->leader);
+            EXPECT_EQ(placed[3]->box.left(), 4);
+            EXPECT_EQ(placed[3]->leader->p2(), QPointF(row.anchor[0], row.anchor[1]));
+        }
+        // Nothing of the label is painted when it is left out: with every point off screen the
+        // overlay stays empty.
+        if (!row.drawn) {
+            const QImage image = overlay->grab().toImage();
+            int painted = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) != 0;
+            EXPECT_EQ(painted, 0);
+        }
+    }
 }
 
 // --- Painting ---
