@@ -51,6 +51,11 @@ clash::ClashSettings program_clash_settings(double contact_tolerance_mm) {
     // take most of the loading off the exact tests' thread; more gain little and take cores that
     // other programs may need.
     s.loader_threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // Room for a few dozen meshes ahead per loader: with less, on ships of many small meshes the
+    // loaders filled it at once and slept, and the pair loop woke them every few meshes. It holds
+    // about 10 MB at most.
+    s.prepare_ahead_meshes = 128;
+    s.prepare_ahead_triangles = 65'536;
     return s;
 }
 
