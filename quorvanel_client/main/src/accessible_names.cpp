@@ -28,6 +28,16 @@ void give(QWidget* widget, const QString& name) {
     widget->setProperty(kGivenName, name);
 }
 
+// A text field and the icon buttons of its own actions (a search glass, the clear button) without
+// tool tips, by its placeholder.
+void nameField(QLineEdit* field) {
+    const QString placeholder = field->placeholderText();
+    if (placeholder.isEmpty()) return;
+    give(field, placeholder);
+    for (QAbstractButton* button : field->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (button->text().isEmpty() && button->toolTip().isEmpty()) give(button, placeholder);
+}
+
 class AccessibleNames : public QObject {
 public:
     using QObject::QObject;
@@ -35,6 +45,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        // A text field's placeholder may come after it is shown, and Qt sends no event for it: a
+        // field is looked at again when it paints.
+        if (type == QEvent::Paint) {
+            if (auto* field = qobject_cast<QLineEdit*>(watched)) nameField(field);
+            return false;
+        }
         if (type != QEvent::Show && type != QEvent::ToolTipChange && type != QEvent::Polish) return false;
         if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
             if (!button->text().isEmpty()) return false;
@@ -42,9 +58,9 @@ protected:
             // The icon of a text field's own action (a search glass) is named after the field.
             if (auto* field = qobject_cast<QLineEdit*>(button->parentWidget()); field && name.isEmpty())
                 name = field->placeholderText();
-            give(button, name);
+            if (!name.isEmpty()) give(button, name);
         } else if (auto* field = qobject_cast<QLineEdit*>(watched)) {
-            if (!field->placeholderText().isEmpty()) give(field, field->placeholderText());
+            nameField(field);
         } else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched)) {
             if (!plain->placeholderText().isEmpty()) give(plain, plain->placeholderText());
         } else if (auto* rich = qobject_cast<QTextEdit*>(watched)) {

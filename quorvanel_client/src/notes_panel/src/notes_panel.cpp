@@ -341,6 +341,8 @@ NotesPanel::NotesPanel(NoteBook& book, std::optional<std::string> objectId, std:
     listColumn->addWidget(partChip_);
     searchField_ = new QLineEdit(listPage_);
     searchField_->setObjectName(QStringLiteral("notes-search"));
+    // Named from the start, also while an empty scope hides it.
+    searchField_->setPlaceholderText(qv::tr("Notlarda ara (metin, parça, yazan)"));
     searchField_->setClearButtonEnabled(true);
     searchField_->addAction(
         fontIcon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
@@ -421,6 +423,9 @@ NotesPanel::NotesPanel(NoteBook& book, std::optional<std::string> objectId, std:
         if (const std::optional<Note> note = openNoteValue()) sendReply(*note);
     });
     replyRow->addWidget(send_, 0, Qt::AlignBottom);
+    // Named from the start, before any note is opened (assistive technology lists the page's controls).
+    reply_->setPlaceholderText(qv::tr("Yanıt yaz"));
+    send_->setToolTip(qv::tr("Gönder"));
     detailColumn->addWidget(replyBar_);
     pages_->addWidget(detailPage_);
 
