@@ -251,9 +251,12 @@ def run_case(program, folder, english, size, work):
         bus = Bus()
         wait_for("the program", bus.application, 120)
         # The window fills the screen of the wanted size.
-        subprocess.run(["xdotool", "search", "--sync", "--name", "^Quenmoor$", "windowsize", "%100", "%100",
-                        "windowmove", "0", "0"], env=env, check=False, timeout=30,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", "^Quenmoor$"], env=env, check=False,
+                               timeout=30, capture_output=True, text=True).stdout.split()
+        for window in found:
+            subprocess.run(["xdotool", "windowsize", window, str(width), str(height), "windowmove", window, "0", "0"],
+                           env=env, check=False, timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(2)
         drive(bus, display, folder, english, tag)
         print("ok", tag)
     finally:
@@ -294,12 +297,12 @@ def main():
                     continue
                 # A program that never appeared on the bus (its bridge missed the bus at start) is
                 # started once more.
-                for attempt in (1, 2):
+                for attempt in (1, 2, 3):
                     try:
                         run_case(program, folder, english, size, work)
                         break
                     except Failure as error:
-                        if attempt == 1 and str(error).endswith("the program"):
+                        if attempt < 3 and str(error).endswith("the program"):
                             continue
                         failed = True
                         print("FAILED", "en" if english else "tr", size, error)
