@@ -153,8 +153,10 @@ TEST(SharingInHost, ExportPublishDownloadAndOpen) {
     }));
     auto* publish = visibleChild<QPushButton>(firm, "firm-models-publish");
     ASSERT_NE(publish, nullptr);
-    EXPECT_TRUE(publish->text().contains(QStringLiteral("gemi_blok_B12.3dm")))
-        << publish->text().toStdString();
+    // The button names the open model; a text too long for the dialog is cut with "…" and kept whole
+    // in its tool tip.
+    EXPECT_TRUE(publish->toolTip().contains(QStringLiteral("gemi_blok_B12.3dm")))
+        << publish->toolTip().toStdString();
     QTest::mouseClick(publish, Qt::LeftButton);
     ASSERT_TRUE(goOnWithoutReference());
     bool progressShown = false;
