@@ -74,6 +74,39 @@ std::optional<int> frameOf(const QString& label) {
     return match.captured(1).toInt();
 }
 
+// The page's bottom rows and bars, where shown, in page coordinates.
+std::vector<std::pair<QString, QRect>> bottomRows(qv::SectionDrawingPage& page) {
+    std::vector<std::pair<QString, QRect>> rows;
+    for (const char* key : {"drawing-result", "drawing-status", "drawing-size-notice", "drawing-part",
+                            "drawing-step-bar", "drawing-info", "drawing-section-buttons", "drawing-phone-tools"})
+        for (QWidget* w : page.findChildren<QWidget*>(QLatin1String(key)))  // shown now; no waiting
+            if (w->isVisible())
+                rows.emplace_back(QLatin1String(key), QRect(w->mapTo(&page, QPoint(0, 0)), w->size()));
+    return rows;
+}
+
+// Nothing on the page covers anything else: no two bottom rows meet, and, when `fitted`, the whole
+// drawing lies below the legend and above every bottom row.
+void expectNothingCovered(qv::SectionDrawingPage& page, bool fitted) {
+    const auto rows = bottomRows(page);
+    ASSERT_GE(rows.size(), 2u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = i + 1; j < rows.size(); ++j)
+            EXPECT_FALSE(rows[i].second.intersects(rows[j].second))
+                << rows[i].first.toStdString() << " / " << rows[j].first.toStdString();
+    if (!fitted) return;
+    const qv::SectionDrawingPageState& state = *page.state();
+    const qv::SectionDrawing& d = *state.drawing();
+    const auto onPage = [&](double x, double y) { return page.canvas()->mapTo(&page, state.toScreen(x, y).toPoint()); };
+    const QRect drawn = QRect(onPage(d.minX(), d.maxY()), onPage(d.maxX(), d.minY())).normalized();
+    QWidget* legend = page.findChild<QWidget*>(QStringLiteral("drawing-legend"));
+    if (legend && legend->isVisible()) EXPECT_GT(drawn.top(), legend->mapTo(&page, QPoint(0, legend->height())).y());
+    for (const auto& [key, rect] : rows)
+        if (key == QStringLiteral("drawing-step-bar") || key == QStringLiteral("drawing-status") ||
+            key == QStringLiteral("drawing-result"))
+            EXPECT_LT(drawn.bottom(), rect.top()) << key.toStdString();
+}
+
 TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSectionedFromTheDock) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("ebmx"));
@@ -110,6 +143,8 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     ASSERT_NE(place, nullptr);
     const std::optional<int> before = frameOf(place->text());
     ASSERT_TRUE(before) << place->text().toStdString();
+    runUntil([] { return false; }, 300);
+    expectNothingCovered(*page, true);
     qv::test::saveScreenshot(window.grab().toImage(), "frame-drawing.png");
 
     // → steps to the next frame: the label follows and the drawing is new.
@@ -131,6 +166,8 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     QTest::keyClick(page, Qt::Key_Right);
     ASSERT_TRUE(runUntil([&] { return page->state()->drawing() != back && !page->state()->busy(); }, 60000));
     EXPECT_EQ(place->text(), QStringLiteral("FR %1").arg(*before + 1));
+    runUntil([] { return false; }, 300);
+    expectNothingCovered(*page, false);  // stepping keeps the view
     qv::test::saveScreenshot(window.grab().toImage(), "stepped-frame-drawing.png");
 
     // A tapped line shows its part's information with where it lies.
@@ -168,6 +205,46 @@ TEST(DrawingServicesInHost, AFrameDrawingStepsWithTheArrowKeysAndABracketIsSecti
     EXPECT_GT(page->state()->drawing()->lines().size(), 10u);
     runUntil([] { return false; }, 500);
     qv::test::saveScreenshot(window.grab().toImage(), "local-section.png");
+
+    // Seen from above, the frames are guide lines 700 mm apart: the distance tool snapped to two
+    // neighbouring ones measures the frame spacing, and its result row stands clear of everything.
+    {
+        qv::SectionDrawingPageState& state = *page->state();
+        const qv::SectionDrawing& local = *state.drawing();
+        std::vector<double> frames;
+        for (const qv::DrawingGuide& guide : local.guides())
+            if (guide.vertical && guide.label.startsWith(QStringLiteral("FR "))) frames.push_back(guide.position);
+        std::sort(frames.begin(), frames.end());
+        std::optional<std::pair<double, double>> pair;
+        for (std::size_t i = 0; i + 1 < frames.size() && !pair; ++i) {
+            const double x = state.toScreen(frames[i], 0).x();
+            if (std::abs(frames[i + 1] - frames[i] - 700) < 0.5 && x > 60 && x < canvas->width() - 340)
+                pair = std::pair{frames[i], frames[i + 1]};
+        }
+        ASSERT_TRUE(pair) << "no two frames 700 mm apart on the local section";
+        QToolButton* distanceTool = nullptr;
+        for (QToolButton* button : page->findChildren<QToolButton*>(QStringLiteral("drawing-tool-distance")))
+            if (button->isVisible()) distanceTool = button;
+        ASSERT_NE(distanceTool, nullptr);
+        tap(distanceTool);
+        // Half way down the upper half, where no part lies.
+        const double y = state.toDrawing(QPointF(0, canvas->height() * 0.3)).y();
+        for (const double x : {pair->first, pair->second}) {
+            const QPoint at = state.toScreen(x, y).toPoint();
+            QTest::mouseMove(canvas, at);
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+            QCoreApplication::processEvents();
+        }
+        QPointer<QLabel> result = shownChild<QLabel>(*page, QStringLiteral("drawing-result"));
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(state.measures().size(), 1u);
+        const auto& spacing = std::get<qv::DrawingDistance>(state.measures().back());
+        EXPECT_NEAR(spacing.horizontal(), 700, 0.05) << result->text().toStdString();
+        runUntil([] { return false; }, 300);
+        expectNothingCovered(*page, false);
+        qv::test::saveScreenshot(window.grab().toImage(), "measured-frame-spacing.png");
+        tap(distanceTool);
+    }
 
     // The viewer's cut followed the page: back in the viewer, it shows another plane.
     closePage(window, page);
