@@ -1,5 +1,6 @@
 #include "main/measure_bar.h"
 
+#include <flow_layout/flow_layout.h>
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 
@@ -15,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "main/app_theme.h"
-#include "wrapping_row.h"
 
 namespace qv {
 
@@ -185,7 +185,7 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
     result->setSpacing(4);
     details_ = new QWidget;
     details_->setObjectName(QStringLiteral("measure-details"));
-    detailRows_ = new WrappingRowLayout(14, 2, details_);
+    detailRows_ = new FlowLayout(details_, 14, 2);
     faceOn_ = new QPushButton;
     faceOn_->setObjectName(QStringLiteral("angle-face-on"));
     connect(faceOn_, &QPushButton::clicked, this, [this] {
@@ -194,7 +194,7 @@ MeasureBar::MeasureBar(QWidget* parent) : QWidget(parent) {
     result->addWidget(details_);
 
     auto* modeLineWidget = new QWidget;
-    auto* modeLine = new WrappingRowLayout(8, 4, modeLineWidget);
+    auto* modeLine = new FlowLayout(modeLineWidget, 8, 4);
     angleModes_ = segmented(kAngleModes, angleGroup_, this);
     pickKinds_ = segmented(kPickKinds, pickGroup_, this);
     connect(angleGroup_, &QButtonGroup::idClicked, this, [this](int id) {

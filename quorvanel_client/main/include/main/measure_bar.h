@@ -19,7 +19,7 @@ class QToolButton;
 
 namespace qv {
 
-class WrappingRowLayout;
+class FlowLayout;
 
 // The measuring toolbar at the bottom of the viewer: a card with the newest measurement's rows, the
 // active tool's mode buttons and a hint on what to tap next, over a row of tool buttons and measuring
@@ -77,7 +77,7 @@ private:
     QMetaObject::Connection sessionConnection_;
     QFrame* resultCard_;
     QWidget* details_;
-    WrappingRowLayout* detailRows_;
+    FlowLayout* detailRows_;
     std::vector<QLabel*> rowLabels_;
     QWidget* toolScroll_;
     int toolWidth_ = 0;

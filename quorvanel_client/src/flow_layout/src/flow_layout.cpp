@@ -1,11 +1,14 @@
 #include "flow_layout/flow_layout.h"
 
+#include <QTextDocument>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent) {
+FlowLayout::FlowLayout(QWidget* parent, int spacing, int rowSpacing)
+    : QLayout(parent), rowSpacing_(rowSpacing < 0 ? spacing : rowSpacing) {
     setSpacing(spacing);
     setContentsMargins(0, 0, 0, 0);
 }
@@ -82,11 +85,14 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     int rowHeight = 0;
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
-        QSize size = item->sizeHint();
-        size.setWidth(std::min(size.width(), std::max(area.width(), item->minimumSize().width())));
+        const QSize hint = item->sizeHint();
+        QSize size = hint;
+        size.setWidth(std::min(hint.width(), std::max(area.width(), item->minimumSize().width())));
+        if (size.width() < hint.width() && item->hasHeightForWidth())
+            size.setHeight(item->heightForWidth(size.width()));
         if (x > area.x() && x + size.width() > area.x() + area.width()) {
             x = area.x();
-            y += rowHeight + gap;
+            y += rowHeight + rowSpacing_;
             rowHeight = 0;
         }
         if (apply) item->setGeometry(QRect(QPoint(x, y), size));
@@ -94,6 +100,25 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
         rowHeight = std::max(rowHeight, size.height());
     }
     return y + rowHeight - rect.y() + m.bottom();
+}
+
+QSize OneLineLabel::sizeHint() const {
+    QTextDocument document;
+    document.setDefaultFont(font());
+    document.setDocumentMargin(0);
+    if (textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text())))
+        document.setPlainText(text());
+    else
+        document.setHtml(text());
+    const QMargins m = contentsMargins();
+    const int extra = 2 * margin() + m.left() + m.right();
+    // Two pixels of slack: the label may measure its one line a fraction wider than the document does.
+    return QSize(int(std::ceil(document.idealWidth())) + 2 + extra,
+                 int(std::ceil(document.size().height())) + 2 * margin() + m.top() + m.bottom());
+}
+
+QSize OneLineLabel::minimumSizeHint() const {
+    return QSize(std::min(sizeHint().width(), 60), sizeHint().height());
 }
 
 }  // namespace qv

@@ -1,5 +1,5 @@
-// The wrapping row layout on real buttons: one row when there is room, more rows (and more height)
-// when there is not, nothing past the right edge.
+// The wrapping row layout on real buttons and labels: one row when there is room, more rows (and more
+// height) when there is not, nothing past the right edge, a label too wide for a row wrapped inside it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -51,6 +51,34 @@ TEST(FlowLayout, WrapsItsItemsIntoRowsThatFitTheWidth) {
         // The rows take their own height; the next widget is not overlapped.
         EXPECT_GE(host->height(), buttons.last()->geometry().bottom() + 1);
     }
+}
+
+// A one-line label wider than the whole row gets the row's width and wraps its words there, taking
+// the lines it needs; the next item starts below it, `rowSpacing` apart.
+TEST(FlowLayout, ALabelWiderThanTheRowWrapsItsTextInsideIt) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* host = new QWidget;
+    auto* flow = new FlowLayout(host, 14, 2);
+    auto* longRow = new OneLineLabel(
+        QStringLiteral("The line and the surface are too close to parallel for their angle to be measured"));
+    longRow->setWordWrap(true);
+    auto* next = new OneLineLabel(QStringLiteral("Distance 700.0 mm"));
+    next->setWordWrap(true);
+    flow->addWidget(longRow);
+    flow->addWidget(next);
+    column->addWidget(host);
+    column->addStretch(1);
+    window.show();
+    const int oneLine = longRow->sizeHint().height();
+    window.resize(longRow->sizeHint().width() / 2, 400);
+    QApplication::processEvents();
+    EXPECT_LE(longRow->geometry().right(), host->width() - 1);
+    EXPECT_GE(longRow->height(), 2 * oneLine);
+    EXPECT_GE(longRow->height(), longRow->heightForWidth(longRow->width()));
+    EXPECT_EQ(next->y(), longRow->geometry().bottom() + 1 + 2);
+    EXPECT_EQ(next->width(), next->sizeHint().width());
+    EXPECT_GE(host->height(), next->geometry().bottom() + 1);
 }
 
 }  // namespace

@@ -1,17 +1,19 @@
 #pragma once
 
+#include <QLabel>
 #include <QLayout>
 #include <QList>
 
 namespace qv {
 
-// Lays its items left to right at their size hints, `spacing` apart, and starts a new row, `spacing`
-// below, when the next item would pass the right edge; an item wider than the whole row gets the
-// row's width. Its height follows its width (heightForWidth), so a parent layout gives it the rows it
-// needs. UI thread.
+// Lays its items left to right at their size hints, `spacing` apart, and starts a new row,
+// `rowSpacing` below (by default `spacing`), when the next item would pass the right edge; an item
+// wider than the whole row gets the row's width (no less than its minimum), and the height it needs
+// at that width when its height follows its width (a word-wrapping label wraps its own text). Its
+// height follows its width (heightForWidth), so a parent layout gives it the rows it needs. UI thread.
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8, int rowSpacing = -1);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -30,6 +32,16 @@ private:
     int arrange(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> items_;
+    int rowSpacing_;
+};
+
+// A label whose preferred size is its text on one line, and which wraps its words when a flow layout
+// gives it less width: a row item that is cut nowhere. Set word wrap on it.
+class OneLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 };
 
 }  // namespace qv
