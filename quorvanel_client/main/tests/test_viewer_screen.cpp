@@ -320,8 +320,9 @@ TEST_F(Screen, TheSelectedPartsCardActsOnTheSelectionAndTheDockTakesOverWhenNarr
     const auto object = screen->state()->selectedObject();
     ASSERT_TRUE(object);
     ASSERT_TRUE(shown(*screen, "selection-card"));
-    EXPECT_EQ(child<QLabel>(*screen, "selection-card-name")->toolTip(),
-              object->displayName().toHtmlEscaped());
+    // The card names the part: whole where it fits, and always to assistive technology.
+    EXPECT_EQ(child<QLabel>(*screen, "selection-card-name")->text(), object->displayName());
+    EXPECT_EQ(child<QLabel>(*screen, "selection-card-name")->accessibleName(), object->displayName());
     ASSERT_TRUE(object->hasMesh);
     QTest::mouseClick(child<QAbstractButton>(*screen, "selection-card-hide"), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return screen->state()->hiddenIds().size() == 1; }));

@@ -1,5 +1,6 @@
 #include "notes_panel/note_display.h"
 
+#include <elided_text/elided_label.h>
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <notes/note_book.h>
@@ -268,28 +269,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     label->setText(text);
     return label;
 }
-
-namespace {
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(20);
-        setToolTip(plainToolTip(text));
-        QLabel::setText(text);
-    }
-    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString full_;
-};
-}  // namespace
 
 QWidget* noteMeta(const char* icon, const QString& text, QWidget* parent) {
     auto* box = new QWidget(parent);

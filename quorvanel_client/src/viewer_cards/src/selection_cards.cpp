@@ -1,13 +1,12 @@
+#include <elided_text/elided_label.h>
 #include <icons/font_icon.h>
 #include <l10n/tr.h>
 #include <viewer_cards/selection_cards.h>
 
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,32 +18,6 @@ namespace {
 constexpr int kMaxWidth = 520;
 constexpr int kCompactIcon = 20;
 constexpr int kDockIcon = 18;
-
-// A label of one line that elides its (plain) text to its width; the full text is its tool tip.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
-        setTextFormat(Qt::PlainText);
-        setToolTip(text.toHtmlEscaped());
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        QLabel::setText(full_);
-    }
-    QString fullText() const { return full_; }
-    QSize sizeHint() const override {
-        return {QFontMetrics(font()).horizontalAdvance(full_) + 4, QLabel::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override { return {40, QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::setText(QFontMetrics(font()).elidedText(full_, Qt::ElideRight, event->size().width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString full_;
-};
 
 QToolButton* compactButton(QWidget* parent, const QString& key, const QString& icon, const char* toolTip,
                            const std::function<void()>& run) {
@@ -69,6 +42,7 @@ QWidget* nameBlock(QWidget* parent, const SelectedPart& part, const QString& nam
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* name = new ElidedLabel(qv::tr(part.displayName), block);
+    name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     name->setObjectName(nameKey);
     QFont bold = name->font();
     bold.setBold(true);
@@ -76,6 +50,7 @@ QWidget* nameBlock(QWidget* parent, const SelectedPart& part, const QString& nam
     column->addWidget(name);
     if (!part.caption.isEmpty()) {
         auto* caption = new ElidedLabel(part.caption, block);
+        caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         caption->setObjectName(nameKey + QStringLiteral("-caption"));
         QFont small = caption->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
