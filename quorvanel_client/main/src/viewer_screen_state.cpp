@@ -56,6 +56,9 @@ ViewerScreenState::ViewerScreenState(std::optional<QString> initialPath, ViewerS
     : QObject(parent), services_(std::move(services)), initialPath_(std::move(initialPath)) {
     statsTimer_.setInterval(services_.statsInterval);
     connect(&statsTimer_, &QTimer::timeout, this, [this] { detail::runDetached(pollStats()); });
+    gridScaleTimer_.setSingleShot(true);
+    gridScaleTimer_.setInterval(250);
+    connect(&gridScaleTimer_, &QTimer::timeout, this, [this] { detail::runDetached(fitGridToCamera()); });
     // A model's file that held more than was read is copied aside by its first rewrite (which may run
     // on a writer thread); the user learns once which file that was. Delivered from the event loop and
     // queued behind the message shown, as the change that caused the rewrite usually reports itself
@@ -86,6 +89,8 @@ std::optional<ModelInfo> ViewerScreenState::modelInfo(const SceneModel* model) c
 QCoro::Task<> ViewerScreenState::onReady(QuorVanelViewportController* controller) {
     if (!alive()) co_return;
     controller_ = controller;
+    connect(controller, &QuorVanelViewportController::cameraRevisionChanged, &gridScaleTimer_,
+            qOverload<>(&QTimer::start));
     emit changed();
     QPointer<ViewerScreenState> self(this);
     try {

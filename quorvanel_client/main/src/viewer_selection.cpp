@@ -167,8 +167,10 @@ QCoro::Task<> ViewerScreenState::syncGrid() {
 
     std::optional<FloorGrid> grid;
     if (gridVisible_ && gridBoxMm_ && services_.makeFloorGrid) grid = services_.makeFloorGrid(*gridBoxMm_);
+    if (grid && gridPxPerMm_ > 0) grid = grid->readableAt(gridPxPerMm_);
     const std::optional<QString> key = grid ? std::optional<QString>(grid->key()) : std::nullopt;
-    if (key == floorGridKey()) co_return;
+    // The same grid with other line widths is sent again; the words and scale keep following the key.
+    if (key == floorGridKey() && (!grid || grid->width == floorGrid_->width)) co_return;
     floorGrid_ = grid;
     emit changed();
     if (!grid) {
@@ -186,6 +188,31 @@ QCoro::Task<> ViewerScreenState::syncGrid() {
     floorGrid_.reset();
     emit changed();
     co_await controller->clearGrid();
+}
+
+QCoro::Task<> ViewerScreenState::fitGridToCamera() {
+    if (!alive() || !controller_ || !floorGrid_) co_return;
+    QPointer<ViewerScreenState> self(this);
+    const FloorGrid grid = *floorGrid_;
+    const double cx = (grid.min[0] + grid.max[0]) / 2;
+    const double cy = (grid.min[1] + grid.max[1]) / 2;
+    std::vector<Vec3d> points;
+    for (const Vec3d& mm :
+         {Vec3d{cx, cy, grid.z}, Vec3d{cx + grid.step, cy, grid.z}, Vec3d{cx, cy + grid.step, grid.z}})
+        points.push_back(openScene_.toScene(mm));
+    const auto screen = co_await controller_->project(std::move(points));
+    if (!self || !alive() || screen.size() != 3 || !screen[0] || !screen[1] || !screen[2]) co_return;
+    // The scale of the more foreshortened direction, so lines of both directions stay visible.
+    const auto span = [&](const ScreenPoint& p) {
+        return std::hypot(p[0] - (*screen[0])[0], p[1] - (*screen[0])[1]) / grid.step;
+    };
+    const double pxPerMm = std::min(span(*screen[1]), span(*screen[2]));
+    if (!(pxPerMm > 0) || !std::isfinite(pxPerMm)) co_return;
+    // Small camera moves keep the widths, and re-sending the grid (which itself raises a camera
+    // change) measures the same scale again, so this settles.
+    if (gridPxPerMm_ > 0 && pxPerMm / gridPxPerMm_ > 0.8 && pxPerMm / gridPxPerMm_ < 1.25) co_return;
+    gridPxPerMm_ = pxPerMm;
+    co_await syncGrid();
 }
 
 QCoro::Task<std::optional<BoundsMm>> ViewerScreenState::shownBoundsMm() {

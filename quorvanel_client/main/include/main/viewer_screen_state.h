@@ -487,6 +487,9 @@ private:
     // Takes the grid box again when the placed models changed, and sends or clears the floor grid
     // when its key changed.
     QCoro::Task<> syncGrid();
+    // Measures how many pixels one millimetre of the floor grid spans at its middle for the settled
+    // camera, and sends the grid again with lines widened to stay visible when that changed much.
+    QCoro::Task<> fitGridToCamera();
     // The box over the parts the viewport shows, or none (also when the state went away meanwhile).
     QCoro::Task<std::optional<BoundsMm>> shownBoundsMm();
     // The box over the usable boxes of a model's parts (by render id), read in slices between which
@@ -587,6 +590,10 @@ private:
     bool gridVisible_ = true;
     bool parallel_ = false;
     std::optional<FloorGrid> floorGrid_;
+    // Pixels per model millimetre at the grid's middle, last measured; 0 before any measurement.
+    double gridPxPerMm_ = 0;
+    // Restarted by every camera change; the grid's scale is measured once the camera settled.
+    QTimer gridScaleTimer_;
     std::optional<std::vector<std::weak_ptr<SceneModel>>> gridModels_;
     std::optional<BoundsMm> gridBoxMm_;
     // Raised whenever the grid box is taken again, so a slower earlier take does not overwrite it.

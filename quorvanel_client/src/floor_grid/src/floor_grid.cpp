@@ -72,6 +72,14 @@ std::optional<FloorGrid> FloorGrid::around(const Vec3d& lo, const Vec3d& hi) {
     return grid;
 }
 
+FloorGrid FloorGrid::readableAt(double pxPerMm, double minPx) const {
+    FloorGrid readable = *this;
+    if (!(pxPerMm > 0) || !std::isfinite(pxPerMm) || !(minPx > 0)) return readable;
+    const double wanted = std::min(minPx / pxPerMm, step / 5);
+    if (std::isfinite(wanted)) readable.width = std::max(width, wanted);
+    return readable;
+}
+
 GridSpec FloorGrid::spec(const ModelScene& scene) const {
     const Vec3d low = scene.toScene({min[0], min[1], z});
     const Vec3d high = scene.toScene({max[0], max[1], z});

@@ -113,6 +113,58 @@ TEST(FloorGrid, AroundPicksSpacingCornersHeightAndWidth) {
     }
 }
 
+struct ReadableRow {
+    const char* name;
+    Vec3d lo, hi;
+    double gridAcrossPx;  // how many pixels the grid's length spans on screen
+    bool widens;          // the line width of `around` is thinner than the minimum there
+};
+
+// Seen whole, a 439 m ship's grid has a 40 mm line where a pixel covers about 400 mm: drawn at
+// that width it breaks into scattered pixels. Widened to the minimum, every line spans at least
+// the asked pixels, and lines wide enough already, as on a small part seen close, keep their width.
+TEST(FloorGrid, ReadableAtKeepsLinesAtLeastTheAskedPixelsWide) {
+    const ReadableRow rows[] = {
+        {"439 m ship seen whole", {0, -30000, 0}, {439000, 30000, 40000}, 1400, true},
+        {"100 m ship seen whole", {0, -8000, 0}, {100000, 8000, 30000}, 1400, true},
+        {"small part seen close", {0, 0, 0}, {1000, 400, 10}, 4000, false},
+        {"20 m model filling a wide screen", {0, 0, 0}, {20000, 5000, 0}, 12000, false},
+    };
+    for (const ReadableRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<FloorGrid> grid = FloorGrid::around(row.lo, row.hi);
+        ASSERT_TRUE(grid);
+        const double pxPerMm = row.gridAcrossPx / (grid->max[0] - grid->min[0]);
+        const FloorGrid readable = grid->readableAt(pxPerMm);
+        EXPECT_EQ(grid->width * pxPerMm < 1.5, row.widens);
+        EXPECT_GE(readable.width * pxPerMm, 1.5 - 1e-9);
+        EXPECT_LE(readable.width, readable.step / 5);
+        if (!row.widens) {
+            EXPECT_EQ(readable, *grid);
+        }
+        // Only the width changes: the grid's place, spacing and key stay.
+        FloorGrid sameWidth = readable;
+        sameWidth.width = grid->width;
+        EXPECT_EQ(sameWidth, *grid);
+        EXPECT_EQ(readable.key(), grid->key());
+        const GridSpec spec = readable.spec(ModelScene());
+        EXPECT_DOUBLE_EQ(spec.minorWidth, readable.width / 1000);
+        EXPECT_DOUBLE_EQ(spec.majorWidth, 2.2 * readable.width / 1000);
+    }
+}
+
+TEST(FloorGrid, ReadableAtNeverFillsTheCellsAndIgnoresAScaleThatIsNoNumber) {
+    const std::optional<FloorGrid> grid = FloorGrid::around({0, 0, 0}, {439000, 60000, 40000});
+    ASSERT_TRUE(grid);
+    // Far away a pixel covers more than a whole step: the line stops at a fifth of the spacing.
+    EXPECT_DOUBLE_EQ(grid->readableAt(1.0 / (2 * grid->step)).width, grid->step / 5);
+    for (double pxPerMm :
+         {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(pxPerMm);
+        EXPECT_EQ(grid->readableAt(pxPerMm), *grid);
+    }
+}
+
 TEST(FloorGrid, BoundsThatAreNotFiniteGiveNoGrid) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();

@@ -36,6 +36,12 @@ struct FloorGrid {
     // that is not a finite number (the viewport refuses such a grid).
     static std::optional<FloorGrid> around(const Vec3d& lo, const Vec3d& hi);
 
+    // The same grid with its lines at least `minPx` pixels wide where `pxPerMm` pixels fall on one
+    // millimetre at the grid's middle, so a large grid seen whole still reads as lines rather than
+    // scattered pixels. A minor line never grows past a fifth of the spacing, so the cells stay
+    // open; lines already wide enough, and a scale that is not a positive number, keep the width.
+    FloorGrid readableAt(double pxPerMm, double minPx = 1.5) const;
+
     // What `apply` sends: corners and height in scene metres, spacing and widths in metres, and the
     // indices of the first lines counted from the model origin, so major lines fall on multiples of
     // majorEvery * step in model coordinates.
