@@ -3,6 +3,7 @@
 #include <model_package/model_package.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <numbers>
@@ -483,6 +484,63 @@ TEST_F(Selection, AGridTheViewportRefusesIsClearedAndNotShown) {
     EXPECT_EQ(gridsSent(), 2u);
     EXPECT_TRUE(state->floorGrid());
 }
+
+struct GridScaleRow {
+    const char* name;
+    double stepPx;   // how far one grid step along x projects from the grid's middle
+    double stepPxY;  // the same along y
+    bool behind;     // the viewport cannot project the grid's middle
+    bool resent;     // a grid with other line widths goes to the viewport
+};
+
+// After the camera settles the viewer projects the grid's middle and one step along each axis; where
+// a line would be thinner than 1.5 px it sends the same grid again with wider lines. Close views
+// (lines wide enough) and a middle behind the camera send nothing.
+class GridScale : public Selection, public ::testing::WithParamInterface<GridScaleRow> {};
+
+TEST_P(GridScale, TheGridIsSentAgainWithLinesWideEnoughForTheSettledCamera) {
+    const GridScaleRow& row = GetParam();
+    {
+        queryReplies[6] = {40};
+        adjustServices = [](ViewerServices& services) {
+            services.makeFloorGrid = [](const BoundsMm& box) { return FloorGrid::around(box.min, box.max); };
+        };
+        queryReplies[2] = {700, 400, row.behind ? 0.0 : 1.0, 700 + row.stepPx, 400, 1, 700, 400 - row.stepPxY,
+                           1};
+        open(sixParts());
+        ASSERT_EQ(gridsSent(), 1u);
+        const FloorGrid first = *state->floorGrid();
+
+        const std::size_t projections = channel->queriesOf(2).size();
+        run(controller->setCameraPose(CameraPose{{1, 2, 3}, 40, 0.5, -0.4}));
+        ASSERT_TRUE(waitUntil([&] { return channel->queriesOf(2).size() > projections; }));
+        if (row.resent) EXPECT_TRUE(waitUntil([&] { return gridsSent() > 1; }));
+        // The widened grid's own camera change measures the same scale again and sends nothing more.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(gridsSent(), row.resent ? 2u : 1u);
+        const double pxPerMm = std::min(row.stepPx, row.stepPxY) / first.step;
+        const FloorGrid& shown = *state->floorGrid();
+        EXPECT_EQ(shown.key(), first.key());
+        if (row.resent) {
+            EXPECT_GE(shown.width * pxPerMm, 1.5 - 1e-9);
+            EXPECT_GT(shown.width, first.width);
+            const auto values = std::get<std::vector<double>>(
+                channel->calls[channel->queriesOf(6).back()].arguments.at(EncodableValue("args")));
+            EXPECT_DOUBLE_EQ(values[9], shown.width / 1000);
+            EXPECT_DOUBLE_EQ(values[10], 2.2 * shown.width / 1000);
+        } else {
+            EXPECT_EQ(shown, first);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GridScale,
+                         ::testing::Values(GridScaleRow{"far: a step spans 30 px", 30, 20, false, true},
+                                           GridScaleRow{"close: a step spans 400 px", 400, 500, false, false},
+                                           GridScaleRow{"middle behind the camera", 30, 20, true, false}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(Selection, GridSwitchedOffWithoutModelsOnlyFlipsTheFlag) {
     int made = 0;
