@@ -494,7 +494,7 @@ struct GridScaleRow {
 };
 
 // After the camera settles the viewer projects the grid's middle and one step along each axis; where
-// a line would be thinner than 1.5 px it sends the same grid again with wider lines. Close views
+// a line would be thinner than a pixel it sends the same grid again with wider lines. Close views
 // (lines wide enough) and a middle behind the camera send nothing.
 class GridScale : public Selection, public ::testing::WithParamInterface<GridScaleRow> {};
 
@@ -524,7 +524,7 @@ TEST_P(GridScale, TheGridIsSentAgainWithLinesWideEnoughForTheSettledCamera) {
         const FloorGrid& shown = *state->floorGrid();
         EXPECT_EQ(shown.key(), first.key());
         if (row.resent) {
-            EXPECT_GE(shown.width * pxPerMm, 1.5 - 1e-9);
+            EXPECT_GE(shown.width * pxPerMm, FloorGrid::kReadableLinePx - 1e-9);
             EXPECT_GT(shown.width, first.width);
             const auto values = std::get<std::vector<double>>(
                 channel->calls[channel->queriesOf(6).back()].arguments.at(EncodableValue("args")));

@@ -75,7 +75,7 @@ std::optional<FloorGrid> FloorGrid::around(const Vec3d& lo, const Vec3d& hi) {
 FloorGrid FloorGrid::readableAt(double pxPerMm, double minPx) const {
     FloorGrid readable = *this;
     if (!(pxPerMm > 0) || !std::isfinite(pxPerMm) || !(minPx > 0)) return readable;
-    const double wanted = std::min(minPx / pxPerMm, step / 5);
+    const double wanted = std::min(minPx / pxPerMm, step * kMaxLineShareOfStep);
     if (std::isfinite(wanted)) readable.width = std::max(width, wanted);
     return readable;
 }

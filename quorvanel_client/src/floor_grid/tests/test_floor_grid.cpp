@@ -136,9 +136,9 @@ TEST(FloorGrid, ReadableAtKeepsLinesAtLeastTheAskedPixelsWide) {
         ASSERT_TRUE(grid);
         const double pxPerMm = row.gridAcrossPx / (grid->max[0] - grid->min[0]);
         const FloorGrid readable = grid->readableAt(pxPerMm);
-        EXPECT_EQ(grid->width * pxPerMm < 1.5, row.widens);
-        EXPECT_GE(readable.width * pxPerMm, 1.5 - 1e-9);
-        EXPECT_LE(readable.width, readable.step / 5);
+        EXPECT_EQ(grid->width * pxPerMm < FloorGrid::kReadableLinePx, row.widens);
+        EXPECT_GE(readable.width * pxPerMm, FloorGrid::kReadableLinePx - 1e-9);
+        EXPECT_LE(readable.width, readable.step * FloorGrid::kMaxLineShareOfStep);
         if (!row.widens) {
             EXPECT_EQ(readable, *grid);
         }
@@ -156,8 +156,8 @@ TEST(FloorGrid, ReadableAtKeepsLinesAtLeastTheAskedPixelsWide) {
 TEST(FloorGrid, ReadableAtNeverFillsTheCellsAndIgnoresAScaleThatIsNoNumber) {
     const std::optional<FloorGrid> grid = FloorGrid::around({0, 0, 0}, {439000, 60000, 40000});
     ASSERT_TRUE(grid);
-    // Far away a pixel covers more than a whole step: the line stops at a fifth of the spacing.
-    EXPECT_DOUBLE_EQ(grid->readableAt(1.0 / (2 * grid->step)).width, grid->step / 5);
+    // Far away a pixel covers more than a whole step: the line stops at a tenth of the spacing.
+    EXPECT_DOUBLE_EQ(grid->readableAt(1.0 / (2 * grid->step)).width, grid->step * FloorGrid::kMaxLineShareOfStep);
     for (double pxPerMm :
          {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(pxPerMm);

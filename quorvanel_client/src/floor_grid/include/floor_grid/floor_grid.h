@@ -36,11 +36,17 @@ struct FloorGrid {
     // that is not a finite number (the viewport refuses such a grid).
     static std::optional<FloorGrid> around(const Vec3d& lo, const Vec3d& hi);
 
+    // The narrowest minor line on screen, in pixels: one pixel still draws as an unbroken line
+    // without anti-aliasing, and anything wider makes a near grid heavier than the model on it.
+    static constexpr double kReadableLinePx = 1.0;
+    // A minor line never takes more than this share of the spacing, so the cells stay open.
+    static constexpr double kMaxLineShareOfStep = 0.1;
+
     // The same grid with its lines at least `minPx` pixels wide where `pxPerMm` pixels fall on one
     // millimetre at the grid's middle, so a large grid seen whole still reads as lines rather than
-    // scattered pixels. A minor line never grows past a fifth of the spacing, so the cells stay
-    // open; lines already wide enough, and a scale that is not a positive number, keep the width.
-    FloorGrid readableAt(double pxPerMm, double minPx = 1.5) const;
+    // scattered pixels; never wider than kMaxLineShareOfStep of the spacing. Lines already wide
+    // enough, and a scale that is not a positive number, keep the width.
+    FloorGrid readableAt(double pxPerMm, double minPx = kReadableLinePx) const;
 
     // What `apply` sends: corners and height in scene metres, spacing and widths in metres, and the
     // indices of the first lines counted from the model origin, so major lines fall on multiples of
