@@ -2,12 +2,12 @@
 // image, release) and of encoding and decoding large typed lists with the standard codec.
 
 #include <benchmark/benchmark.h>
+#include <embedding/binary_semaphore.h>
 #include <embedding/standard_codec.h>
 #include <embedding/texture_registrar.h>
 #include <malloc.h>
 
 #include <QCoreApplication>
-#include <semaphore>
 #include <vector>
 
 namespace {
@@ -28,9 +28,9 @@ BENCHMARK(BM_MarkFrameAvailableCoalesced);
 void BM_FrameCopy(benchmark::State& state) {
     const size_t width = size_t(state.range(0)), height = size_t(state.range(1));
     std::vector<uint8_t> pixels(width * height * 4, 0x7f);
-    std::binary_semaphore semaphore{1};
+    embedding::BinarySemaphore semaphore;
     embedding::PixelBuffer buffer{pixels.data(), width, height,
-                                  [](void* s) { static_cast<std::binary_semaphore*>(s)->release(); },
+                                  [](void* s) { static_cast<embedding::BinarySemaphore*>(s)->release(); },
                                   &semaphore};
     embedding::TextureRegistrar registrar;
     embedding::TextureVariant texture{embedding::PixelBufferTexture([&](size_t, size_t) {

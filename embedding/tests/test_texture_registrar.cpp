@@ -1,3 +1,4 @@
+#include <embedding/binary_semaphore.h>
 #include <embedding/texture_registrar.h>
 #include <embedding/texture_view.h>
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <atomic>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -68,7 +68,7 @@ public:
 private:
     int width_, height_;
     std::vector<uint8_t> back_, front_;
-    std::binary_semaphore semaphore_{1};
+    embedding::BinarySemaphore semaphore_;
     std::atomic<int> outstanding_{0};
     PixelBuffer pixels_;
 };

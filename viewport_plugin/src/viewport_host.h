@@ -10,6 +10,8 @@
 // flag) and the frame semaphore (front buffer) are never held together, and the render thread never
 // waits for the UI thread.
 
+#include <embedding/binary_semaphore.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -130,7 +131,7 @@ private:
     LoadTraceMarks load_trace_;
 
     // The front buffer and its size, guarded by the semaphore.
-    std::binary_semaphore frame_semaphore_{1};
+    embedding::BinarySemaphore frame_semaphore_;
     std::vector<uint8_t> front_;
     uint64_t front_width_ = 0, front_height_ = 0;
 
