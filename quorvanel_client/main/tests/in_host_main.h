@@ -17,4 +17,15 @@ inline int runWithPrivateDataHome(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
+// The same with a private home folder around the data home, for tests that must not see anything of
+// the user's home at all.
+inline int runWithPrivateHome(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
 }  // namespace qv::test

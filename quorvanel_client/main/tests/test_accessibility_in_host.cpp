@@ -13,13 +13,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_main.h"
 #include "in_host_menu.h"
 
 namespace {
@@ -249,10 +249,5 @@ TEST_F(AccessibilityInHost, EveryDialogIsFoundPressedAndReadThroughTheTree) {
 
 int main(int argc, char** argv) {
     // A fresh support folder (and home) for the whole program.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qv::test::runWithPrivateHome(argc, argv);
 }

@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -18,6 +17,7 @@
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_main.h"
 #include "in_host_menu.h"
 
 namespace {
@@ -144,10 +144,5 @@ TEST(DrawingPageInHost, ACutOfTheSampleOpensOnTheDrawingPageToZoomPanAndPick) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qv::test::runWithPrivateHome(argc, argv);
 }

@@ -11,13 +11,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_main.h"
 
 namespace {
 
@@ -90,10 +90,5 @@ TEST(GuideInHost, FirstStartShowsTheGuideOverTheSampleThenTheAboutBoxNamesTheBac
 
 int main(int argc, char** argv) {
     // A fresh support folder (and home) for the whole program: a first start.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qv::test::runWithPrivateHome(argc, argv);
 }

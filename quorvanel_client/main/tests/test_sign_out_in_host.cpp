@@ -7,12 +7,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app_window.h"
 #include "host_plugins.h"
 #include "in_host.h"
+#include "in_host_main.h"
 
 namespace {
 
@@ -58,10 +58,5 @@ TEST(SignOutInHost, SigningOutClosesTheOpenPageWithTheViewer) {
 
 int main(int argc, char** argv) {
     // A fresh support folder (and home) for the whole program: a first start, so the guide opens.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qv::test::runWithPrivateHome(argc, argv);
 }
