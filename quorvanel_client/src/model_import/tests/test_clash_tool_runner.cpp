@@ -37,8 +37,8 @@ QString text(const kv::shipgen::Uuid& id) {
 // The model a stand-in's report names unless told otherwise.
 constexpr char kStandInModelId[] = "0f5e3c1a-9b7d-4e2f-8a6c-1d2e3f4a5b6c";
 
-// A valid one-package report as the stand-in writes it.
-std::string smallReport(const char* modelId = kStandInModelId) {
+// A report summary whose every count is 0.
+nlohmann::ordered_json zeroSummary() {
     nlohmann::ordered_json summary;
     for (const char* key :
          {"analysed_objects", "hidden_objects", "objects_without_mesh", "approximate_objects",
@@ -46,32 +46,30 @@ std::string smallReport(const char* modelId = kStandInModelId) {
           "mesh_penetrations_rejected", "penetrations", "clearance_violations"}) {
         summary[key] = 0;
     }
+    return summary;
+}
+
+// A valid one-package report as the stand-in writes it.
+std::string smallReport(const char* modelId = kStandInModelId) {
     return nlohmann::ordered_json{{"format", 1},
                                   {"model_id", modelId},
                                   {"contact_tolerance_mm", 1.0},
                                   {"mesh_deviation_mm", 0.0},
                                   {"rules", nlohmann::ordered_json::array()},
                                   {"clashes", nlohmann::ordered_json::array()},
-                                  {"summary", summary}}
+                                  {"summary", zeroSummary()}}
         .dump(2);
 }
 
 // A valid report between two models as the stand-in writes it.
 std::string crossReport(const char* firstModel, const char* secondModel) {
-    nlohmann::ordered_json summary;
-    for (const char* key :
-         {"analysed_objects", "hidden_objects", "objects_without_mesh", "approximate_objects",
-          "incomplete_objects", "candidate_pairs", "contact_pairs", "exact_checks",
-          "mesh_penetrations_rejected", "penetrations", "clearance_violations"}) {
-        summary[key] = 0;
-    }
     return nlohmann::ordered_json{{"format", 1},
                                   {"first_model", firstModel},
                                   {"second_model", secondModel},
                                   {"contact_tolerance_mm", 1.0},
                                   {"clearance_mm", 0.0},
                                   {"clashes", nlohmann::ordered_json::array()},
-                                  {"summary", summary}}
+                                  {"summary", zeroSummary()}}
         .dump(2);
 }
 
